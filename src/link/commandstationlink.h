@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include "serialtransport.h"
+#include "tickclock.h"
+
+// The exchanges with the command station: byte-paced send, timed receive, programming answer.
+// Every wait goes through the clock, so the exchanges block the calling thread as the station
+// expects, and tests run them on a manual clock.
+class CommandStationLink {
+public:
+    static constexpr uint8_t Acknowledge = '!';
+
+    CommandStationLink(SerialTransport& channel, TickClock& clock);
+
+    // 1 = the serial channel is open; the paced send sends nothing while it is 0.
+    int LinkOpen = 0;
+
+    // Flushes what is waiting (up to 256 bytes), then sends each byte at least 10 ms after the
+    // one before. 1 when the bytes went out, 0 when the link is not open.
+    int SendPaced(const uint8_t* bytes, int count);
+    // 1 when count bytes arrived within timeoutMs; the buffer holds what arrived either way.
+    int ReceiveTimed(uint8_t* buffer, int count, uint32_t timeoutMs);
+    // "!" within 10 ms, then the result byte within 500 ms: 1 with result set, else 0.
+    int ReadProgrammingAnswer(int& result);
+
+    TickClock& Clock() { return clock_; }
+
+private:
+    SerialTransport& channel_;
+    TickClock& clock_;
+};

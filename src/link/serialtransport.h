@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+// What the protocol needs of a serial channel: read what has already arrived, write bytes.
+class SerialTransport {
+public:
+    virtual ~SerialTransport() = default;
+
+    // Places up to n bytes that are already waiting into buffer; never waits for more.
+    virtual int Read(uint8_t* buffer, int n) = 0;
+    // 1 when the bytes were handed to the port and the write has ended, 0 when refused.
+    virtual int Write(const uint8_t* buffer, int n) = 0;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "messagesink.h"
+
+class QWidget;
+
+// Message boxes and the beep on the desktop.
+class QtMessageSink : public MessageSink {
+public:
+    MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageIcon icon,
+                              MessageButtons buttons) override;
+    void Beep() override;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <chrono>
+
+#include "tickclock.h"
+
+// The real tick: milliseconds of the steady clock, cut to 32 bits. Pause sleeps instead of
+// spinning, so a paced send costs no processor time while it waits.
+class SteadyTickClock : public TickClock {
+public:
+    uint32_t Ticks() override;
+    void Pause(uint32_t ms) override;
+};
