@@ -1,0 +1,95 @@
+#include "movenaapp.h"
+
+#include <cstdio>
+
+#include "aboutdlg.h"
+
+namespace {
+const uint8_t VersionQuery[] = {0xFF, 0xFF, 0x02, 0x99, 0x99};
+constexpr uint32_t VersionTimeoutMs = 100;
+}  // namespace
+
+std::string FormatVersionText(uint8_t version) {
+    char text[64];
+    std::snprintf(text, sizeof text, " Velmora Version %d.%d", version >> 4, version & 15);
+    return text;
+}
+
+CMovenaApp::CMovenaApp(TickClock& clock, MessageSink& messages)
+    : CommandStationLink(Channel, clock),
+      messages_(messages),
+      profile_(std::make_unique<Profile>(std::string())) {}
+
+CMovenaApp::~CMovenaApp() { Channel.Close(); }
+
+bool CMovenaApp::LocateProfile(const std::string& executablePath) {
+    const std::size_t cut = executablePath.rfind('/');
+    const std::string folder =
+        cut == std::string::npos ? std::string() : executablePath.substr(0, cut + 1);
+    const std::string path = folder + ProfileName;
+    // The path and its terminator must fit the buffer; a longer one is refused, not cut short,
+    // so the program never reads or writes some other file.
+    if (folder.empty() || path.size() + 1 > MaxPath) {
+        ProgramFolder.clear();
+        ImagesFolder.clear();
+        profile_ = std::make_unique<Profile>(std::string());
+        return false;
+    }
+    ProgramFolder = folder;
+    ImagesFolder = folder + "images/";
+    profile_ = std::make_unique<Profile>(path);
+    return true;
+}
+
+int CMovenaApp::GetProfileInt(std::string_view section, std::string_view key,
+                              int defaultValue) const {
+    return profile_->GetProfileInt(section, key, defaultValue);
+}
+
+std::string CMovenaApp::GetProfileString(std::string_view section, std::string_view key,
+                                         std::string_view defaultValue) const {
+    return profile_->GetProfileString(section, key, defaultValue);
+}
+
+bool CMovenaApp::WriteProfileInt(std::string_view section, std::string_view key, int value) {
+    return profile_->WriteProfileInt(section, key, value);
+}
+
+bool CMovenaApp::WriteProfileString(std::string_view section, const char* key, const char* value) {
+    return profile_->WriteProfileString(section, key, value);
+}
+
+int CMovenaApp::OpenLink() {
+    const int port = GetProfileInt("System", "CommNr", 1);
+    const int baud = GetProfileInt("System", "CommBaud", 9600);
+    Channel.SetDevice(GetProfileString("System", "CommDevice", ""));
+    Channel.Configure(port, baud, 8, 'N', 1, 0);
+    LinkOpen = Channel.Open();
+    if (LinkOpen != 1) {
+        char text[400];
+        if (Channel.Device().empty()) {
+            std::snprintf(text, sizeof text, "Kann Schnittstelle COM%d:nicht initialisieren\n", port);
+        } else {
+            std::snprintf(text, sizeof text, "Kann Schnittstelle %s:nicht initialisieren\n",
+                          Channel.Device().c_str());
+        }
+        messages_.ShowMessage(text, "Movena Fehler", MessageIcon::Error, MessageButtons::Ok);
+        return 0;
+    }
+    return 1;
+}
+
+std::string CMovenaApp::QueryVersionText() {
+    std::string text = CAboutDlg::NoConnectionText;
+    if (SendPaced(VersionQuery, sizeof VersionQuery) == 1) {
+        uint8_t version = 0;
+        if (ReceiveTimed(&version, 1, VersionTimeoutMs) == 1) text = FormatVersionText(version);
+    }
+    return text;
+}
+
+void CMovenaApp::OnAppAbout(QWidget* parent) {
+    CAboutDlg about(parent);
+    about.VersionText = QString::fromStdString(QueryVersionText());
+    about.exec();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "commandstationlink.h"
+#include "messagesink.h"
+#include "profile.h"
+#include "rs232doc.h"
+
+class QWidget;
+
+// Holds the serial channel so that it is built before the link that uses it.
+struct SerialChannelHolder {
+    CRs232Doc Channel;
+};
+
+// The application object: where the profile lies, the link to the command station, and the
+// flags the rest of the program shares.
+class CMovenaApp : private SerialChannelHolder, public CommandStationLink {
+public:
+    // The profile path is built in a buffer of this size, terminator included.
+    static constexpr std::size_t MaxPath = 260;
+    static constexpr const char* ProfileName = "Movena.ini";
+
+    CMovenaApp(TickClock& clock, MessageSink& messages);
+    ~CMovenaApp();
+
+    // 1 lets the desk send loco packets; the modal dialogs clear it while they run.
+    int SendEnabled = 1;
+
+    std::string ProgramFolder;
+    std::string ImagesFolder;
+
+    // Sets the folders and the profile from the executable's path. A folder too long for the
+    // path buffer is refused: the program then runs on defaults and never writes a profile.
+    bool LocateProfile(const std::string& executablePath);
+    const std::string& ProfilePath() const { return profile_->Path(); }
+    Profile& AppProfile() { return *profile_; }
+
+    int GetProfileInt(std::string_view section, std::string_view key, int defaultValue) const;
+    std::string GetProfileString(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue) const;
+    bool WriteProfileInt(std::string_view section, std::string_view key, int value);
+    bool WriteProfileString(std::string_view section, const char* key, const char* value);
+
+    // Configures and opens the channel from the profile; reports a failure in a message box.
+    int OpenLink();
+
+    // Asks the station for its firmware version; the no-connection text when it does not answer.
+    std::string QueryVersionText();
+    void OnAppAbout(QWidget* parent);
+
+    CRs232Doc& SerialChannel() { return Channel; }
+    MessageSink& Messages() { return messages_; }
+
+private:
+    MessageSink& messages_;
+    std::unique_ptr<Profile> profile_;
+};
+
+// " Velmora Version major.minor" of a version answer byte.
+std::string FormatVersionText(uint8_t version);

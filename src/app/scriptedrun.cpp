@@ -1,0 +1,96 @@
+#include "scriptedrun.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTextStream>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+
+int KeyFromName(const QString& name) {
+    if (name == "Return") return Qt::Key_Return;
+    if (name == "Escape") return Qt::Key_Escape;
+    if (name == "Tab") return Qt::Key_Tab;
+    if (name == "Space") return Qt::Key_Space;
+    if (name.size() == 1) return name.at(0).toUpper().unicode();
+    return 0;
+}
+
+}  // namespace
+
+ScriptedRun::ScriptedRun(CommandRunner runCommand, MainWindowFinder mainWindow, QObject* parent)
+    : QObject(parent), runCommand_(std::move(runCommand)), mainWindow_(std::move(mainWindow)) {}
+
+bool ScriptedRun::StartFromEnvironment() {
+    const QByteArray script = qgetenv("MOVENA_SCRIPT");
+    if (script.isEmpty()) return true;
+    return Start(QString::fromUtf8(script));
+}
+
+bool ScriptedRun::Start(const QString& script) {
+    for (const QString& step : script.split(';', Qt::SkipEmptyParts)) {
+        const QStringList words = step.trimmed().split(' ', Qt::SkipEmptyParts);
+        bool isNumber = false;
+        const int at = words.value(0).toInt(&isNumber);
+        if (!isNumber || words.size() < 2) {
+            std::fprintf(stderr, "MOVENA_SCRIPT: cannot read step \"%s\"\n", qPrintable(step));
+            return false;
+        }
+        const QString action = words.at(1);
+        const QString argument = words.mid(2).join(' ');
+        QTimer::singleShot(at, this, [this, action, argument] { Run(action, argument); });
+    }
+    return true;
+}
+
+void ScriptedRun::Run(const QString& action, const QString& argument) {
+    QWidget* target = QApplication::activeModalWidget();
+    if (target == nullptr) target = QApplication::focusWidget();
+    if (target == nullptr) target = mainWindow_();
+
+    if (action == "command") {
+        runCommand_(argument.toInt());
+    } else if (action == "key") {
+        const int key = KeyFromName(argument);
+        if (target != nullptr && key != 0) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, argument);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, argument);
+            QApplication::sendEvent(target, &press);
+            QApplication::sendEvent(target, &release);
+        }
+    } else if (action == "dump") {
+        Dump(argument);
+    } else if (action == "shot") {
+        if (QWidget* window = mainWindow_()) window->grab().save(argument, "PNG");
+    } else if (action == "accept") {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->accept();
+        }
+    } else if (action == "close") {
+        if (QWidget* window = mainWindow_()) window->close();
+    }
+}
+
+void ScriptedRun::Dump(const QString& file) {
+    QFile out(file);
+    if (!out.open(QIODevice::Append | QIODevice::Text)) return;
+    QTextStream stream(&out);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible()) continue;
+        stream << "window " << window->metaObject()->className() << " \"" << window->windowTitle()
+               << "\"\n";
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            if (label->isVisible()) stream << "  label \"" << label->text() << "\"\n";
+        }
+        for (const QStatusBar* bar : window->findChildren<QStatusBar*>()) {
+            stream << "  status \"" << bar->currentMessage() << "\"\n";
+        }
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// A scripted run of the real program, for end-to-end tests and the screenshot of the README.
+// MOVENA_SCRIPT holds steps "milliseconds action [argument]" separated by ';', timed from start:
+//   command N      run menu command N
+//   key NAME       press a key in the focused window (Return, Escape, Tab, Space, 1..8, L, R, V)
+//   dump FILE      append the visible windows' titles and texts to FILE
+//   shot FILE      save a picture of the main window to FILE (PNG)
+//   accept         close the open dialog with OK
+//   close          close the main window
+// Without the variable nothing happens.
+class ScriptedRun : public QObject {
+public:
+    using CommandRunner = std::function<void(int)>;
+    using MainWindowFinder = std::function<QWidget*()>;
+
+    ScriptedRun(CommandRunner runCommand, MainWindowFinder mainWindow, QObject* parent = nullptr);
+
+    // Reads MOVENA_SCRIPT and arms one timer per step; false when the script does not parse.
+    bool StartFromEnvironment();
+    bool Start(const QString& script);
+
+private:
+    void Run(const QString& action, const QString& argument);
+    void Dump(const QString& file);
+
+    CommandRunner runCommand_;
+    MainWindowFinder mainWindow_;
+};
