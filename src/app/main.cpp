@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
     app.LocateProfile(ExecutablePath());
 
     QMainWindow frame;
+    ScriptedRun script([&](int id) { if (id == 57664) app.OnAppAbout(&frame); },
+                       [&frame]() -> QWidget* { return &frame; });
+    script.StartFromEnvironment();
     QMenu* help = frame.menuBar()->addMenu(QString::fromUtf8("&Hilfe"));
     QAction* about = help->addAction(QString::fromUtf8("&Über Movena..."));
     QObject::connect(about, &QAction::triggered, &frame, [&] { app.OnAppAbout(&frame); });
@@ -25,8 +28,5 @@ int main(int argc, char** argv) {
     app.OpenLink();
 
     ShutdownSignals shutdown([&frame] { frame.close(); });
-    ScriptedRun script([&](int id) { if (id == 57664) app.OnAppAbout(&frame); },
-                       [&frame]() -> QWidget* { return &frame; });
-    script.StartFromEnvironment();
     return qapp.exec();
 }

@@ -1,0 +1,159 @@
+#include "movenaapp.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "manualtickclock.h"
+#include "pseudoterminal.h"
+#include "recordingmessagesink.h"
+#include "steadytickclock.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "movena-app-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    const fs::path& Path() const { return path_; }
+    std::string Program() const { return (path_ / "movena").string(); }
+    void WriteProfile(const std::string& text) const {
+        std::ofstream(path_ / "Movena.ini", std::ios::binary) << text;
+    }
+
+private:
+    fs::path path_;
+};
+
+}  // namespace
+
+TEST(LocateProfile, EverythingLivesNextToTheProgram) {
+    ManualTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    ASSERT_TRUE(app.LocateProfile("/opt/bahn/movena"));
+    EXPECT_EQ(app.ProgramFolder, "/opt/bahn/");
+    EXPECT_EQ(app.ImagesFolder, "/opt/bahn/images/");
+    EXPECT_EQ(app.ProfilePath(), "/opt/bahn/Movena.ini");
+}
+
+TEST(LocateProfile, APathThatDoesNotFitTheBufferIsRefusedNotCut) {
+    ManualTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    // Folder + "Movena.ini" + terminator: 249 + 10 + 1 = 260 fits, one more does not.
+    const std::string fits = "/" + std::string(247, 'a') + "/";
+    ASSERT_EQ(fits.size(), 249u);
+    EXPECT_TRUE(app.LocateProfile(fits + "movena"));
+    EXPECT_EQ(app.ProfilePath().size(), 259u);
+
+    const std::string tooLong = "/" + std::string(248, 'a') + "/";
+    EXPECT_FALSE(app.LocateProfile(tooLong + "movena"));
+    EXPECT_TRUE(app.ProfilePath().empty());
+    EXPECT_TRUE(app.ProgramFolder.empty());
+    // Without a profile every read gives its default.
+    EXPECT_EQ(app.GetProfileInt("System", "CommBaud", 9600), 9600);
+}
+
+TEST(OpenLink, AMissingProfileUsesComOneAtNineThousandSixHundredBaud) {
+    TempFolder folder;
+    ManualTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    app.LocateProfile(folder.Program());
+    app.OpenLink();
+    EXPECT_EQ(app.SerialChannel().PortName(), "/dev/ttyS0");
+    EXPECT_EQ(app.SerialChannel().Settings().baudRate, 9600);
+    EXPECT_EQ(app.SerialChannel().Settings().dataBits, 8);
+    EXPECT_EQ(app.SerialChannel().Settings().parity, LineSettings::Parity::None);
+    EXPECT_FALSE(fs::exists(folder.Path() / "Movena.ini"));
+}
+
+TEST(OpenLink, APortThatCannotBeOpenedIsReportedAndTheProgramGoesOn) {
+    if (fs::exists("/dev/ttyS2")) GTEST_SKIP() << "this machine has a COM3";
+    TempFolder folder;
+    folder.WriteProfile("[System]\r\nCommNr=3\r\n");
+    ManualTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    app.LocateProfile(folder.Program());
+
+    EXPECT_EQ(app.OpenLink(), 0);
+    EXPECT_EQ(app.LinkOpen, 0);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Kann Schnittstelle COM3:nicht initialisieren\n");
+    EXPECT_EQ(messages.shown[0].title, "Movena Fehler");
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
+    EXPECT_EQ(messages.shown[0].buttons, MessageButtons::Ok);
+}
+
+TEST(OpenLink, ANamedDeviceIsNamedInTheMessage) {
+    TempFolder folder;
+    const std::string device = (folder.Path() / "ttyGone").string();
+    folder.WriteProfile("[System]\nCommDevice=" + device + "\n");
+    ManualTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    app.LocateProfile(folder.Program());
+
+    EXPECT_EQ(app.OpenLink(), 0);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Kann Schnittstelle " + device + ":nicht initialisieren\n");
+}
+
+TEST(VersionText, HighAndLowNibbles) {
+    EXPECT_EQ(FormatVersionText(0x12), " Velmora Version 1.2");
+    EXPECT_EQ(FormatVersionText(0xA3), " Velmora Version 10.3");
+    EXPECT_EQ(FormatVersionText(0x10), " Velmora Version 1.0");
+}
+
+TEST(VersionQuery, WithoutALinkNothingIsSentAndNothingWaitedFor) {
+    ManualTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    const uint32_t before = clock.Ticks();
+    EXPECT_EQ(app.QueryVersionText(), " Keine Verbindung zu Velmora...");
+    EXPECT_EQ(clock.Ticks(), before);
+}
+
+// The whole exchange over a real pseudo-terminal: the test plays the station.
+TEST(VersionQuery, AsksOverTheLineAndFormatsTheAnswer) {
+    PseudoTerminal station;
+    ASSERT_TRUE(station.IsOpen());
+    TempFolder folder;
+    folder.WriteProfile("[System]\nCommDevice=" + station.SlavePath() + "\n");
+    SteadyTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    app.LocateProfile(folder.Program());
+    ASSERT_EQ(app.OpenLink(), 1);
+    EXPECT_TRUE(messages.shown.empty());
+
+    std::thread answer([&station] {
+        if (station.ReadMaster(5, 2000).size() == 5) station.WriteMaster({0xA3});
+    });
+    const std::string text = app.QueryVersionText();
+    answer.join();
+    EXPECT_EQ(text, " Velmora Version 10.3");
+}
+
+TEST(VersionQuery, NoAnswerWithinTheTimeKeepsTheNoConnectionText) {
+    PseudoTerminal station;
+    TempFolder folder;
+    folder.WriteProfile("[System]\nCommDevice=" + station.SlavePath() + "\n");
+    SteadyTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    app.LocateProfile(folder.Program());
+    ASSERT_EQ(app.OpenLink(), 1);
+    EXPECT_EQ(app.QueryVersionText(), " Keine Verbindung zu Velmora...");
+    EXPECT_EQ(station.DrainMaster(), (std::vector<uint8_t>{0xFF, 0xFF, 0x02, 0x99, 0x99}));
+}

@@ -1,0 +1,102 @@
+#include "deskrun.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+DeskRun::DeskRun() {
+    std::string pattern = (fs::temp_directory_path() / "movena-e2e-XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data());
+    fs::copy_file(MOVENA_BINARY, folder_ / "movena");
+}
+
+DeskRun::~DeskRun() {
+    desk_.Signal(SIGKILL);
+    desk_.Wait(std::chrono::seconds(5));
+    simulator_.Signal(SIGTERM);
+    simulator_.Wait(std::chrono::seconds(5));
+    std::error_code ignored;
+    if (!::getenv("MOVENA_KEEP_E2E")) fs::remove_all(folder_, ignored);
+}
+
+void DeskRun::WriteProfile(const std::string& text) {
+    std::ofstream(ProfilePath(), std::ios::binary) << text;
+}
+
+std::string DeskRun::ReadProfile() const {
+    std::ifstream in(ProfilePath(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string DeskRun::StartSimulator(const std::vector<std::string>& options) {
+    std::vector<std::string> arguments{"--log", (folder_ / "sim.log").string(), "--control",
+                                       (folder_ / "sim.control").string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    simulator_.Start(MOVENA_SIM_BINARY, arguments);
+    return simulator_.ReadLine(std::chrono::seconds(10)).value_or("");
+}
+
+void DeskRun::StartDesk(const std::string& script) {
+    std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
+    if (!script.empty()) environment.push_back("MOVENA_SCRIPT=" + script);
+    desk_.Start((folder_ / "movena").string(), {}, environment, folder_.string());
+}
+
+void DeskRun::ControlSimulator(const std::string& command) {
+    std::ofstream(folder_ / "sim.control", std::ios::app) << command << '\n';
+}
+
+std::vector<LoggedByte> DeskRun::SimulatorLog() const {
+    std::vector<LoggedByte> records;
+    std::ifstream in(folder_ / "sim.log");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        LoggedByte record{};
+        std::string direction;
+        if (!(fields >> record.ms >> direction >> std::hex >> record.byte)) continue;
+        if (direction != "RX" && direction != "TX") continue;
+        record.received = direction == "RX";
+        records.push_back(record);
+    }
+    return records;
+}
+
+std::vector<ReceivedPacket> DeskRun::ReceivedPackets() const {
+    // The desk only ever sends whole packets whose third byte announces the length.
+    std::vector<ReceivedPacket> packets;
+    std::size_t expected = 0;
+    for (const LoggedByte& record : SimulatorLog()) {
+        if (!record.received) continue;
+        if (packets.empty() || packets.back().bytes.size() == expected) {
+            packets.push_back({record.ms, {}});
+            expected = 3;
+        }
+        packets.back().bytes.push_back(record.byte);
+        if (packets.back().bytes.size() == 3) {
+            expected = record.byte == 2 ? 5 : record.byte == 4 ? 8 : 7;
+        }
+    }
+    return packets;
+}
+
+std::string DeskRun::DumpText() const {
+    std::ifstream in(DumpPath());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int DeskRun::TerminateDesk(std::chrono::milliseconds timeout) {
+    desk_.Signal(SIGTERM);
+    const auto status = desk_.Wait(timeout);
+    if (!status) return -1;
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
+}

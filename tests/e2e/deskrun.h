@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "childprocess.h"
+
+// One record of the simulator's byte log.
+struct LoggedByte {
+    double ms;        // since the simulator started
+    bool received;    // RX: from the desk; otherwise TX: the simulator's answer
+    unsigned byte;
+};
+
+// A packet the desk sent, as the simulator received it.
+struct ReceivedPacket {
+    double ms;  // time of its first byte
+    std::vector<unsigned> bytes;
+};
+
+// The real program and the real simulator, run from a temporary folder of their own: the
+// program copied there with its own Movena.ini, the simulator on a pseudo-terminal.
+class DeskRun {
+public:
+    DeskRun();
+    ~DeskRun();
+
+    const std::filesystem::path& Folder() const { return folder_; }
+    std::filesystem::path ProfilePath() const { return folder_ / "Movena.ini"; }
+    void WriteProfile(const std::string& text);
+    std::string ReadProfile() const;
+
+    // Starts the simulator with the given options; returns the device the desk should use.
+    std::string StartSimulator(const std::vector<std::string>& options = {});
+    // Starts the program; the script runs as MOVENA_SCRIPT.
+    void StartDesk(const std::string& script = {});
+    // Writes one control command to the running simulator.
+    void ControlSimulator(const std::string& command);
+
+    std::vector<LoggedByte> SimulatorLog() const;
+    std::vector<ReceivedPacket> ReceivedPackets() const;
+    std::string DumpText() const;
+    std::filesystem::path DumpPath() const { return folder_ / "dump.txt"; }
+
+    ChildProcess& Desk() { return desk_; }
+    ChildProcess& Simulator() { return simulator_; }
+    // Ends the desk with SIGTERM and returns its exit status (-1 if it did not end).
+    int TerminateDesk(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+private:
+    std::filesystem::path folder_;
+    ChildProcess simulator_;
+    ChildProcess desk_;
+};
