@@ -1,0 +1,158 @@
+#include "movenadoc.h"
+
+#include <cstdio>
+#include <istream>
+
+#include "profile.h"
+
+namespace {
+// Profile keys of the document, each with its default.
+constexpr const char* CompatibilitySection = "Compatibility";
+constexpr const char* SystemSection = "System";
+constexpr const char* GameportSection = "Gameport";
+constexpr const char* LastSelectionSection = "LastSelection";
+constexpr const char* ScrollTrackKey = "ScrollTrack";
+constexpr int ScrollTrackDefault = 1;
+constexpr const char* SwitchRefreshKey = "SwitchRefresh";
+constexpr int SwitchRefreshDefault = 1;
+constexpr const char* SwitchRefreshMilliSecsKey = "SwitchRefreshMilliSecs";
+constexpr int SwitchRefreshMilliSecsDefault = 1000;
+constexpr const char* GameportRefreshKey = "RefreshMilliSecs";
+constexpr int GameportRefreshDefault = 100;
+constexpr const char* NameKey = "Name";
+constexpr const char* BitmapKey = "Bitmap";
+
+std::string DefinitionSection(int address) {
+    char section[24];
+    std::snprintf(section, sizeof section, "LocDef_%02d", address);
+    return section;
+}
+
+std::string SpeedStepKey(int step) {
+    char key[24];
+    std::snprintf(key, sizeof key, "SpeedStep_%d", step);
+    return key;
+}
+
+std::string SlotKey(int slot) {
+    char key[24];
+    std::snprintf(key, sizeof key, "Loc%d", slot + 1);
+    return key;
+}
+}  // namespace
+
+CMovenaDoc::CMovenaDoc(Profile& profile) : profile_(profile) {
+    // The grid starts empty and the slots with their record defaults by member initialisation.
+    LoadSettings();
+    LoadDefinitions();
+    LoadSlots();
+}
+
+void CMovenaDoc::LoadSettings() {
+    ScrollTrack = profile_.GetProfileInt(CompatibilitySection, ScrollTrackKey, ScrollTrackDefault) == 1;
+    SwitchRefresh = profile_.GetProfileInt(SystemSection, SwitchRefreshKey, SwitchRefreshDefault) == 1;
+    SwitchRefreshMilliSecs = profile_.GetProfileInt(SystemSection, SwitchRefreshMilliSecsKey,
+                                                    SwitchRefreshMilliSecsDefault);
+    GameportRefreshMilliSecs =
+        profile_.GetProfileInt(GameportSection, GameportRefreshKey, GameportRefreshDefault);
+}
+
+void CMovenaDoc::LoadDefinitions() {
+    DefinedCount = 0;
+    for (int a = FirstAddress; a <= LastAddress; ++a) {
+        const std::string section = DefinitionSection(a);
+        Name[a] = profile_.GetProfileString(section, NameKey, "");
+        Bitmap[a] = profile_.GetProfileString(section, BitmapKey, "");
+        // A missing value reads as the step number, so an undefined loco shows its steps.
+        for (int n = 0; n < SpeedSteps; ++n) {
+            Kmh[a][n] = profile_.GetProfileInt(section, SpeedStepKey(n), n);
+        }
+        if (!Name[a].empty()) DefinedAddresses[DefinedCount++] = a;
+    }
+}
+
+void CMovenaDoc::LoadSlots() {
+    for (int i = 0; i < SlotCount; ++i) {
+        int address = profile_.GetProfileInt(LastSelectionSection, SlotKey(i), i + 1);
+        if (address < 1) address = 1;
+        // Only the low eight bits count, so a stored 255 comes back as an empty slot.
+        Slots[i].Address = static_cast<uint8_t>(address & 0xFF);
+    }
+}
+
+int CMovenaDoc::OnNewDocument() { return 1; }
+
+void CMovenaDoc::Serialize(bool isStoring, std::istream* file) {
+    if (isStoring || file == nullptr || !LayoutLoader) return;
+    file->clear();
+    file->seekg(0);
+    LayoutLoader(*this, *file);
+}
+
+bool CMovenaDoc::OnCloseDocument() {
+    // Several thousand single writes; one batch writes the file once, with the same result.
+    Profile::Batch batch(profile_);
+
+    for (int i = 0; i < SlotCount; ++i) {
+        profile_.WriteProfileInt(LastSelectionSection, SlotKey(i), Slots[i].Address);
+    }
+    // Every definition goes first, so one that was deleted in the dialog leaves no keys behind.
+    for (int a = FirstAddress; a <= LastAddress; ++a) {
+        const std::string section = DefinitionSection(a);
+        profile_.WriteProfileString(section, NameKey, nullptr);
+        profile_.WriteProfileString(section, BitmapKey, nullptr);
+        for (int n = 0; n < SpeedSteps; ++n) {
+            profile_.WriteProfileString(section, SpeedStepKey(n).c_str(), nullptr);
+        }
+    }
+    for (int p = 0; p < DefinedCount; ++p) {
+        const int a = DefinedAddresses[p];
+        const std::string section = DefinitionSection(a);
+        profile_.WriteProfileString(section, NameKey, Name[a].c_str());
+        profile_.WriteProfileString(section, BitmapKey, Bitmap[a].c_str());
+        for (int n = 0; n < SpeedSteps; ++n) {
+            profile_.WriteProfileInt(section, SpeedStepKey(n), Kmh[a][n]);
+        }
+    }
+    return batch.Commit();
+}
+
+void CMovenaDoc::OnLocoSettings(int& sendEnabled, const std::function<void()>& runDialog) {
+    sendEnabled = 0;
+    if (runDialog) runDialog();
+    // Set, not restored: the desk sends again whatever the flag held before.
+    sendEnabled = 1;
+}
+
+void CMovenaDoc::RemoveDefinedAt(int p) {
+    if (p < 0 || p >= DefinedCount) return;
+    for (int q = p; q + 1 < DefinedCount; ++q) DefinedAddresses[q] = DefinedAddresses[q + 1];
+    --DefinedCount;
+}
+
+int CMovenaDoc::AppendDefined(int a) {
+    if (a < FirstAddress || a > LastAddress || DefinedCount >= AddressCount) return 0;
+    DefinedAddresses[DefinedCount++] = a;
+    return 1;
+}
+
+int32_t CMovenaDoc::SpeedKmh(int i) const {
+    if (i < 0 || i >= SlotCount) return 0;
+    const ThrottleSlot& slot = Slots[i];
+    // Address 0 and 100..254 can only come from a hand-edited profile; such a slot shows its
+    // step as an undefined loco does, instead of reading outside the tables.
+    if (slot.Address < FirstAddress || slot.Address > LastAddress || slot.SpeedStep >= SpeedSteps) {
+        return slot.SpeedStep;
+    }
+    return Kmh[slot.Address][slot.SpeedStep];
+}
+
+void CMovenaDoc::SetCell(int x, int y, int kind, int p1, int32_t p2, int32_t p3) {
+    if (x < 0 || x >= LayoutColumns || y < 0 || y >= LayoutRows) return;
+    LayoutCell& cell = Grid[x][y];
+    cell.Kind = static_cast<uint8_t>(kind);
+    cell.State = 0;
+    cell.Param1 = static_cast<uint8_t>(p1);
+    cell.Param2 = p2;
+    cell.Param3 = p3;
+}

@@ -1,0 +1,197 @@
+#include "throttledesk.h"
+
+#include <algorithm>
+
+#include "commandstationlink.h"
+#include "deskpanels.h"
+#include "deskstatus.h"
+#include "handcontrollers.h"
+#include "messagesink.h"
+#include "movenadoc.h"
+#include "oneshottimers.h"
+#include "profile.h"
+#include "throttleslot.h"
+#include "tickclock.h"
+
+namespace {
+// Profile keys of the desk, each with its default.
+constexpr const char* SystemSection = "System";
+constexpr const char* IoCardControlledKey = "IoCardControlled";
+constexpr int IoCardControlledDefault = 0;
+constexpr const char* DisableWaitKey = "DisableWaitForDpAnswer";
+constexpr int DisableWaitDefault = 0;
+constexpr const char* JoystickControlledKey = "JoystickControlled";
+constexpr int JoystickControlledDefault = 0;
+constexpr const char* JoystickCenteredKey = "JoystickCentered";
+constexpr int JoystickCenteredDefault = 0;
+constexpr const char* LocAutoRefreshKey = "LocAutoRefresh";
+constexpr int LocAutoRefreshDefault = 2000;
+
+// Bits of the status bar's activity update.
+constexpr int ToggleActivity = 1;
+constexpr int MoveSendIndicator = 2;
+constexpr int SpeedBytePosition = 5;
+}  // namespace
+
+CThrottleDesk::CThrottleDesk(CMovenaDoc& doc, CommandStationLink& link, const int& sendEnabled,
+                             TickClock& clock, OneShotTimers& timers, MessageSink& messages,
+                             DeskStatus& status, DeskPanels& panels, GameportThrottles* gameport,
+                             IoCardThrottles* ioCard)
+    : doc_(doc),
+      link_(link),
+      sendEnabled_(sendEnabled),
+      clock_(clock),
+      timers_(timers),
+      messages_(messages),
+      status_(status),
+      panels_(panels),
+      gameport_(gameport),
+      ioCard_(ioCard) {}
+
+void CThrottleDesk::ReadSettings(const Profile& profile) {
+    ioCardControlled_ =
+        profile.GetProfileInt(SystemSection, IoCardControlledKey, IoCardControlledDefault) != 0;
+    disableWaitForDpAnswer_ =
+        profile.GetProfileInt(SystemSection, DisableWaitKey, DisableWaitDefault) != 0;
+    if (ioCardControlled_ && ioCard_ != nullptr) ioCard_->LoadSettings();
+
+    joystickControlled_ =
+        profile.GetProfileInt(SystemSection, JoystickControlledKey, JoystickControlledDefault) != 0;
+    if (joystickControlled_) {
+        if (gameport_ != nullptr) gameport_->LoadCalibration();
+        joystickCentered_ =
+            profile.GetProfileInt(SystemSection, JoystickCenteredKey, JoystickCenteredDefault) == 1;
+    }
+
+    locAutoRefresh_ = profile.GetProfileInt(SystemSection, LocAutoRefreshKey, LocAutoRefreshDefault);
+}
+
+void CThrottleDesk::RestartRefresh(int panel) {
+    if (!ValidPanel(panel)) return;
+    lastSend_[panel] = clock_.Ticks() - static_cast<uint32_t>(locAutoRefresh_);
+}
+
+void CThrottleDesk::StartCycle() { timers_.Arm(ActivityTimerId, StartDelayMs); }
+
+void CThrottleDesk::OnTimer(int id) {
+    if (id != ActivityTimerId && id != PollTimerId) return;
+    // One-shot use: a tick that takes long never lets the next one pile up behind it.
+    timers_.Cancel(id);
+    status_.UpdateActivity(ToggleActivity, 0);
+    if (id == ActivityTimerId) {
+        timers_.Arm(PollTimerId, TickIntervalMs);
+        return;
+    }
+
+    PollControllers();
+
+    // At most one refresh per poll, lowest due slot first, so refresh traffic stays spread out.
+    for (int k = 0; k < PanelCount; ++k) {
+        if (!doc_.Slots[k].Occupied() || !RefreshDue(k)) continue;
+        SendLocoCommand(k, false);
+        timers_.Arm(PollTimerId, TickIntervalMs);
+        return;
+    }
+    timers_.Arm(ActivityTimerId, TickIntervalMs);
+}
+
+void CThrottleDesk::PollControllers() {
+    if (joystickControlled_) {
+        if (gameport_ == nullptr) return;
+        gameport_->Poll(joystickCentered_ ? 1 : 0);
+        for (int k = 0; k < GameportThrottles::AxisCount; ++k) {
+            // The gameport has no light input: the slot keeps its own.
+            ApplyControllerReading(k, gameport_->DirectionReading(k), doc_.Slots[k].Headlight,
+                                   gameport_->StepReading(k));
+        }
+    } else if (ioCardControlled_ && ioCard_ != nullptr && ioCard_->Poll() == 1) {
+        for (int k = 0; k < IoCardThrottles::ChannelCount; ++k) {
+            ApplyControllerReading(k, ioCard_->DirectionReading(k), ioCard_->LightReading(k),
+                                   ioCard_->StepReading(k));
+        }
+    }
+}
+
+bool CThrottleDesk::RefreshDue(int panel) {
+    // Elapsed time, not a deadline: a deadline just below the wrap of the tick counter would
+    // otherwise hold the refresh back for the 49 days until the counter comes round again.
+    // Kept signed against the interval, so 0 or less makes the slot due at every poll.
+    const uint32_t elapsed = clock_.Ticks() - lastSend_[panel];
+    return static_cast<int64_t>(elapsed) > static_cast<int64_t>(locAutoRefresh_);
+}
+
+void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, int step) {
+    if (!ValidPanel(panel)) return;
+    ThrottleSlot& slot = doc_.Slots[panel];
+    if (step == slot.SpeedStep && direction == slot.Direction && light == slot.Headlight) return;
+
+    slot.SpeedStep = LimitStep(step);
+    panels_.MoveSlider(panel, MaxSpeedStep - slot.SpeedStep);
+    slot.Direction = direction == 1 ? 1 : 0;
+    slot.Headlight = light == 1 ? 1 : 0;
+    SendLocoCommand(panel, true);
+}
+
+void CThrottleDesk::SendLocoCommand(int panel, bool redraw) {
+    if (sendEnabled_ == 0 || !ValidPanel(panel)) return;
+    const ThrottleSlot& slot = doc_.Slots[panel];
+    uint8_t packet[ThrottleSlot::LocoCommandLength];
+    if (slot.BuildLocoCommand(packet, panel) == 0) return;
+
+    status_.UpdateActivity(MoveSendIndicator, panel);
+    link_.SendPaced(packet, ThrottleSlot::LocoCommandLength);
+    lastSend_[panel] = clock_.Ticks();
+    status_.ShowSlotCommand(panel + 1, slot.Address, packet[SpeedBytePosition]);
+
+    if (!disableWaitForDpAnswer_) {
+        uint8_t answer = 0;
+        if (link_.ReceiveTimed(&answer, 1, AcknowledgeTimeoutMs) == 1 &&
+            answer == CommandStationLink::Acknowledge) {
+            status_.SetStatusText("OK");
+        } else {
+            status_.SetStatusText("Fehler");
+            messages_.Beep();
+        }
+    }
+    if (redraw) panels_.RedrawSpeedDisplay(panel);
+}
+
+void CThrottleDesk::SetForward(int panel) {
+    if (!ValidPanel(panel)) return;
+    doc_.Slots[panel].Direction = 1;
+    SendLocoCommand(panel, true);
+}
+
+void CThrottleDesk::SetReverse(int panel) {
+    if (!ValidPanel(panel)) return;
+    doc_.Slots[panel].Direction = 0;
+    SendLocoCommand(panel, true);
+}
+
+void CThrottleDesk::ToggleLight(int panel) {
+    if (!ValidPanel(panel)) return;
+    ThrottleSlot& slot = doc_.Slots[panel];
+    slot.Headlight = slot.Headlight == 0 ? 1 : 0;
+    SendLocoCommand(panel, true);
+}
+
+void CThrottleDesk::CheckDuplicateLocos() {
+    for (int i = 0; i < PanelCount; ++i) {
+        const uint8_t address = doc_.Slots[i].Address;
+        if (address == ThrottleSlot::EmptyAddress) continue;
+        for (int j = i + 1; j < PanelCount; ++j) {
+            if (doc_.Slots[j].Address != address) continue;
+            messages_.Beep();
+            doc_.Slots[j].Address = ThrottleSlot::EmptyAddress;
+            // Sent emptied, so the station learns that this panel no longer drives the loco.
+            SendLocoCommand(j, true);
+            panels_.ClearLocoSelection(j);
+        }
+    }
+}
+
+uint32_t CThrottleDesk::LastSend(int panel) const { return ValidPanel(panel) ? lastSend_[panel] : 0; }
+
+uint8_t CThrottleDesk::LimitStep(int step) {
+    return static_cast<uint8_t>(std::clamp(step, 0, static_cast<int>(MaxSpeedStep)));
+}

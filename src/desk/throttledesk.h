@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+class CMovenaDoc;
+class CommandStationLink;
+class DeskPanels;
+class DeskStatus;
+class GameportThrottles;
+class IoCardThrottles;
+class MessageSink;
+class OneShotTimers;
+class Profile;
+class TickClock;
+
+// The desk's core: sends a slot when it changes, keeps every occupied slot alive on the command
+// station with periodic refreshes, and merges the active hand controller's readings into the
+// slots. It runs on two one-shot timers; the window system only delivers their ticks and carries
+// out what the desk asks of the status bar and the panels.
+class CThrottleDesk {
+public:
+    static constexpr int PanelCount = 8;
+    // Ticks of this timer only blink the activity indicator and lead to the next poll.
+    static constexpr int ActivityTimerId = 100;
+    // Ticks of this timer poll the controller and send at most one refresh.
+    static constexpr int PollTimerId = 101;
+    static constexpr uint32_t StartDelayMs = 1000;
+    static constexpr uint32_t TickIntervalMs = 50;
+    static constexpr uint32_t AcknowledgeTimeoutMs = 20;
+    static constexpr int MaxSpeedStep = 14;
+
+    // A null controller is simply not polled.
+    CThrottleDesk(CMovenaDoc& doc, CommandStationLink& link, const int& sendEnabled,
+                  TickClock& clock, OneShotTimers& timers, MessageSink& messages,
+                  DeskStatus& status, DeskPanels& panels, GameportThrottles* gameport,
+                  IoCardThrottles* ioCard);
+    CThrottleDesk(const CThrottleDesk&) = delete;
+    CThrottleDesk& operator=(const CThrottleDesk&) = delete;
+
+    // The desk's settings from section System; loads the active controller's calibration.
+    void ReadSettings(const Profile& profile);
+    // Makes the panel's slot due at the next poll.
+    void RestartRefresh(int panel);
+    void StartCycle();
+    void OnTimer(int id);
+
+    void ApplyControllerReading(int panel, int direction, int light, int step);
+    void SendLocoCommand(int panel, bool redraw);
+    void SetForward(int panel);
+    void SetReverse(int panel);
+    void ToggleLight(int panel);
+    // One address drives one slot only: the lower-numbered slot keeps it.
+    void CheckDuplicateLocos();
+
+    bool JoystickControlled() const { return joystickControlled_; }
+    // Switches the gameport on or off at run time; neither reads the centring setting nor
+    // loads the calibration.
+    void SetJoystickControlled(bool on) { joystickControlled_ = on; }
+    bool IoCardControlled() const { return ioCardControlled_; }
+    bool JoystickCentered() const { return joystickCentered_; }
+    bool DisableWaitForDpAnswer() const { return disableWaitForDpAnswer_; }
+    int32_t LocAutoRefresh() const { return locAutoRefresh_; }
+    uint32_t LastSend(int panel) const;
+
+    // The stored speed step: 0..14, the steps that have a km/h value and fit the packet.
+    static uint8_t LimitStep(int step);
+
+private:
+    static bool ValidPanel(int panel) { return panel >= 0 && panel < PanelCount; }
+    void PollControllers();
+    bool RefreshDue(int panel);
+
+    CMovenaDoc& doc_;
+    CommandStationLink& link_;
+    const int& sendEnabled_;
+    TickClock& clock_;
+    OneShotTimers& timers_;
+    MessageSink& messages_;
+    DeskStatus& status_;
+    DeskPanels& panels_;
+    GameportThrottles* gameport_;
+    IoCardThrottles* ioCard_;
+
+    bool joystickControlled_ = false;
+    bool ioCardControlled_ = false;
+    bool joystickCentered_ = false;
+    bool disableWaitForDpAnswer_ = false;
+    int32_t locAutoRefresh_ = 2000;
+    std::array<uint32_t, PanelCount> lastSend_{};
+};
