@@ -1,0 +1,92 @@
+// Runs the real desk against the simulator with eight occupied slots and reports:
+//  - the processor time the desk used while it only refreshed (percent of one core),
+//  - the refresh period each slot actually got (median and worst),
+//  - the desk's resident memory once it is up.
+// Usage: bench-desk-process [seconds]   (default 25; the first 5 s of start-up are left out)
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "deskrun.h"
+
+namespace {
+
+double ProcessCpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    // Fields after the command name, which is in parentheses and may hold blanks.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long ResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 25;
+    DeskRun run;
+    const std::string device = run.StartSimulator();
+    if (device.empty()) {
+        std::fprintf(stderr, "simulator did not start\n");
+        return 1;
+    }
+    run.WriteProfile("[System]\nCommDevice=" + device + "\n");
+    run.StartDesk();
+
+    std::this_thread::sleep_for(std::chrono::seconds(5));  // splash, start-up, first round
+    const pid_t pid = run.Desk().Pid();
+    const long rssKiB = ResidentKiB(pid);
+    const double cpuStart = ProcessCpuSeconds(pid);
+    const auto wallStart = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds - 5));
+    const double cpuEnd = ProcessCpuSeconds(pid);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    run.TerminateDesk();
+
+    std::map<unsigned, std::vector<double>> sentAt;
+    for (const auto& packet : run.ReceivedPackets()) {
+        if (packet.bytes.size() == 7 && packet.bytes[2] == 3) sentAt[packet.bytes[3]].push_back(packet.ms);
+    }
+    std::vector<double> periods;
+    double worst = 0;
+    for (auto& [slot, times] : sentAt) {
+        for (std::size_t i = 1; i < times.size(); ++i) {
+            periods.push_back(times[i] - times[i - 1]);
+            worst = std::max(worst, times[i] - times[i - 1]);
+        }
+    }
+    std::printf("desk processor time: %.2f%% of one core over %.1f s\n",
+                100.0 * (cpuEnd - cpuStart) / wall, wall);
+    std::printf("resident memory after start: %.1f MB\n", rssKiB / 1024.0);
+    std::printf("refresh period per slot: median %.1f ms, worst %.1f ms (%zu periods, %zu slots)\n",
+                Median(periods), worst, periods.size(), sentAt.size());
+    return 0;
+}
