@@ -1,0 +1,66 @@
+#include "controlcommand.h"
+
+#include "simoptions.h"
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::optional<ControlCommand> ControlCommand::Parse(std::string_view line, std::string& error) {
+    error.clear();
+    line = Trim(line);
+    if (line.empty()) return std::nullopt;
+
+    const auto space = line.find_first_of(" \t");
+    const std::string_view word = line.substr(0, space);
+    const std::string_view argument =
+        space == std::string_view::npos ? std::string_view{} : Trim(line.substr(space));
+
+    ControlCommand command;
+    auto simple = [&](Kind kind) -> std::optional<ControlCommand> {
+        if (!argument.empty()) {
+            error = std::string(word) + " takes no argument";
+            return std::nullopt;
+        }
+        command.What = kind;
+        return command;
+    };
+    auto numbered = [&](Kind kind, long max, const char* what) -> std::optional<ControlCommand> {
+        const auto value = ParseSimNumber(argument, 0, max);
+        if (!value) {
+            error = std::string(word) + " needs " + what + ", not '" + std::string(argument) + "'";
+            return std::nullopt;
+        }
+        command.What = kind;
+        command.Value = static_cast<int>(*value);
+        return command;
+    };
+
+    if (word == "mute") return simple(Kind::Mute);
+    if (word == "normal") return simple(Kind::Normal);
+    if (word == "vanish") return simple(Kind::Vanish);
+    if (word == "quit") return simple(Kind::Quit);
+    if (word == "answer") return numbered(Kind::Answer, 255, "a byte");
+    if (word == "stray") return numbered(Kind::Stray, MaxStrayBytes, "a count");
+    if (word == "delay") return numbered(Kind::Delay, MaxDelayMs, "milliseconds");
+    if (word == "cv") {
+        const auto assignment = ParseCvAssignment(argument);
+        if (!assignment) {
+            error = "cv needs CV=VALUE, not '" + std::string(argument) + "'";
+            return std::nullopt;
+        }
+        command.What = Kind::SetCv;
+        command.Cv = assignment->first;
+        command.Value = assignment->second;
+        return command;
+    }
+    error = "unknown control command '" + std::string(word) + "'";
+    return std::nullopt;
+}
