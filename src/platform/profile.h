@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,13 @@
 // everywhere; the first write creates it.
 //
 // Values travel as UTF-8 in the program. A file written on Windows (code page 1252, CR LF) is
-// read as such and written back in its own encoding and line ends.
+// read as such and written back in its own encoding and line ends; a character that code page
+// 1252 cannot hold is written there as '?'. A new file is UTF-8 without a byte order mark, with
+// LF line ends. Which encoding a file has is told in profiledocument.h.
+//
+// Blanks around names and values are not part of them. A line break in a value is written as a
+// blank, so a value always stays one line. A file that cannot be read (as opposed to one that
+// does not exist) reads as defaults and is never written over.
 class Profile {
 public:
     explicit Profile(std::string path);
@@ -21,23 +28,29 @@ public:
     const std::string& Path() const { return path_; }
 
     // Signed decimal; a missing key gives the default, a value that is not a number reads as 0.
+    // As the Windows read does, the number is an optional sign and the digits that follow
+    // ("12abc" reads as 12), wraps around past 32 bits, and an empty value gives the default.
     int GetProfileInt(std::string_view section, std::string_view key, int defaultValue) const;
     std::string GetProfileString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const;
 
+    // False when the file could not be written (see TakeWriteFailure) or a name is not one the
+    // file can hold (empty, or a line break, "]" in a section or "=" in a key).
     bool WriteProfileInt(std::string_view section, std::string_view key, int value);
     // A null value deletes the key; a null key deletes the whole section.
     bool WriteProfileString(std::string_view section, const char* key, const char* value);
 
     // Groups writes: while a Batch lives, writes go to memory; the outermost Batch writes the
     // file once when it ends. The file is then byte for byte what the single calls would give.
+    // Reads inside a Batch see its writes. Batches nest.
     class Batch {
     public:
         explicit Batch(Profile& profile);
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
-        // Writes now instead of at the end; true when the file was written.
+        // Ends this Batch now instead of at its end. For the outermost Batch the file is written
+        // now; true when it was written or nothing needed writing. An inner Batch returns true.
         bool Commit();
 
     private:
@@ -50,6 +63,11 @@ public:
 
 private:
     struct State;
+    template <typename Change>
+    bool Apply(Change change);
+    void BeginBatch();
+    bool EndBatch();
+
     std::string path_;
-    State* state_;
+    std::unique_ptr<State> state_;
 };

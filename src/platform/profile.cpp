@@ -1,0 +1,159 @@
+#include "profile.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "profiledocument.h"
+#include "profilefile.h"
+
+namespace {
+
+// An optional sign and the digits after it; the rest is ignored. Wraps like the 32-bit read of
+// the Windows profile functions instead of overflowing.
+int ParseProfileInt(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    uint32_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+    }
+    if (negative) value = 0u - value;
+    return static_cast<int>(value);
+}
+
+// The document of the file; nullopt when the file exists but cannot be read.
+std::optional<ProfileDocument> LoadDocument(const std::string& path) {
+    std::string bytes;
+    switch (ReadProfileFile(path, bytes)) {
+        case ProfileFileRead::Read:
+            return ProfileDocument::Parse(bytes);
+        case ProfileFileRead::Missing:
+            return ProfileDocument();
+        case ProfileFileRead::Failed:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+struct Profile::State {
+    int batchDepth = 0;
+    // While a Batch is open: the document, or nullopt when the file could not be read.
+    std::optional<ProfileDocument> batchDocument;
+    bool batchChanged = false;
+    bool writeFailure = false;
+
+    std::optional<std::string> Lookup(const std::string& path, std::string_view section,
+                                      std::string_view key) const {
+        if (batchDepth > 0) {
+            if (!batchDocument) return std::nullopt;
+            return batchDocument->Value(section, key);
+        }
+        const std::optional<ProfileDocument> document = LoadDocument(path);
+        if (!document) return std::nullopt;
+        return document->Value(section, key);
+    }
+};
+
+Profile::Profile(std::string path) : path_(std::move(path)), state_(std::make_unique<State>()) {}
+
+Profile::~Profile() = default;
+
+int Profile::GetProfileInt(std::string_view section, std::string_view key,
+                           int defaultValue) const {
+    const std::optional<std::string> value = state_->Lookup(path_, section, key);
+    if (!value || value->empty()) return defaultValue;
+    return ParseProfileInt(*value);
+}
+
+std::string Profile::GetProfileString(std::string_view section, std::string_view key,
+                                      std::string_view defaultValue) const {
+    const std::optional<std::string> value = state_->Lookup(path_, section, key);
+    return value ? *value : std::string(defaultValue);
+}
+
+bool Profile::WriteProfileInt(std::string_view section, std::string_view key, int value) {
+    if (!ProfileDocument::IsValidSectionName(section) || !ProfileDocument::IsValidKeyName(key)) {
+        return false;
+    }
+    const std::string text = std::to_string(value);
+    return Apply([&](ProfileDocument& document) { return document.SetValue(section, key, text); });
+}
+
+bool Profile::WriteProfileString(std::string_view section, const char* key, const char* value) {
+    if (!ProfileDocument::IsValidSectionName(section)) return false;
+    if (key == nullptr) {
+        return Apply([&](ProfileDocument& document) { return document.DeleteSection(section); });
+    }
+    if (!ProfileDocument::IsValidKeyName(key)) return false;
+    if (value == nullptr) {
+        return Apply([&](ProfileDocument& document) { return document.DeleteKey(section, key); });
+    }
+    return Apply(
+        [&](ProfileDocument& document) { return document.SetValue(section, key, value); });
+}
+
+bool Profile::TakeWriteFailure() {
+    const bool failed = state_->writeFailure;
+    state_->writeFailure = false;
+    return failed;
+}
+
+template <typename Change>
+bool Profile::Apply(Change change) {
+    if (state_->batchDepth > 0) {
+        if (!state_->batchDocument) {
+            state_->writeFailure = true;
+            return false;
+        }
+        if (change(*state_->batchDocument)) state_->batchChanged = true;
+        return true;
+    }
+    // An unreadable file is left alone: writing it over would lose everything in it.
+    std::optional<ProfileDocument> document = LoadDocument(path_);
+    if (!document) {
+        state_->writeFailure = true;
+        return false;
+    }
+    if (!change(*document)) return true;
+    if (!ReplaceFileAtomically(path_, document->Serialize())) {
+        state_->writeFailure = true;
+        return false;
+    }
+    return true;
+}
+
+void Profile::BeginBatch() {
+    if (state_->batchDepth++ > 0) return;
+    state_->batchDocument = LoadDocument(path_);
+    state_->batchChanged = false;
+}
+
+bool Profile::EndBatch() {
+    if (--state_->batchDepth > 0) return true;
+    bool ok = true;
+    if (state_->batchDocument && state_->batchChanged) {
+        ok = ReplaceFileAtomically(path_, state_->batchDocument->Serialize());
+        if (!ok) state_->writeFailure = true;
+    }
+    state_->batchDocument.reset();
+    state_->batchChanged = false;
+    return ok;
+}
+
+Profile::Batch::Batch(Profile& profile) : profile_(profile) { profile_.BeginBatch(); }
+
+Profile::Batch::~Batch() {
+    if (!committed_) profile_.EndBatch();
+}
+
+bool Profile::Batch::Commit() {
+    if (committed_) return true;
+    committed_ = true;
+    return profile_.EndBatch();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One profile file held in memory as its lines. Lines that are not touched keep their bytes, so
+// comments, unknown lines and other sections survive a rewrite byte for byte.
+//
+// Which encoding and which line end a new line gets is worked out from the lines the document
+// holds at the time of the change, the same way every time, so a series of changes made in
+// memory gives the same bytes as the same changes made one at a time through the file:
+// - A file with a UTF-8 byte order mark, or with a line that is UTF-8 and not plain ASCII, is a
+//   UTF-8 file. Else a file with a line that is not valid UTF-8 is a code page 1252 file. Else
+//   (plain ASCII, or a new file) the line ends decide: mostly CR LF means a file from Windows and
+//   code page 1252, otherwise UTF-8 without a mark.
+// - New lines end in CR LF when most lines do, else in LF (so a new file gets LF).
+// A line is read as UTF-8 when it is valid UTF-8, else as code page 1252. (A code page 1252 line
+// that happens to be valid UTF-8, such as "Ã¼", is read as UTF-8; real names never look so.)
+class ProfileDocument {
+public:
+    static ProfileDocument Parse(std::string_view bytes);
+    std::string Serialize() const;
+
+    // The trimmed value of the first key of that name in the first section of that name.
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+
+    // Each returns true when the document changed. The names must be valid (IsValidSectionName,
+    // IsValidKeyName); line breaks in a value become blanks, so a value stays one line.
+    bool SetValue(std::string_view section, std::string_view key, std::string_view value);
+    // Deletes every key of that name in the first section of that name.
+    bool DeleteKey(std::string_view section, std::string_view key);
+    // Deletes every section of that name with all its lines.
+    bool DeleteSection(std::string_view section);
+
+    static bool IsValidSectionName(std::string_view section);
+    static bool IsValidKeyName(std::string_view key);
+
+private:
+    enum class LineKind { Other, Section, Key };
+    enum class TextKind { Ascii, Utf8, Cp1252 };
+
+    struct Line {
+        std::string bytes;  // without the line end
+        std::string end;    // "\r\n", "\n", or "" for a last line without one
+        LineKind kind = LineKind::Other;
+        TextKind text = TextKind::Ascii;
+        std::string foldedName;  // of a section or key line
+    };
+
+    // Lines before the first section header live in a section without a header.
+    struct Section {
+        std::optional<Line> header;
+        std::vector<Line> lines;
+    };
+
+    static Line MakeLine(std::string bytes, std::string end);
+    Line NewLine(std::string_view text, bool cp1252, const std::string& end) const;
+    bool WritesCp1252() const;
+    std::string NewLineEnd() const;
+    void Count(const Line& line, int delta);
+    void SetLineEnd(Line& line, const std::string& end);
+    Line* LastLine();
+    std::size_t FindSection(const std::string& foldedSection) const;
+
+    bool byteOrderMark_ = false;
+    std::vector<Section> sections_{1};
+    // Counts that decide the encoding and line end of new lines.
+    int utf8Lines_ = 0;
+    int cp1252Lines_ = 0;
+    int crLfEnds_ = 0;
+    int lfEnds_ = 0;
+};

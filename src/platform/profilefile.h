@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Reading and replacing the profile file on disk.
+
+enum class ProfileFileRead { Read, Missing, Failed };
+
+// Missing only when the file does not exist; a file that exists but cannot be read (or is not a
+// regular file) is Failed, so that no caller mistakes it for an empty profile and writes over it.
+ProfileFileRead ReadProfileFile(const std::string& path, std::string& bytes);
+
+// Writes a temporary file next to the target, flushes it to disk and renames it over the target,
+// so a crash leaves either the old file or the new one. The file keeps its permissions (and its
+// owner where the process may set it); a symbolic link stays and its target is replaced.
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes);
