@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "linesettings.h"
+#include "serialtransport.h"
+
+// The program's one serial channel, the line to the command station. It keeps the line
+// settings, opens and sets up the device, reads what has already arrived without waiting,
+// writes with a bounded wait, and closes. The protocol lives above it.
+//
+// The cursor feedback and the debugger trace of the original have no use here and are left
+// out; so are the event mask and the driver buffer sizes, which the kernel owns.
+class CRs232Doc : public SerialTransport {
+public:
+    // How long one Write may wait for room in the driver before it gives up.
+    static constexpr int WriteTimeoutMs = 1000;
+
+    // The modem lines as this channel last asked the device to set them. A pseudo-terminal
+    // has none and refuses the request, so this is the record of what was asked.
+    struct ModemLines {
+        bool dtr = false;
+        bool rts = false;
+    };
+
+    CRs232Doc() = default;
+    ~CRs232Doc() override;
+    CRs232Doc(const CRs232Doc&) = delete;
+    CRs232Doc& operator=(const CRs232Doc&) = delete;
+
+    // COMn is /dev/ttyS{n-1} unless a device is named: /dev/ttyUSB0, a by-id link, a pty.
+    void SetDevice(std::string device) { device_ = std::move(device); }
+    const std::string& Device() const { return device_; }
+    // The device that Open uses, for messages.
+    std::string PortName() const;
+
+    // Stores the port number and fills the line settings; opens nothing. Handshake bit 0 is
+    // DTR/DSR, bit 1 RTS/CTS, bit 2 XON/XOFF.
+    void Configure(int port, int baud, int dataBits, char parity, int stopBits, int handshake);
+    const LineSettings& Settings() const { return settings_; }
+    bool Configured() const { return configured_; }
+
+    // 1 when the device is open and set up; 0 when not configured, missing, taken by another
+    // program, not a terminal, or when it refuses the settings (then it is closed again).
+    int Open();
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Up to n bytes that are already queued; never waits. 0 on any failure.
+    int Read(uint8_t* buffer, int n) override;
+    // 1 when all n bytes were handed to the driver within WriteTimeoutMs, else 0.
+    int Write(const uint8_t* buffer, int n) override;
+    // Drops DTR, discards what is queued both ways and closes. Always 1.
+    int Close();
+
+    // Bytes queued for reading, 0 when closed or when the device cannot tell.
+    int Waiting() const;
+    ModemLines RequestedModemLines() const { return modemLines_; }
+
+private:
+    void SetModemLines(int lines, bool on);
+
+    bool configured_ = false;
+    int fd_ = -1;
+    int port_ = 0;
+    std::string device_;
+    LineSettings settings_;
+    ModemLines modemLines_;
+};

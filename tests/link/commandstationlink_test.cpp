@@ -1,0 +1,181 @@
+#include "commandstationlink.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fakeserialtransport.h"
+#include "manualtickclock.h"
+
+namespace {
+constexpr uint8_t LocoPacket[] = {0xFF, 0xFF, 0x03, 0x02, 0x03, 0x75, 0x00};
+
+class CommandStationLinkTest : public testing::Test {
+protected:
+    CommandStationLinkTest() { link.LinkOpen = 1; }
+
+    ManualTickClock clock{1000};
+    FakeSerialTransport port{clock};
+    CommandStationLink link{port, clock};
+};
+
+TEST_F(CommandStationLinkTest, EveryByteFollowsAGapOfTenMillisecondsTheFirstToo) {
+    ASSERT_EQ(link.SendPaced(LocoPacket, sizeof LocoPacket), 1);
+
+    ASSERT_EQ(port.written.size(), sizeof LocoPacket);
+    uint32_t previous = 1000;
+    for (std::size_t i = 0; i < port.written.size(); ++i) {
+        EXPECT_EQ(port.written[i].byte, LocoPacket[i]);
+        EXPECT_EQ(port.written[i].tick - previous, 10u) << "byte " << i;
+        previous = port.written[i].tick;
+    }
+}
+
+TEST_F(CommandStationLinkTest, ClosedLinkSendsNothingReadsNothingAndDoesNotWait) {
+    link.LinkOpen = 0;
+    port.Queue({'x'});
+
+    EXPECT_EQ(link.SendPaced(LocoPacket, sizeof LocoPacket), 0);
+    EXPECT_TRUE(port.written.empty());
+    EXPECT_EQ(port.incoming.size(), 1u);
+    EXPECT_EQ(clock.Ticks(), 1000u);
+}
+
+// A transport whose every write is refused: the paced send goes on regardless.
+class RefusingTransport : public FakeSerialTransport {
+public:
+    using FakeSerialTransport::FakeSerialTransport;
+    int Write(const uint8_t* buffer, int n) override {
+        FakeSerialTransport::Write(buffer, n);
+        return 0;
+    }
+};
+
+TEST(CommandStationLinkWriteErrors, RefusedWritesDoNotStopThePacket) {
+    ManualTickClock clock;
+    RefusingTransport port(clock);
+    CommandStationLink link(port, clock);
+    link.LinkOpen = 1;
+
+    EXPECT_EQ(link.SendPaced(LocoPacket, sizeof LocoPacket), 1);
+    EXPECT_EQ(port.WrittenBytes(), std::vector<uint8_t>(std::begin(LocoPacket),
+                                                         std::end(LocoPacket)));
+}
+
+TEST_F(CommandStationLinkTest, FlushDiscards256StrayBytesAndTheNextIsTakenAsTheAnswer) {
+    for (int i = 0; i < 256; ++i) port.incoming.push_back('x');
+    port.incoming.push_back('?');
+    for (int i = 1; i < 44; ++i) port.incoming.push_back('y');
+
+    ASSERT_EQ(link.SendPaced(LocoPacket, sizeof LocoPacket), 1);
+    EXPECT_EQ(port.incoming.size(), 44u);
+
+    uint8_t answer = 0;
+    EXPECT_EQ(link.ReceiveTimed(&answer, 1, 20), 1);
+    EXPECT_EQ(answer, '?');
+    EXPECT_NE(answer, CommandStationLink::Acknowledge);
+}
+
+TEST_F(CommandStationLinkTest, StrayBytesFewerThan256AreAllDiscarded) {
+    port.Queue({'!', '!', 0x00});
+    ASSERT_EQ(link.SendPaced(LocoPacket, sizeof LocoPacket), 1);
+    EXPECT_TRUE(port.incoming.empty());
+}
+
+struct LocoAnswerCase {
+    const char* name;
+    std::vector<uint8_t> answer;
+    int received;
+    bool acknowledged;
+};
+
+class LocoAnswer : public CommandStationLinkTest,
+                   public testing::WithParamInterface<LocoAnswerCase> {};
+
+TEST_P(LocoAnswer, OnlyAnExclamationMarkInTimeAcknowledges) {
+    const LocoAnswerCase& c = GetParam();
+    ASSERT_EQ(link.SendPaced(LocoPacket, sizeof LocoPacket), 1);
+    port.incoming.assign(c.answer.begin(), c.answer.end());
+
+    const uint32_t start = clock.Ticks();
+    uint8_t answer = 0;
+    EXPECT_EQ(link.ReceiveTimed(&answer, 1, 20), c.received);
+    EXPECT_EQ(c.received == 1 && answer == CommandStationLink::Acknowledge, c.acknowledged);
+    if (c.received == 0) {
+        // It waited the whole time-out, and not much more.
+        EXPECT_GE(clock.Ticks() - start, 20u);
+        EXPECT_LE(clock.Ticks() - start, 25u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LocoAnswer,
+                         testing::Values(LocoAnswerCase{"Exclamation", {'!'}, 1, true},
+                                         LocoAnswerCase{"Question", {'?'}, 1, false},
+                                         LocoAnswerCase{"Nothing", {}, 0, false}),
+                         [](const auto& param) { return param.param.name; });
+
+TEST_F(CommandStationLinkTest, ReceiveWithTimeoutZeroReadsNothing) {
+    port.Queue({'!'});
+    uint8_t answer = 0;
+    EXPECT_EQ(link.ReceiveTimed(&answer, 1, 0), 0);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(port.incoming.size(), 1u);
+}
+
+TEST_F(CommandStationLinkTest, ReceiveShortOfCountFailsButKeepsWhatCame) {
+    port.Queue({0x10});
+    uint8_t buffer[2] = {0, 0};
+    EXPECT_EQ(link.ReceiveTimed(buffer, 2, 100), 0);
+    EXPECT_EQ(buffer[0], 0x10);
+}
+
+TEST_F(CommandStationLinkTest, ReceiveWaitsItsTimeAcrossTheWrapOfTheTick) {
+    clock.Set(0xFFFFFFF0u);
+    uint8_t answer = 0;
+    EXPECT_EQ(link.ReceiveTimed(&answer, 1, 100), 0);
+    EXPECT_GE(clock.Ticks() - 0xFFFFFFF0u, 100u);
+    EXPECT_LE(clock.Ticks() - 0xFFFFFFF0u, 105u);
+}
+
+struct ProgrammingAnswerCase {
+    const char* name;
+    std::vector<uint8_t> answer;
+    int returned;
+    int result;  // -1: left untouched
+};
+
+class ProgrammingAnswer : public CommandStationLinkTest,
+                          public testing::WithParamInterface<ProgrammingAnswerCase> {};
+
+TEST_P(ProgrammingAnswer, NeedsExclamationThenResultByte) {
+    const ProgrammingAnswerCase& c = GetParam();
+    port.incoming.assign(c.answer.begin(), c.answer.end());
+    int result = -1;
+    EXPECT_EQ(link.ReadProgrammingAnswer(result), c.returned);
+    EXPECT_EQ(result, c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ProgrammingAnswer,
+    testing::Values(ProgrammingAnswerCase{"Negative", {'!', 0x00}, 1, 0},
+                    ProgrammingAnswerCase{"Positive", {'!', 0x01}, 1, 1},
+                    ProgrammingAnswerCase{"AnyNonZeroIsPositive", {'!', 0xFE}, 1, 1},
+                    ProgrammingAnswerCase{"NoResultByte", {'!'}, 0, -1},
+                    ProgrammingAnswerCase{"WrongFirstByte", {'?', 0x01}, 0, -1},
+                    ProgrammingAnswerCase{"Silence", {}, 0, -1}),
+    [](const auto& param) { return param.param.name; });
+
+TEST_F(CommandStationLinkTest, ProgrammingAnswerWaits10ThenUpTo500Milliseconds) {
+    int result = -1;
+    uint32_t start = clock.Ticks();
+    EXPECT_EQ(link.ReadProgrammingAnswer(result), 0);
+    EXPECT_GE(clock.Ticks() - start, 10u);
+    EXPECT_LT(clock.Ticks() - start, 500u);
+
+    port.Queue({'!'});
+    start = clock.Ticks();
+    EXPECT_EQ(link.ReadProgrammingAnswer(result), 0);
+    EXPECT_GE(clock.Ticks() - start, 500u);
+    EXPECT_LE(clock.Ticks() - start, 510u);
+}
+}  // namespace
