@@ -98,7 +98,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& options,
             continue;
         }
         if (inlineValue) {
-            error = name + " takes no value";
+            error = args[i] + ": " + name + " takes no value";
             return false;
         }
         if (name == "--help" || name == "-h") {

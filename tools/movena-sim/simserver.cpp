@@ -90,8 +90,9 @@ int SimServer::Run() {
             if (read(signalFd_, &info, sizeof info) > 0) outcome = Outcome::Stop;
             continue;
         }
-        if (fds[0].revents != 0) outcome = ReadDevice();
-        if (outcome == Outcome::Running) outcome = HandleControl();
+        // Commands first: a command written before a packet must apply to that packet.
+        outcome = HandleControl();
+        if (outcome == Outcome::Running && fds[0].revents != 0) outcome = ReadDevice();
         if (outcome == Outcome::Running) {
             ReleaseDueAnswers();
             outcome = WriteDevice();

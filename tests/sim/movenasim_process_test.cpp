@@ -1,0 +1,244 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "simprocess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+
+const Bytes LocoCommand = {0xFF, 0xFF, 0x03, 0x02, 0x03, 0x75, 0x00};
+const Bytes VersionQuery = {0xFF, 0xFF, 0x02, 0x99, 0x99};
+
+// The desk's end of the line, opened the way the desk opens a device: plain termios, raw.
+class DeskSide {
+public:
+    ~DeskSide() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Open(const std::string& path) {
+        fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        termios raw{};
+        if (fd_ < 0 || tcgetattr(fd_, &raw) != 0) return false;
+        cfmakeraw(&raw);
+        return tcsetattr(fd_, TCSANOW, &raw) == 0;
+    }
+    // A little more than the desk's 10 ms, so that a busy machine does not make the simulator
+    // see two paced bytes at once.
+    void SendPaced(const Bytes& bytes, std::chrono::milliseconds gap = 15ms) {
+        for (uint8_t byte : bytes) {
+            std::this_thread::sleep_for(gap);
+            ASSERT_EQ(write(fd_, &byte, 1), 1);
+        }
+    }
+    void SendAtOnce(const Bytes& bytes) {
+        ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // What arrived within the time-out, at most count bytes.
+    Bytes Receive(size_t count, std::chrono::milliseconds timeout) {
+        Bytes got;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (got.size() < count) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd fd{fd_, POLLIN, 0};
+            if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
+            uint8_t byte = 0;
+            const ssize_t n = read(fd_, &byte, 1);
+            if (n == 1) got.push_back(byte);
+            if (n < 0 && errno != EAGAIN) break;
+        }
+        return got;
+    }
+    // True when the line is gone: reading reports a hang-up or an error.
+    bool Vanished() {
+        pollfd fd{fd_, POLLIN, 0};
+        if (poll(&fd, 1, 2000) <= 0) return false;
+        uint8_t byte = 0;
+        return (fd.revents & (POLLHUP | POLLERR)) != 0 || read(fd_, &byte, 1) <= 0;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct LogLine {
+    double Ms = 0;
+    std::string Way;
+    int Byte = 0;
+    bool Gap = false;
+};
+
+std::vector<LogLine> ReadLog(const std::filesystem::path& path) {
+    static const std::regex format(R"((\d+\.\d{3}) (RX|TX) ([0-9A-F]{2})( GAP<10ms)?)");
+    std::vector<LogLine> lines;
+    std::ifstream in(path);
+    std::string text;
+    while (std::getline(in, text)) {
+        std::smatch match;
+        EXPECT_TRUE(std::regex_match(text, match, format)) << "log line: " << text;
+        if (match.empty()) continue;
+        lines.push_back({std::stod(match[1]), match[2], std::stoi(match[3], nullptr, 16),
+                         match[4].matched});
+    }
+    return lines;
+}
+
+Bytes BytesOf(const std::vector<LogLine>& log, const std::string& way) {
+    Bytes bytes;
+    for (const LogLine& line : log) {
+        if (line.Way == way) bytes.push_back(static_cast<uint8_t>(line.Byte));
+    }
+    return bytes;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+class MovenaSimProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/movena-sim-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    // Starts the simulator and opens the device it names on its first line.
+    void StartAndConnect(const std::vector<std::string>& arguments,
+                         const std::string& openPath = {}) {
+        ASSERT_TRUE(sim_.Start(arguments));
+        const auto path = sim_.ReadLine(20s);
+        ASSERT_TRUE(path.has_value()) << "no device path on standard output";
+        devicePath_ = *path;
+        ASSERT_TRUE(desk_.Open(openPath.empty() ? devicePath_ : openPath)) << devicePath_;
+    }
+
+    void Control(const std::string& line) {
+        std::ofstream(folder_ / "control", std::ios::app) << line << '\n';
+    }
+
+    std::filesystem::path folder_;
+    SimProcess sim_;
+    DeskSide desk_;
+    std::string devicePath_;
+};
+
+TEST_F(MovenaSimProcessTest, AnswersOverAPseudoTerminalAndLogsEveryByte) {
+    const auto link = folder_ / "station";
+    const auto log = folder_ / "traffic.log";
+    StartAndConnect({"--link", link, "--log", log, "--gap-check", "--version-byte", "0x10"},
+                    link);
+    EXPECT_EQ(devicePath_.rfind("/dev/pts/", 0), 0u) << devicePath_;
+    EXPECT_EQ(std::filesystem::read_symlink(link), devicePath_);
+
+    desk_.SendPaced(LocoCommand);
+    EXPECT_EQ(desk_.Receive(1, 5s), Bytes{'!'});
+    desk_.SendPaced(VersionQuery);
+    EXPECT_EQ(desk_.Receive(1, 5s), Bytes{0x10});
+    // Two bytes in one write: the second follows the first far below 10 ms.
+    desk_.SendAtOnce({0x00, 0x00});
+    desk_.SendPaced(VersionQuery);
+    EXPECT_EQ(desk_.Receive(1, 5s), Bytes{0x10});
+
+    const std::vector<LogLine> lines = ReadLog(log);
+    EXPECT_EQ(BytesOf(lines, "RX"), Concat({LocoCommand, VersionQuery, {0x00, 0x00},
+                                            VersionQuery}));
+    EXPECT_EQ(BytesOf(lines, "TX"), (Bytes{'!', 0x10, 0x10}));
+    std::vector<size_t> gapLines;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].Gap) gapLines.push_back(i);
+        if (i > 0) EXPECT_GE(lines[i].Ms, lines[i - 1].Ms) << "line " << i;
+    }
+    // Lines: 7 RX, TX, 5 RX, TX, then the two bytes sent at once.
+    EXPECT_EQ(gapLines, std::vector<size_t>{15});
+
+    sim_.Signal(SIGTERM);
+    EXPECT_EQ(sim_.WaitExit(20s), 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+TEST_F(MovenaSimProcessTest, ControlFifoChangesFaultsWhileRunning) {
+    const auto fifo = folder_ / "control";
+    const auto log = folder_ / "traffic.log";
+    StartAndConnect({"--control", fifo, "--log", log});
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    // Each command is in the FIFO before the first byte of the packet it must apply to.
+    Control("mute");
+    desk_.SendPaced(LocoCommand);
+    EXPECT_EQ(desk_.Receive(1, 300ms), Bytes{});
+
+    Control("answer 0x3F");
+    desk_.SendPaced(LocoCommand);
+    EXPECT_EQ(desk_.Receive(1, 5s), Bytes{'?'});
+
+    Control("normal");
+    Control("delay 300");
+    desk_.SendPaced(LocoCommand);
+    EXPECT_EQ(desk_.Receive(1, 5s), Bytes{'!'});
+    const std::vector<LogLine> lines = ReadLog(log);
+    ASSERT_GE(lines.size(), 2u);
+    const LogLine& answer = lines.back();
+    const LogLine& lastByte = lines[lines.size() - 2];
+    EXPECT_EQ(answer.Way, "TX");
+    EXPECT_EQ(lastByte.Way, "RX");
+    EXPECT_GE(answer.Ms - lastByte.Ms, 300.0);
+
+    Control("stray 3");
+    EXPECT_EQ(desk_.Receive(3, 5s), (Bytes{0xA5, 0xA5, 0xA5}));
+
+    Control("vanish");
+    EXPECT_EQ(sim_.WaitExit(20s), 0);
+    EXPECT_TRUE(desk_.Vanished());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(fifo)));
+}
+
+TEST_F(MovenaSimProcessTest, StartupFaultsAndAPlainControlFile) {
+    const auto control = folder_ / "control";
+    std::ofstream(control).close();
+    StartAndConnect({"--control", control, "--no-answer", "--stray", "2"});
+    EXPECT_EQ(desk_.Receive(2, 5s), (Bytes{0xA5, 0xA5}));
+    desk_.SendPaced(LocoCommand);
+    EXPECT_EQ(desk_.Receive(1, 300ms), Bytes{});
+
+    Control("normal");
+    desk_.SendPaced(LocoCommand);
+    EXPECT_EQ(desk_.Receive(1, 5s), Bytes{'!'});
+
+    Control("quit");
+    EXPECT_EQ(sim_.WaitExit(20s), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(control));
+}
+
+TEST_F(MovenaSimProcessTest, NeverReplacesAUserFileWithItsLink) {
+    const auto file = folder_ / "station";
+    std::ofstream(file) << "keep";
+    ASSERT_TRUE(sim_.Start({"--link", file}));
+    EXPECT_EQ(sim_.WaitExit(20s), 1);
+    std::string content;
+    std::ifstream(file) >> content;
+    EXPECT_EQ(content, "keep");
+
+    SimProcess badOption;
+    ASSERT_TRUE(badOption.Start({"--delay", "soon"}));
+    EXPECT_EQ(badOption.WaitExit(20s), 2);
+}
+
+}  // namespace
