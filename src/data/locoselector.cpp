@@ -1,0 +1,175 @@
+#include "locoselector.h"
+
+#include "dibpicture.h"
+#include "locoitemdelegate.h"
+#include "locoitemgeometry.h"
+#include "picturelookup.h"
+
+#include <QFont>
+#include <QIcon>
+#include <QListView>
+#include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+#include <algorithm>
+
+namespace {
+
+// The panel's rectangle for the selector is 352 pixels high including the dropped-down list.
+constexpr int DroppedDownHeight = 352;
+
+QFont NameFont()
+{
+    QFont font;
+    // The face the names were laid out for, then its closest stand-in on this system.
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial")});
+    font.setPixelSize(8);
+    font.setWeight(QFont::Normal);
+    // Crisp black strokes at this size, as the small screen face drew them.
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+}  // namespace
+
+CLocoSelector::CLocoSelector(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(false);
+    setItemDelegate(new CLocoItemDelegate(*this, this));
+    if (auto* list = qobject_cast<QListView*>(view()))
+        list->setUniformItemSizes(true);
+    setMaxVisibleItems(std::max(1, (DroppedDownHeight - ClosedHeight()) / LocoItemHeight));
+    connect(this, &QComboBox::activated, this, &CLocoSelector::LocoSelected);
+}
+
+void CLocoSelector::SetImagesFolder(const std::string& folder)
+{
+    if (imagesFolder_ == folder)
+        return;
+    imagesFolder_ = folder;
+    update();
+}
+
+void CLocoSelector::ClearLocos()
+{
+    clear();
+    locos_.clear();
+}
+
+void CLocoSelector::AddLoco(int address, const std::string& name, const std::string& pictureName)
+{
+    const int position = LocoCount();
+    const int selectedBefore = currentIndex();
+    locos_.push_back(LocoItem{address, name, pictureName});
+    addItem(QString::asprintf("Item %02d", position));
+    // The combo box would select the first item added; adding never changes the selection.
+    if (selectedBefore < 0)
+        setCurrentIndex(-1);
+}
+
+int CLocoSelector::LocoAddress(int position) const
+{
+    return ValidPosition(position) ? locos_[static_cast<std::size_t>(position)].Address : -1;
+}
+
+std::string CLocoSelector::LocoName(int position) const
+{
+    return ValidPosition(position) ? locos_[static_cast<std::size_t>(position)].Name
+                                   : std::string();
+}
+
+std::string CLocoSelector::PictureName(int position) const
+{
+    return ValidPosition(position) ? locos_[static_cast<std::size_t>(position)].PictureName
+                                   : std::string();
+}
+
+int CLocoSelector::MeasureItem() const
+{
+    return LocoItemHeight;
+}
+
+void CLocoSelector::DrawItem(QPainter& surface, const QRect& item, int position,
+                             bool selected) const
+{
+    surface.save();
+    surface.setClipRect(item, Qt::IntersectClip);
+    surface.setRenderHint(QPainter::Antialiasing, false);
+    surface.fillRect(item, Qt::white);
+
+    if (ValidPosition(position)) {
+        const LocoItem& loco = locos_[static_cast<std::size_t>(position)];
+        // Read afresh on every draw: the list keeps names only, never pictures.
+        CDibPicture picture;
+        const QString path = FindPictureFile(QString::fromStdString(imagesFolder_),
+                                             QString::fromStdString(loco.PictureName));
+        if (!path.isEmpty())
+            picture.LoadFile(path);
+        const QPoint pictureAt = LocoItemPictureOrigin(item);
+        picture.Draw(surface, pictureAt.x(), pictureAt.y());
+
+        surface.setFont(NameFont());
+        surface.setPen(Qt::black);
+        surface.setBackgroundMode(Qt::TransparentMode);
+        surface.drawText(QRect(LocoItemNameOrigin(item), item.bottomRight()),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         QString::fromStdString(loco.Name));
+    }
+
+    if (selected) {
+        surface.setPen(QPen(Qt::black, 1));
+        surface.setBrush(Qt::NoBrush);
+        surface.drawRect(LocoItemFrameOutline(item));
+    }
+    surface.restore();
+}
+
+QRect CLocoSelector::SelectionFieldRect() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                   this);
+}
+
+QSize CLocoSelector::sizeHint() const
+{
+    return QSize(QComboBox::sizeHint().width(), ClosedHeight());
+}
+
+QSize CLocoSelector::minimumSizeHint() const
+{
+    return QSize(QComboBox::minimumSizeHint().width(), ClosedHeight());
+}
+
+void CLocoSelector::paintEvent(QPaintEvent* /*event*/)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    // The frame and the arrow come from the style; the item text is never shown.
+    option.currentText.clear();
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    // With the focus, the field shows its item as selected, framed in black.
+    DrawItem(painter, SelectionFieldRect(), currentIndex(), hasFocus());
+}
+
+bool CLocoSelector::ValidPosition(int position) const
+{
+    return position >= 0 && position < LocoCount();
+}
+
+int CLocoSelector::ClosedHeight() const
+{
+    // Whatever frame the style puts round the field, the field itself holds one whole item.
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    constexpr int ProbeHeight = 200;
+    option.rect = QRect(0, 0, 145, ProbeHeight);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                QStyle::SC_ComboBoxEditField, this);
+    return LocoItemHeight + ProbeHeight - field.height();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QComboBox>
+
+#include <string>
+#include <vector>
+
+class QPainter;
+
+// The owner-drawn drop-down list of a throttle panel: each item shows a loco's name with its
+// picture, read from the images folder on every draw. The items carry the texts "Item 00",
+// "Item 01", ... in the order added, which are never shown. Selecting a position, selecting none
+// (-1) and reading the selected position are the combo box's own currentIndex operations.
+class CLocoSelector : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit CLocoSelector(QWidget* parent = nullptr);
+
+    // The folder the pictures are looked up in, ending with '/'.
+    void SetImagesFolder(const std::string& folder);
+
+    void ClearLocos();
+    // Name and picture name are UTF-8; the picture name has neither folder nor extension.
+    void AddLoco(int address, const std::string& name, const std::string& pictureName);
+
+    int LocoCount() const { return static_cast<int>(locos_.size()); }
+    // Of the loco at position 0 .. LocoCount() - 1.
+    int LocoAddress(int position) const;
+    std::string LocoName(int position) const;
+    std::string PictureName(int position) const;
+
+    // Every item is this high, in the list and in the selection field.
+    int MeasureItem() const;
+    // Paints item position into item: white, the picture, the name, and a black frame when
+    // selected. Position -1 (no selection) paints an empty white field. Clipped to item.
+    void DrawItem(QPainter& surface, const QRect& item, int position, bool selected) const;
+
+    // Where the closed control shows the selected item.
+    QRect SelectionFieldRect() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // The operator picked the item at position with the mouse or the keys; selections made in
+    // code do not send it.
+    void LocoSelected(int position);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct LocoItem {
+        int Address = 0;
+        std::string Name;
+        std::string PictureName;
+    };
+
+    bool ValidPosition(int position) const;
+    int ClosedHeight() const;
+
+    std::vector<LocoItem> locos_;
+    std::string imagesFolder_;
+};
