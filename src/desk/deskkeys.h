@@ -1,0 +1,21 @@
+#pragma once
+
+class QKeyEvent;
+
+// The keys the desk acts on, by their key codes: the letters are the upper-case codes whatever
+// Shift or Caps Lock say, and the digits are those of the main keyboard row.
+namespace DeskKeys {
+
+constexpr int None = 0;
+constexpr int Tab = 9;
+constexpr int Space = 32;
+constexpr int Digit1 = 49;
+constexpr int Digit8 = 56;
+constexpr int Light = 76;    // L
+constexpr int Reverse = 82;  // R
+constexpr int Forward = 86;  // V
+
+// The desk key that the event stands for, or None.
+int FromEvent(const QKeyEvent& event);
+
+}  // namespace DeskKeys
