@@ -153,6 +153,7 @@ TEST_F(MovenaSimProcessTest, AnswersOverAPseudoTerminalAndLogsEveryByte) {
     desk_.SendPaced(VersionQuery);
     EXPECT_EQ(desk_.Receive(1, 5s), Bytes{0x10});
     // Two bytes in one write: the second follows the first far below 10 ms.
+    std::this_thread::sleep_for(15ms);
     desk_.SendAtOnce({0x00, 0x00});
     desk_.SendPaced(VersionQuery);
     EXPECT_EQ(desk_.Receive(1, 5s), Bytes{0x10});
@@ -164,7 +165,9 @@ TEST_F(MovenaSimProcessTest, AnswersOverAPseudoTerminalAndLogsEveryByte) {
     std::vector<size_t> gapLines;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].Gap) gapLines.push_back(i);
-        if (i > 0) EXPECT_GE(lines[i].Ms, lines[i - 1].Ms) << "line " << i;
+        if (i > 0) {
+            EXPECT_GE(lines[i].Ms, lines[i - 1].Ms) << "line " << i;
+        }
     }
     // Lines: 7 RX, TX, 5 RX, TX, then the two bytes sent at once.
     EXPECT_EQ(gapLines, std::vector<size_t>{15});
@@ -185,6 +188,7 @@ TEST_F(MovenaSimProcessTest, ControlFifoChangesFaultsWhileRunning) {
     desk_.SendPaced(LocoCommand);
     EXPECT_EQ(desk_.Receive(1, 300ms), Bytes{});
 
+    Control("normal");
     Control("answer 0x3F");
     desk_.SendPaced(LocoCommand);
     EXPECT_EQ(desk_.Receive(1, 5s), Bytes{'?'});

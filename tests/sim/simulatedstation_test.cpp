@@ -144,9 +144,11 @@ TEST_F(SimulatedStationTest, WritesTakeEffectOnTheDecoder) {
 }
 
 TEST_F(SimulatedStationTest, EveryModeReadsBackWhatAnyModeWrote) {
-    // The CVs where register and page change their pattern: page 1's eight registers, the
-    // first paged window, CV 29, the last CV the desk can name.
-    for (int cv : {1, 5, 8, 9, 29, 255}) {
+    // The CVs where register and page change their pattern: page 1's registers, the first
+    // paged window, CV 29, the last CV the desk can name. CV 7 and 8 are read only.
+    EXPECT_EQ(ScanPaged(7), 0x10);
+    EXPECT_EQ(ScanPaged(8), 13);
+    for (int cv : {1, 4, 5, 6, 9, 29, 255}) {
         const auto value = static_cast<uint8_t>(cv * 7 + 1);
         ASSERT_EQ(Send(PagedWrite(cv, value)), Positive) << "CV " << cv;
         EXPECT_EQ(ReadDirect(cv), value) << "CV " << cv << " written in paged mode";
