@@ -46,6 +46,7 @@ struct Profile::State {
     // While a Batch is open: the document, or nullopt when the file could not be read.
     std::optional<ProfileDocument> batchDocument;
     bool batchChanged = false;
+    bool batchRefused = false;  // a write in the Batch met a file that could not be read
     bool writeFailure = false;
 
     std::optional<std::string> Lookup(const std::string& path, std::string_view section,
@@ -109,6 +110,7 @@ bool Profile::Apply(Change change) {
     if (state_->batchDepth > 0) {
         if (!state_->batchDocument) {
             state_->writeFailure = true;
+            state_->batchRefused = true;
             return false;
         }
         if (change(*state_->batchDocument)) state_->batchChanged = true;
@@ -132,11 +134,12 @@ void Profile::BeginBatch() {
     if (state_->batchDepth++ > 0) return;
     state_->batchDocument = LoadDocument(path_);
     state_->batchChanged = false;
+    state_->batchRefused = false;
 }
 
 bool Profile::EndBatch() {
     if (--state_->batchDepth > 0) return true;
-    bool ok = true;
+    bool ok = !state_->batchRefused;
     if (state_->batchDocument && state_->batchChanged) {
         ok = ReplaceFileAtomically(path_, state_->batchDocument->Serialize());
         if (!ok) state_->writeFailure = true;

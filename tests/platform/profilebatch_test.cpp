@@ -1,0 +1,176 @@
+// A Batch reads the file once and writes it once, and gives the same bytes as single calls.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "profile.h"
+#include "tempfolder.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Step {
+    enum Kind { String, Int, DeleteKey, DeleteSection } kind;
+    std::string section;
+    std::string key;
+    std::string value;
+    int number = 0;
+};
+
+std::string Formatted(const char* pattern, int n) {
+    char text[32];
+    std::snprintf(text, sizeof text, pattern, n);
+    return text;
+}
+
+// The document's close sequence for a few addresses, after changes that move a file from one
+// encoding to another half way (a Batch must follow such moves as the single calls do).
+std::vector<Step> CloseSequence() {
+    std::vector<Step> steps = {
+        {Step::DeleteKey, "S", "A", ""},  // the last UTF-8 line goes: code page 1252 from here
+        {Step::String, "S", "C", "Gr\xC3\xBC\xC3\x9F" "e"},
+        {Step::String, "S", "D", "\xC3\x83\xC2\xBC"},  // "Ã¼" in 1252 is UTF-8 "ü": UTF-8 again
+        {Step::String, "S", "E", "B\xC3\xA4r"},
+    };
+    for (int slot = 1; slot <= 8; ++slot) {
+        steps.push_back({Step::Int, "LastSelection", Formatted("Loc%d", slot), "", slot * 7});
+    }
+    for (int address = 1; address <= 4; ++address) {
+        const std::string section = Formatted("LocDef_%02d", address);
+        steps.push_back({Step::DeleteKey, section, "Name", ""});
+        steps.push_back({Step::DeleteKey, section, "Bitmap", ""});
+        for (int step = 0; step <= 14; ++step) {
+            steps.push_back({Step::DeleteKey, section, Formatted("SpeedStep_%d", step), ""});
+        }
+    }
+    const struct {
+        int address;
+        const char* name;
+    } kDefinitions[] = {
+        {4, "V 100"},
+        {1, "Gl\xC3\xBC" "ckszug\nzwei"},
+        {3, "\xC5\x81\xC3\xB3" "d\xC5\xBA"},
+    };
+    for (const auto& d : kDefinitions) {
+        const std::string section = Formatted("LocDef_%02d", d.address);
+        steps.push_back({Step::String, section, "Name", d.name});
+        steps.push_back({Step::String, section, "Bitmap", "lok"});
+        for (int step = 0; step <= 14; ++step) {
+            steps.push_back(
+                {Step::Int, section, Formatted("SpeedStep_%d", step), "", step * 10 + d.address});
+        }
+    }
+    steps.push_back({Step::DeleteSection, "Recent File List", "", ""});
+    steps.push_back({Step::String, "Recent File List", "File1", "/home/bahn/anlage.txt"});
+    steps.push_back({Step::String, "Neu", "K", "v"});
+    steps.push_back({Step::DeleteSection, "neu", "", ""});
+    return steps;
+}
+
+void RunSteps(Profile& profile, const std::vector<Step>& steps) {
+    for (const Step& s : steps) {
+        switch (s.kind) {
+            case Step::String:
+                profile.WriteProfileString(s.section, s.key.c_str(), s.value.c_str());
+                break;
+            case Step::Int:
+                profile.WriteProfileInt(s.section, s.key, s.number);
+                break;
+            case Step::DeleteKey:
+                profile.WriteProfileString(s.section, s.key.c_str(), nullptr);
+                break;
+            case Step::DeleteSection:
+                profile.WriteProfileString(s.section, nullptr, nullptr);
+                break;
+        }
+        profile.GetProfileString(s.section, "Name", "");  // reads in between change nothing
+    }
+}
+
+struct StartFile {
+    const char* name;
+    std::string bytes;  // "<missing>": no file
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const StartFile& c, std::ostream* out) { *out << c.name; }
+
+
+class ProfileBatchTest : public ::testing::TestWithParam<StartFile> {
+protected:
+    TempFolder folder_;
+};
+
+TEST_P(ProfileBatchTest, BatchGivesTheBytesOfTheSingleCalls) {
+    const std::string single = folder_.File("single.ini");
+    const std::string batched = folder_.File("batched.ini");
+    if (GetParam().bytes != "<missing>") {
+        WriteBytes(single, GetParam().bytes);
+        WriteBytes(batched, GetParam().bytes);
+    }
+    const std::vector<Step> steps = CloseSequence();
+    Profile one(single);
+    RunSteps(one, steps);
+    Profile all(batched);
+    {
+        Profile::Batch batch(all);
+        RunSteps(all, steps);
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(ReadBytes(batched), ReadBytes(single));
+    EXPECT_FALSE(one.TakeWriteFailure());
+    EXPECT_FALSE(all.TakeWriteFailure());
+}
+
+const StartFile kStartFiles[] = {
+    {"Missing", "<missing>"},
+    {"Utf8WithAStray1252Line", "[S]\nA=Gr\xC3\xBC\xC3\x9F" "e\nB=Gr\xFC\xDF" "e\n"},
+    {"Windows",
+     "[System]\r\nCommNr=2\r\n\r\n[LocDef_01]\r\nName=M\xE4rklin\r\nBitmap=m\r\nSpeedStep_3=30\r\n"
+     "; Kommentar\r\n[LocDef_02]\r\nName=Zweite\r\n[Recent File List]\r\nFile1=C:\\a.txt\r\n"
+     "File2=C:\\b.txt\r\n[Settings]\r\nPreviewPages=0"},
+    {"Utf8WithMark", "\xEF\xBB\xBF[LocDef_03]\nName=B\xC3\xA4r\nBitmap=b\n"},
+    {"MixedEndsAndGarbage",
+     "garbage\r\n[LocDef_04]\nName=x\r\n\x00\xFF\n[S]\r\nA=1\r\nno equals\nB=2\r"s},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileBatchTest, ::testing::ValuesIn(kStartFiles),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+ino_t InodeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST(ProfileBatchOnceTest, FileIsWrittenOnlyWhenTheOutermostBatchEnds) {
+    TempFolder folder;
+    const std::string path = folder.File("Movena.ini");
+    const std::string original = "[System]\nCommNr=1\n";
+    WriteBytes(path, original);
+    const ino_t before = InodeOf(path);
+    Profile profile(path);
+    {
+        Profile::Batch outer(profile);
+        {
+            Profile::Batch inner(profile);
+            EXPECT_TRUE(profile.WriteProfileInt("System", "CommNr", 2));
+            EXPECT_TRUE(profile.WriteProfileString("LocDef_01", "Name", "V 200"));
+        }
+        EXPECT_EQ(ReadBytes(path), original);
+        EXPECT_EQ(InodeOf(path), before);
+        // Reads inside see the pending writes.
+        EXPECT_EQ(profile.GetProfileInt("System", "CommNr", 1), 2);
+        EXPECT_EQ(profile.GetProfileString("locdef_01", "NAME", ""), "V 200");
+
+        EXPECT_TRUE(outer.Commit());
+        EXPECT_EQ(ReadBytes(path), "[System]\nCommNr=2\n\n[LocDef_01]\nName=V 200\n");
+        WriteBytes(path, "edited by hand\n");
+    }
+    // The committed Batch does not write a second time when it goes out of scope.
+    EXPECT_EQ(ReadBytes(path), "edited by hand\n");
+}
+
+}  // namespace
