@@ -89,6 +89,11 @@ struct LocoAnswerCase {
     bool acknowledged;
 };
 
+// Short case names in the test list instead of a byte dump.
+void PrintTo(const LocoAnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LocoAnswer : public CommandStationLinkTest,
                    public testing::WithParamInterface<LocoAnswerCase> {};
 
@@ -143,6 +148,10 @@ struct ProgrammingAnswerCase {
     int returned;
     int result;  // -1: left untouched
 };
+
+void PrintTo(const ProgrammingAnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProgrammingAnswer : public CommandStationLinkTest,
                           public testing::WithParamInterface<ProgrammingAnswerCase> {};

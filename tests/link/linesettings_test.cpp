@@ -48,6 +48,11 @@ struct ParityCase {
     tcflag_t cflag;  // the parity bits termios gets
 };
 
+// Short case names in the test list instead of a byte dump.
+void PrintTo(const ParityCase& c, std::ostream* os) {
+    *os << "parity " << c.letter;
+}
+
 class ParityLetter : public testing::TestWithParam<ParityCase> {};
 
 TEST_P(ParityLetter, SetsParityCheckingAndTermiosBits) {
@@ -90,6 +95,10 @@ struct HandshakeCase {
     bool ctsFlow;
     bool xonXoff;
 };
+
+void PrintTo(const HandshakeCase& c, std::ostream* os) {
+    *os << "handshake " << c.flags;
+}
 
 class Handshake : public testing::TestWithParam<HandshakeCase> {};
 

@@ -125,6 +125,11 @@ struct DeviceCase {
     speed_t speed;
 };
 
+// Short case names in the test list instead of a byte dump.
+void PrintTo(const DeviceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Rs232DocSettings : public Rs232DocTest, public testing::WithParamInterface<DeviceCase> {};
 
 // A pseudo-terminal always reports eight data bits and no parity enable; every other setting
@@ -171,6 +176,10 @@ TEST_F(Rs232DocTest, OpenDiscardsWhatWasQueuedBefore) {
     // Another user of the line left bytes in the slave's queue.
     const int other = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(other, 0);
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(other, &raw), 0);
+    ::cfmakeraw(&raw);  // a line editor would hold the bytes back until a line ends
+    ASSERT_EQ(::tcsetattr(other, TCSANOW, &raw), 0);
     ASSERT_TRUE(pty.WriteMaster({'a', 'b', 'c'}));
     int queued = 0;
     for (int i = 0; i < 5000 && queued < 3; ++i) {

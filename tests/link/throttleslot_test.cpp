@@ -18,6 +18,11 @@ struct LocoCase {
     Packet packet;
 };
 
+// Short case names in the test list instead of a byte dump.
+void PrintTo(const LocoCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LocoCommand : public testing::TestWithParam<LocoCase> {};
 
 TEST_P(LocoCommand, BuildsTheSevenBytes) {

@@ -16,6 +16,11 @@ struct MessageCase {
     Bytes expected;
 };
 
+// Short case names in the test list instead of a byte dump.
+void PrintTo(const MessageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ProgrammingMessage : public testing::TestWithParam<MessageCase> {};
 
 TEST_P(ProgrammingMessage, FillsTheBytesAndReturnsTheLength) {
