@@ -43,14 +43,18 @@ std::string SlotKey(int slot) {
 
 CMovenaDoc::CMovenaDoc(Profile& profile) : profile_(profile) {
     // The grid starts empty and the slots with their record defaults by member initialisation.
+    // Nearly two thousand reads; inside a batch the file is read once for all of them.
+    Profile::Batch batch(profile_);
     LoadSettings();
     LoadDefinitions();
     LoadSlots();
 }
 
 void CMovenaDoc::LoadSettings() {
-    ScrollTrack = profile_.GetProfileInt(CompatibilitySection, ScrollTrackKey, ScrollTrackDefault) == 1;
-    SwitchRefresh = profile_.GetProfileInt(SystemSection, SwitchRefreshKey, SwitchRefreshDefault) == 1;
+    ScrollTrack =
+        profile_.GetProfileInt(CompatibilitySection, ScrollTrackKey, ScrollTrackDefault) == 1;
+    SwitchRefresh =
+        profile_.GetProfileInt(SystemSection, SwitchRefreshKey, SwitchRefreshDefault) == 1;
     SwitchRefreshMilliSecs = profile_.GetProfileInt(SystemSection, SwitchRefreshMilliSecsKey,
                                                     SwitchRefreshMilliSecsDefault);
     GameportRefreshMilliSecs =
@@ -90,31 +94,34 @@ void CMovenaDoc::Serialize(bool isStoring, std::istream* file) {
 }
 
 bool CMovenaDoc::OnCloseDocument() {
-    // Several thousand single writes; one batch writes the file once, with the same result.
+    // Some two thousand single writes; one batch writes the file once, with the same result.
     Profile::Batch batch(profile_);
+    bool written = true;
 
     for (int i = 0; i < SlotCount; ++i) {
-        profile_.WriteProfileInt(LastSelectionSection, SlotKey(i), Slots[i].Address);
+        written &= profile_.WriteProfileInt(LastSelectionSection, SlotKey(i), Slots[i].Address);
     }
     // Every definition goes first, so one that was deleted in the dialog leaves no keys behind.
     for (int a = FirstAddress; a <= LastAddress; ++a) {
         const std::string section = DefinitionSection(a);
-        profile_.WriteProfileString(section, NameKey, nullptr);
-        profile_.WriteProfileString(section, BitmapKey, nullptr);
+        written &= profile_.WriteProfileString(section, NameKey, nullptr);
+        written &= profile_.WriteProfileString(section, BitmapKey, nullptr);
         for (int n = 0; n < SpeedSteps; ++n) {
-            profile_.WriteProfileString(section, SpeedStepKey(n).c_str(), nullptr);
+            written &= profile_.WriteProfileString(section, SpeedStepKey(n).c_str(), nullptr);
         }
     }
     for (int p = 0; p < DefinedCount; ++p) {
         const int a = DefinedAddresses[p];
         const std::string section = DefinitionSection(a);
-        profile_.WriteProfileString(section, NameKey, Name[a].c_str());
-        profile_.WriteProfileString(section, BitmapKey, Bitmap[a].c_str());
+        written &= profile_.WriteProfileString(section, NameKey, Name[a].c_str());
+        written &= profile_.WriteProfileString(section, BitmapKey, Bitmap[a].c_str());
         for (int n = 0; n < SpeedSteps; ++n) {
-            profile_.WriteProfileInt(section, SpeedStepKey(n), Kmh[a][n]);
+            written &= profile_.WriteProfileInt(section, SpeedStepKey(n), Kmh[a][n]);
         }
     }
-    return batch.Commit();
+    // Commit first: it ends the batch whatever the single writes gave.
+    const bool committed = batch.Commit();
+    return committed && written;
 }
 
 void CMovenaDoc::OnLocoSettings(int& sendEnabled, const std::function<void()>& runDialog) {

@@ -22,7 +22,7 @@ public:
     static constexpr int AddressCount = 100;  // tables are indexed by address 0..99
     static constexpr int FirstAddress = 1;
     static constexpr int LastAddress = 99;
-    static constexpr int SpeedSteps = 15;     // km/h for steps 0..14
+    static constexpr int SpeedSteps = 15;  // km/h for steps 0..14
 
     explicit CMovenaDoc(Profile& profile);
     CMovenaDoc(const CMovenaDoc&) = delete;
@@ -34,9 +34,9 @@ public:
     std::array<ThrottleSlot, SlotCount> Slots;
 
     bool ScrollTrack = true;
-    bool SwitchRefresh = true;              // held, not acted on
-    int32_t SwitchRefreshMilliSecs = 1000;  // held, not acted on
-    int32_t GameportRefreshMilliSecs = 100; // held, not acted on
+    bool SwitchRefresh = true;               // held, not acted on
+    int32_t SwitchRefreshMilliSecs = 1000;   // held, not acted on
+    int32_t GameportRefreshMilliSecs = 100;  // held, not acted on
 
     // Indexed by address; row 0 never holds a definition.
     std::array<std::string, AddressCount> Name;    // UTF-8

@@ -63,7 +63,8 @@ void CThrottleDesk::ReadSettings(const Profile& profile) {
             profile.GetProfileInt(SystemSection, JoystickCenteredKey, JoystickCenteredDefault) == 1;
     }
 
-    locAutoRefresh_ = profile.GetProfileInt(SystemSection, LocAutoRefreshKey, LocAutoRefreshDefault);
+    locAutoRefresh_ =
+        profile.GetProfileInt(SystemSection, LocAutoRefreshKey, LocAutoRefreshDefault);
 }
 
 void CThrottleDesk::RestartRefresh(int panel) {
@@ -123,9 +124,12 @@ bool CThrottleDesk::RefreshDue(int panel) {
 void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, int step) {
     if (!ValidPanel(panel)) return;
     ThrottleSlot& slot = doc_.Slots[panel];
-    if (step == slot.SpeedStep && direction == slot.Direction && light == slot.Headlight) return;
+    // Compared as it would be stored, so a reading beyond full speed is sent once, not on
+    // every poll.
+    const uint8_t limited = LimitStep(step);
+    if (limited == slot.SpeedStep && direction == slot.Direction && light == slot.Headlight) return;
 
-    slot.SpeedStep = LimitStep(step);
+    slot.SpeedStep = limited;
     panels_.MoveSlider(panel, MaxSpeedStep - slot.SpeedStep);
     slot.Direction = direction == 1 ? 1 : 0;
     slot.Headlight = light == 1 ? 1 : 0;
@@ -190,7 +194,9 @@ void CThrottleDesk::CheckDuplicateLocos() {
     }
 }
 
-uint32_t CThrottleDesk::LastSend(int panel) const { return ValidPanel(panel) ? lastSend_[panel] : 0; }
+uint32_t CThrottleDesk::LastSend(int panel) const {
+    return ValidPanel(panel) ? lastSend_[panel] : 0;
+}
 
 uint8_t CThrottleDesk::LimitStep(int step) {
     return static_cast<uint8_t>(std::clamp(step, 0, static_cast<int>(MaxSpeedStep)));

@@ -39,7 +39,7 @@ protected:
     }
     // Writes a definition section with a name and km/h = 10 × step.
     static std::string Definition(int address, const std::string& name) {
-        char section[16];
+        char section[24];
         std::snprintf(section, sizeof section, "LocDef_%02d", address);
         std::string text = "[" + std::string(section) + "]\nName=" + name + "\nBitmap=pic" +
                            std::to_string(address) + "\n";
@@ -171,11 +171,11 @@ TEST_F(MovenaDocTest, CloseLeavesExactlyTheListedDefinitions) {
     {
         Profile profile(path_);
         CMovenaDoc doc(profile);
-        doc.RemoveDefinedAt(1);       // address 7
+        doc.RemoveDefinedAt(1);  // address 7
         doc.AppendDefined(5);
         doc.Name[5] = "Neue Lok";
         doc.Kmh[5][14] = 160;
-        doc.AppendDefined(40);        // added in the dialog and left without a name
+        doc.AppendDefined(40);  // added in the dialog and left without a name
         doc.Kmh[40][1] = 9;
         doc.Slots[0].Address = 12;
         doc.Slots[7].Address = 255;
@@ -240,7 +240,7 @@ TEST_F(MovenaDocTest, SpeedKmhOutsideTheTablesShowsTheStep) {
         int step;
         int kmh;
     };
-    const Case cases[] = {{12, 3, 30}, {12, 14, 140}, {0, 3, 3},     {100, 3, 3},
+    const Case cases[] = {{12, 3, 30}, {12, 14, 140}, {0, 3, 3},   {100, 3, 3},
                           {255, 7, 7}, {99, 4, 4},    {12, 16, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "address " << c.address << " step " << c.step);

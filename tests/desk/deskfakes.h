@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "deskpanels.h"
+#include "deskstatus.h"
+#include "handcontrollers.h"
+
+// What the desk reported to the status bar.
+class FakeDeskStatus : public DeskStatus {
+public:
+    struct SlotCommand {
+        int slotNumber;
+        int address;
+        int data;
+        bool operator==(const SlotCommand&) const = default;
+    };
+
+    void SetStatusText(const std::string& text) override { texts.push_back(text); }
+    void ShowSlotCommand(int slotNumber, int address, int data) override {
+        slotCommands.push_back({slotNumber, address, data});
+    }
+    void UpdateActivity(int changes, int slot) override { activity.emplace_back(changes, slot); }
+
+    int Toggles() const {
+        int count = 0;
+        for (const auto& [changes, slot] : activity) count += changes == 1 ? 1 : 0;
+        return count;
+    }
+
+    std::vector<std::string> texts;
+    std::vector<SlotCommand> slotCommands;
+    std::vector<std::pair<int, int>> activity;
+};
+
+// What the desk asked of the panels.
+class FakeDeskPanels : public DeskPanels {
+public:
+    void MoveSlider(int panel, int position) override { sliderMoves.emplace_back(panel, position); }
+    void ClearLocoSelection(int panel) override { clearedSelections.push_back(panel); }
+    void RedrawSpeedDisplay(int panel) override { redraws.push_back(panel); }
+
+    std::vector<std::pair<int, int>> sliderMoves;
+    std::vector<int> clearedSelections;
+    std::vector<int> redraws;
+};
+
+// Gameport readings set by the test; each poll is counted with its centring flag.
+class FakeGameport : public GameportThrottles {
+public:
+    FakeGameport() { direction.fill(1); }
+
+    void LoadCalibration() override { ++calibrationLoads; }
+    void Poll(int centred) override { polls.push_back(centred); }
+    int StepReading(int axis) const override { return step[axis]; }
+    int DirectionReading(int axis) const override { return direction[axis]; }
+
+    std::array<int, AxisCount> step{};
+    std::array<int, AxisCount> direction{};
+    int calibrationLoads = 0;
+    std::vector<int> polls;
+};
+
+// Card readings set by the test; pollResult decides whether a poll succeeds.
+class FakeIoCard : public IoCardThrottles {
+public:
+    FakeIoCard() {
+        direction.fill(1);
+        light.fill(1);
+    }
+
+    void LoadSettings() override { ++settingsLoads; }
+    int Poll() override {
+        ++polls;
+        return pollResult;
+    }
+    int StepReading(int channel) const override { return step[channel]; }
+    int DirectionReading(int channel) const override { return direction[channel]; }
+    int LightReading(int channel) const override { return light[channel]; }
+
+    std::array<int, ChannelCount> step{};
+    std::array<int, ChannelCount> direction{};
+    std::array<int, ChannelCount> light{};
+    int pollResult = 1;
+    int settingsLoads = 0;
+    int polls = 0;
+};
