@@ -234,6 +234,31 @@ TEST_F(MovenaSimProcessTest, StartupFaultsAndAPlainControlFile) {
     EXPECT_TRUE(std::filesystem::is_regular_file(control));
 }
 
+TEST_F(MovenaSimProcessTest, ServesAGivenSerialDevice) {
+    // A pseudo-terminal stands in for the serial device; the test plays the desk on its master.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string device = ptsname(master);
+    ASSERT_TRUE(sim_.Start({"--device", device}));
+    EXPECT_EQ(sim_.ReadLine(20s), device);
+
+    for (uint8_t byte : LocoCommand) {
+        std::this_thread::sleep_for(15ms);
+        ASSERT_EQ(write(master, &byte, 1), 1);
+    }
+    pollfd fd{master, POLLIN, 0};
+    ASSERT_EQ(poll(&fd, 1, 5000), 1);
+    uint8_t answer = 0;
+    EXPECT_EQ(read(master, &answer, 1), 1);
+    EXPECT_EQ(answer, '!');
+
+    sim_.Signal(SIGINT);
+    EXPECT_EQ(sim_.WaitExit(20s), 0);
+    close(master);
+}
+
 TEST_F(MovenaSimProcessTest, NeverReplacesAUserFileWithItsLink) {
     const auto file = folder_ / "station";
     std::ofstream(file) << "keep";
