@@ -205,6 +205,20 @@ TEST_F(MovenaDocTest, CloseLeavesExactlyTheListedDefinitions) {
     EXPECT_FALSE(next.Slots[7].Occupied());
 }
 
+TEST_F(MovenaDocTest, CloseOfAnEmptyProfileWritesOnlyTheSelection) {
+    Profile profile(path_);
+    CMovenaDoc doc(profile);
+    ASSERT_TRUE(doc.OnCloseDocument());
+
+    const std::string text = ReadProfile();
+    EXPECT_NE(text.find("[LastSelection]"), std::string::npos);
+    for (int i = 1; i <= 8; ++i) {
+        const std::string key = "Loc" + std::to_string(i) + "=" + std::to_string(i);
+        EXPECT_NE(text.find(key), std::string::npos) << key;
+    }
+    EXPECT_EQ(text.find("LocDef"), std::string::npos);
+}
+
 TEST_F(MovenaDocTest, CloseWritesEachDefinitionInKeyOrder) {
     WriteProfile("[LocDef_04]\nSpeedStep_3=30\nBitmap=b\nName=N\n");
     Profile profile(path_);
