@@ -41,7 +41,8 @@ private:
 std::vector<double> GapsMs(const std::vector<Clock::time_point>& stamps) {
     std::vector<double> gaps;
     for (std::size_t i = 1; i < stamps.size(); ++i) {
-        gaps.push_back(std::chrono::duration<double, std::milli>(stamps[i] - stamps[i - 1]).count());
+        gaps.push_back(
+            std::chrono::duration<double, std::milli>(stamps[i] - stamps[i - 1]).count());
     }
     std::sort(gaps.begin(), gaps.end());
     return gaps;
@@ -69,7 +70,8 @@ void Report(const char* what, const std::vector<double>& gaps) {
 
 int main(int argc, char** argv) {
     const int packets = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    const std::size_t expected = static_cast<std::size_t>(packets) * ThrottleSlot::LocoCommandLength;
+    const std::size_t expected =
+        static_cast<std::size_t>(packets) * ThrottleSlot::LocoCommandLength;
 
     PseudoTerminal pty;
     if (!pty.IsOpen()) {

@@ -27,11 +27,20 @@ bool TermiosSpeed(int baud, speed_t& speed) {
 
 bool CharacterSize(int dataBits, tcflag_t& size) {
     switch (dataBits) {
-        case 5: size = CS5; return true;
-        case 6: size = CS6; return true;
-        case 7: size = CS7; return true;
-        case 8: size = CS8; return true;
-        default: return false;
+        case 5:
+            size = CS5;
+            return true;
+        case 6:
+            size = CS6;
+            return true;
+        case 7:
+            size = CS7;
+            return true;
+        case 8:
+            size = CS8;
+            return true;
+        default:
+            return false;
     }
 }
 }  // namespace
@@ -42,11 +51,21 @@ LineSettings LineSettings::FromArguments(int baud, int dataBits, char parityLett
     s.baudRate = baud;
     s.dataBits = dataBits;
     switch (parityLetter) {
-        case 'E': s.parity = Parity::Even; break;
-        case 'O': s.parity = Parity::Odd; break;
-        case 'M': s.parity = Parity::Mark; break;
-        case 'S': s.parity = Parity::Space; break;
-        default: s.parity = Parity::None; break;
+        case 'E':
+            s.parity = Parity::Even;
+            break;
+        case 'O':
+            s.parity = Parity::Odd;
+            break;
+        case 'M':
+            s.parity = Parity::Mark;
+            break;
+        case 'S':
+            s.parity = Parity::Space;
+            break;
+        default:
+            s.parity = Parity::None;
+            break;
     }
     s.parityCheck = s.parity != Parity::None;
     s.stopBits = stopBits == 2 ? StopBits::Two : StopBits::One;
@@ -78,11 +97,20 @@ bool LineSettings::ApplyTo(termios& tio) const {
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     t.c_cflag |= size | CLOCAL | CREAD;
     switch (parity) {
-        case Parity::None: break;
-        case Parity::Odd: t.c_cflag |= PARENB | PARODD; break;
-        case Parity::Even: t.c_cflag |= PARENB; break;
-        case Parity::Mark: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
-        case Parity::Space: t.c_cflag |= PARENB | CMSPAR; break;
+        case Parity::None:
+            break;
+        case Parity::Odd:
+            t.c_cflag |= PARENB | PARODD;
+            break;
+        case Parity::Even:
+            t.c_cflag |= PARENB;
+            break;
+        case Parity::Mark:
+            t.c_cflag |= PARENB | PARODD | CMSPAR;
+            break;
+        case Parity::Space:
+            t.c_cflag |= PARENB | CMSPAR;
+            break;
     }
     if (stopBits == StopBits::Two) t.c_cflag |= CSTOPB;
 

@@ -84,8 +84,8 @@ int CRs232Doc::Write(const uint8_t* buffer, int n) {
         }
         if (put < 0 && errno == EINTR) continue;
         if (put < 0 && errno != EAGAIN) return 0;  // gone or broken: EIO from a vanished pty
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return 0;
         pollfd room{fd_, POLLOUT, 0};
         if (::poll(&room, 1, static_cast<int>(left.count()) + 1) < 0 && errno != EINTR) return 0;

@@ -58,8 +58,8 @@ TEST(CommandStationLinkWriteErrors, RefusedWritesDoNotStopThePacket) {
     link.LinkOpen = 1;
 
     EXPECT_EQ(link.SendPaced(LocoPacket, sizeof LocoPacket), 1);
-    EXPECT_EQ(port.WrittenBytes(), std::vector<uint8_t>(std::begin(LocoPacket),
-                                                         std::end(LocoPacket)));
+    EXPECT_EQ(port.WrittenBytes(),
+              std::vector<uint8_t>(std::begin(LocoPacket), std::end(LocoPacket)));
 }
 
 TEST_F(CommandStationLinkTest, FlushDiscards256StrayBytesAndTheNextIsTakenAsTheAnswer) {
@@ -90,9 +90,7 @@ struct LocoAnswerCase {
 };
 
 // Short case names in the test list instead of a byte dump.
-void PrintTo(const LocoAnswerCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const LocoAnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class LocoAnswer : public CommandStationLinkTest,
                    public testing::WithParamInterface<LocoAnswerCase> {};
@@ -149,9 +147,7 @@ struct ProgrammingAnswerCase {
     int result;  // -1: left untouched
 };
 
-void PrintTo(const ProgrammingAnswerCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const ProgrammingAnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class ProgrammingAnswer : public CommandStationLinkTest,
                           public testing::WithParamInterface<ProgrammingAnswerCase> {};

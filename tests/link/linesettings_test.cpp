@@ -49,9 +49,7 @@ struct ParityCase {
 };
 
 // Short case names in the test list instead of a byte dump.
-void PrintTo(const ParityCase& c, std::ostream* os) {
-    *os << "parity " << c.letter;
-}
+void PrintTo(const ParityCase& c, std::ostream* os) { *os << "parity " << c.letter; }
 
 class ParityLetter : public testing::TestWithParam<ParityCase> {};
 
@@ -67,20 +65,25 @@ TEST_P(ParityLetter, SetsParityCheckingAndTermiosBits) {
     EXPECT_EQ((tio.c_iflag & INPCK) != 0, c.check);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Letters, ParityLetter,
-    testing::Values(ParityCase{'N', Parity::None, false, 0},
-                    ParityCase{'E', Parity::Even, true, PARENB},
-                    ParityCase{'e', Parity::None, false, 0},
-                    ParityCase{'O', Parity::Odd, true, PARENB | PARODD},
-                    ParityCase{'M', Parity::Mark, true, PARENB | PARODD | CMSPAR},
-                    ParityCase{'S', Parity::Space, true, PARENB | CMSPAR},
-                    ParityCase{'X', Parity::None, false, 0}),
-    [](const auto& param) { return std::string(1, param.param.letter) + (param.param.letter >= 'a' ? "_lower" : ""); });
+INSTANTIATE_TEST_SUITE_P(Letters, ParityLetter,
+                         testing::Values(ParityCase{'N', Parity::None, false, 0},
+                                         ParityCase{'E', Parity::Even, true, PARENB},
+                                         ParityCase{'e', Parity::None, false, 0},
+                                         ParityCase{'O', Parity::Odd, true, PARENB | PARODD},
+                                         ParityCase{'M', Parity::Mark, true,
+                                                    PARENB | PARODD | CMSPAR},
+                                         ParityCase{'S', Parity::Space, true, PARENB | CMSPAR},
+                                         ParityCase{'X', Parity::None, false, 0}),
+                         [](const auto& param) {
+                             return std::string(1, param.param.letter) +
+                                    (param.param.letter >= 'a' ? "_lower" : "");
+                         });
 
 TEST(LineSettingsConfigure, OnlyTwoGivesTwoStopBits) {
-    for (const auto& [argument, expected] :
-         {std::pair{1, StopBits::One}, {2, StopBits::Two}, {3, StopBits::One}, {0, StopBits::One}}) {
+    for (const auto& [argument, expected] : {std::pair{1, StopBits::One},
+                                             {2, StopBits::Two},
+                                             {3, StopBits::One},
+                                             {0, StopBits::One}}) {
         const LineSettings s = LineSettings::FromArguments(9600, 8, 'N', argument, 0);
         EXPECT_EQ(s.stopBits, expected) << argument;
         termios tio{};
@@ -96,9 +99,7 @@ struct HandshakeCase {
     bool xonXoff;
 };
 
-void PrintTo(const HandshakeCase& c, std::ostream* os) {
-    *os << "handshake " << c.flags;
-}
+void PrintTo(const HandshakeCase& c, std::ostream* os) { *os << "handshake " << c.flags; }
 
 class Handshake : public testing::TestWithParam<HandshakeCase> {};
 
@@ -106,11 +107,11 @@ TEST_P(Handshake, BitsSelectFlowControl) {
     const HandshakeCase& c = GetParam();
     const LineSettings s = LineSettings::FromArguments(9600, 8, 'N', 1, c.flags);
     EXPECT_EQ(s.outxDsrFlow, c.dsrFlow);
-    EXPECT_EQ(s.dtrControl, c.dsrFlow ? LineSettings::DtrControl::Handshake
-                                      : LineSettings::DtrControl::Enable);
+    EXPECT_EQ(s.dtrControl,
+              c.dsrFlow ? LineSettings::DtrControl::Handshake : LineSettings::DtrControl::Enable);
     EXPECT_EQ(s.outxCtsFlow, c.ctsFlow);
-    EXPECT_EQ(s.rtsControl, c.ctsFlow ? LineSettings::RtsControl::Handshake
-                                      : LineSettings::RtsControl::Enable);
+    EXPECT_EQ(s.rtsControl,
+              c.ctsFlow ? LineSettings::RtsControl::Handshake : LineSettings::RtsControl::Enable);
     EXPECT_EQ(s.outX, c.xonXoff);
     EXPECT_EQ(s.inX, c.xonXoff);
 
@@ -149,8 +150,8 @@ TEST(LineSettingsTermios, RawBinaryLineWithReceiverOnAndModemStatusIgnored) {
 }
 
 TEST(LineSettingsTermios, RatesAndSizesTermiosCannotSetAreRefusedAndChangeNothing) {
-    for (const auto& [baud, dataBits] : {std::pair{12345, 8}, {0, 8}, {-9600, 8}, {9600, 9},
-                                         {9600, 4}}) {
+    for (const auto& [baud, dataBits] :
+         {std::pair{12345, 8}, {0, 8}, {-9600, 8}, {9600, 9}, {9600, 4}}) {
         termios tio{};
         tio.c_lflag = ICANON;
         EXPECT_FALSE(LineSettings::FromArguments(baud, dataBits, 'N', 1, 0).ApplyTo(tio))

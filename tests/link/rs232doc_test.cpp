@@ -1,10 +1,9 @@
 #include "rs232doc.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -126,9 +125,7 @@ struct DeviceCase {
 };
 
 // Short case names in the test list instead of a byte dump.
-void PrintTo(const DeviceCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
 
 class Rs232DocSettings : public Rs232DocTest, public testing::WithParamInterface<DeviceCase> {};
 
@@ -148,29 +145,28 @@ TEST_P(Rs232DocSettings, OpenAppliesTheLineSettingsToTheDevice) {
     EXPECT_EQ(tio.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
     EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, s.stopBits == LineSettings::StopBits::Two);
     EXPECT_EQ((tio.c_iflag & INPCK) != 0, s.parityCheck);
-    EXPECT_EQ((tio.c_cflag & PARODD) != 0, s.parity == LineSettings::Parity::Odd ||
-                                               s.parity == LineSettings::Parity::Mark);
-    EXPECT_EQ((tio.c_cflag & CMSPAR) != 0, s.parity == LineSettings::Parity::Mark ||
-                                               s.parity == LineSettings::Parity::Space);
+    EXPECT_EQ((tio.c_cflag & PARODD) != 0,
+              s.parity == LineSettings::Parity::Odd || s.parity == LineSettings::Parity::Mark);
+    EXPECT_EQ((tio.c_cflag & CMSPAR) != 0,
+              s.parity == LineSettings::Parity::Mark || s.parity == LineSettings::Parity::Space);
     EXPECT_EQ((tio.c_cflag & CRTSCTS) != 0, (c.handshake & 2) != 0);
     EXPECT_EQ((tio.c_iflag & IXON) != 0, (c.handshake & 4) != 0);
     EXPECT_EQ((tio.c_iflag & IXOFF) != 0, (c.handshake & 4) != 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Rs232DocSettings,
-    testing::Values(DeviceCase{"Program", 9600, 'N', 1, 0, B9600},
-                    DeviceCase{"Even", 19200, 'E', 1, 0, B19200},
-                    DeviceCase{"LowerCaseE", 9600, 'e', 1, 0, B9600},
-                    DeviceCase{"Odd", 9600, 'O', 2, 0, B9600},
-                    DeviceCase{"Mark", 4800, 'M', 1, 0, B4800},
-                    DeviceCase{"Space", 115200, 'S', 2, 0, B115200},
-                    DeviceCase{"ThreeStopBitsIsOne", 9600, 'N', 3, 0, B9600},
-                    DeviceCase{"DtrDsr", 9600, 'N', 1, 1, B9600},
-                    DeviceCase{"RtsCts", 9600, 'N', 1, 2, B9600},
-                    DeviceCase{"XonXoff", 9600, 'N', 1, 4, B9600},
-                    DeviceCase{"AllHandshakes", 38400, 'N', 2, 7, B38400}),
-    [](const auto& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, Rs232DocSettings,
+                         testing::Values(DeviceCase{"Program", 9600, 'N', 1, 0, B9600},
+                                         DeviceCase{"Even", 19200, 'E', 1, 0, B19200},
+                                         DeviceCase{"LowerCaseE", 9600, 'e', 1, 0, B9600},
+                                         DeviceCase{"Odd", 9600, 'O', 2, 0, B9600},
+                                         DeviceCase{"Mark", 4800, 'M', 1, 0, B4800},
+                                         DeviceCase{"Space", 115200, 'S', 2, 0, B115200},
+                                         DeviceCase{"ThreeStopBitsIsOne", 9600, 'N', 3, 0, B9600},
+                                         DeviceCase{"DtrDsr", 9600, 'N', 1, 1, B9600},
+                                         DeviceCase{"RtsCts", 9600, 'N', 1, 2, B9600},
+                                         DeviceCase{"XonXoff", 9600, 'N', 1, 4, B9600},
+                                         DeviceCase{"AllHandshakes", 38400, 'N', 2, 7, B38400}),
+                         [](const auto& param) { return param.param.name; });
 
 TEST_F(Rs232DocTest, OpenDiscardsWhatWasQueuedBefore) {
     // Another user of the line left bytes in the slave's queue.
