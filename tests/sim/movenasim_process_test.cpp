@@ -1,11 +1,10 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -91,8 +90,8 @@ std::vector<LogLine> ReadLog(const std::filesystem::path& path) {
         std::smatch match;
         EXPECT_TRUE(std::regex_match(text, match, format)) << "log line: " << text;
         if (match.empty()) continue;
-        lines.push_back({std::stod(match[1]), match[2], std::stoi(match[3], nullptr, 16),
-                         match[4].matched});
+        lines.push_back(
+            {std::stod(match[1]), match[2], std::stoi(match[3], nullptr, 16), match[4].matched});
     }
     return lines;
 }
@@ -143,8 +142,7 @@ protected:
 TEST_F(MovenaSimProcessTest, AnswersOverAPseudoTerminalAndLogsEveryByte) {
     const auto link = folder_ / "station";
     const auto log = folder_ / "traffic.log";
-    StartAndConnect({"--link", link, "--log", log, "--gap-check", "--version-byte", "0x10"},
-                    link);
+    StartAndConnect({"--link", link, "--log", log, "--gap-check", "--version-byte", "0x10"}, link);
     EXPECT_EQ(devicePath_.rfind("/dev/pts/", 0), 0u) << devicePath_;
     EXPECT_EQ(std::filesystem::read_symlink(link), devicePath_);
 

@@ -10,12 +10,12 @@ namespace {
 TEST(SimOptionsTest, TakesEveryOption) {
     SimOptions options;
     std::string error;
-    ASSERT_TRUE(ParseSimOptions({"--link", "/tmp/station", "--log=/tmp/log", "--gap-check",
-                                 "--version-byte", "0x10", "--show", "--no-answer",
-                                 "--answer-byte", "63", "--delay", "250", "--stray", "300",
-                                 "--control", "/tmp/ctl", "--cv", "1=42", "--cv", "0x3FF=0xFF",
-                                 "--device", "/dev/ttyUSB0"},
-                                options, error))
+    ASSERT_TRUE(ParseSimOptions(
+        {"--link",  "/tmp/station", "--log=/tmp/log", "--gap-check", "--version-byte", "0x10",
+         "--show",  "--no-answer",  "--answer-byte",  "63",          "--delay",        "250",
+         "--stray", "300",          "--control",      "/tmp/ctl",    "--cv",           "1=42",
+         "--cv",    "0x3FF=0xFF",   "--device",       "/dev/ttyUSB0"},
+        options, error))
         << error;
     EXPECT_EQ(options.LinkPath, "/tmp/station");
     EXPECT_EQ(options.LogPath, "/tmp/log");
@@ -35,11 +35,20 @@ TEST(SimOptionsTest, TakesEveryOption) {
 
 TEST(SimOptionsTest, RejectsBadArgumentsWithAMessageNamingThem) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--version-byte", "256"}, {"--version-byte", "0x"},   {"--answer-byte", "12a"},
-        {"--delay", "-1"},         {"--delay", "60001"},       {"--stray", "many"},
-        {"--cv", "0=1"},           {"--cv", "1025=1"},         {"--cv", "1=256"},
-        {"--cv", "29"},            {"--log"},                  {"--link", ""},
-        {"--frobnicate"},          {"--show=yes"},
+        {"--version-byte", "256"},
+        {"--version-byte", "0x"},
+        {"--answer-byte", "12a"},
+        {"--delay", "-1"},
+        {"--delay", "60001"},
+        {"--stray", "many"},
+        {"--cv", "0=1"},
+        {"--cv", "1025=1"},
+        {"--cv", "1=256"},
+        {"--cv", "29"},
+        {"--log"},
+        {"--link", ""},
+        {"--frobnicate"},
+        {"--show=yes"},
     };
     for (const auto& args : bad) {
         SimOptions options;
@@ -65,10 +74,10 @@ TEST(SimOptionsTest, HelpNamesEveryOptionAndCommand) {
     ASSERT_TRUE(ParseSimOptions({"-h"}, options, error));
     EXPECT_TRUE(options.Help);
     const std::string help = SimHelpText();
-    for (const char* word : {"--link", "--device", "--log", "--gap-check", "--version-byte",
-                             "--show", "--cv", "--no-answer", "--answer-byte", "--delay",
-                             "--stray", "--control", "mute", "answer X", "normal", "vanish",
-                             "quit", "GAP<10ms"}) {
+    for (const char* word :
+         {"--link", "--device", "--log", "--gap-check", "--version-byte", "--show", "--cv",
+          "--no-answer", "--answer-byte", "--delay", "--stray", "--control", "mute", "answer X",
+          "normal", "vanish", "quit", "GAP<10ms"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }
@@ -82,10 +91,14 @@ TEST(ControlCommandTest, ParsesEveryCommand) {
         int cv;
     };
     const Case cases[] = {
-        {"mute", Kind::Mute, 0, 0},         {"  normal\r\n", Kind::Normal, 0, 0},
-        {"answer 0x3F", Kind::Answer, 0x3F, 0}, {"answer\t33", Kind::Answer, 33, 0},
-        {"stray 300", Kind::Stray, 300, 0}, {"delay 25", Kind::Delay, 25, 0},
-        {"cv 29=38", Kind::SetCv, 38, 29},  {"vanish", Kind::Vanish, 0, 0},
+        {"mute", Kind::Mute, 0, 0},
+        {"  normal\r\n", Kind::Normal, 0, 0},
+        {"answer 0x3F", Kind::Answer, 0x3F, 0},
+        {"answer\t33", Kind::Answer, 33, 0},
+        {"stray 300", Kind::Stray, 300, 0},
+        {"delay 25", Kind::Delay, 25, 0},
+        {"cv 29=38", Kind::SetCv, 38, 29},
+        {"vanish", Kind::Vanish, 0, 0},
         {"quit", Kind::Quit, 0, 0},
     };
     for (const Case& c : cases) {
@@ -102,8 +115,8 @@ TEST(ControlCommandTest, IgnoresBlankLinesAndExplainsBadOnes) {
     std::string error;
     EXPECT_FALSE(ControlCommand::Parse("  \r\n", error).has_value());
     EXPECT_TRUE(error.empty());
-    for (const char* line : {"mute now", "answer", "answer 256", "stray -1", "delay soon",
-                             "cv 1", "explode"}) {
+    for (const char* line :
+         {"mute now", "answer", "answer 256", "stray -1", "delay soon", "cv 1", "explode"}) {
         EXPECT_FALSE(ControlCommand::Parse(line, error).has_value()) << line;
         EXPECT_FALSE(error.empty()) << line;
     }

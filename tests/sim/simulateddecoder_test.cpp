@@ -16,10 +16,10 @@ TEST(SimulatedDecoderTest, RegistersOnPagesMapToCvs) {
         int reg, page, cv;
     };
     const Case cases[] = {
-        {0, 1, 1},   {3, 1, 4},     {4, 1, 5},     {7, 1, 8},  // page 1 covers CV 1 to 8
-        {0, 3, 9},   {0, 8, 29},    {2, 64, 255},  {3, 255, 1020},
+        {0, 1, 1},    {3, 1, 4},    {4, 1, 5},    {7, 1, 8},  // page 1 covers CV 1 to 8
+        {0, 3, 9},    {0, 8, 29},   {2, 64, 255}, {3, 255, 1020},
         {0, 0, 1021}, {3, 0, 1024},  // page 0 counts as page 256
-        {4, 9, 5},   {7, 200, 8},  // registers 5 to 8 are not paged
+        {4, 9, 5},    {7, 200, 8},   // registers 5 to 8 are not paged
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SimulatedDecoder::RegisterCv(c.reg, c.page), c.cv)

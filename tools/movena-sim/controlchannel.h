@@ -1,9 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 // Where a test (or a user) tells a running simulator what to do next: a FIFO, or a plain file
 // that grows. Hands out complete lines only.

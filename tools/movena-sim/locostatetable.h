@@ -6,10 +6,10 @@
 
 // What the station last heard for one loco address.
 struct LocoState {
-    int SpeedStep = 0;   // low four bits of the speed byte
-    int Direction = 1;   // 1 = forward
-    int Headlight = 0;   // 1 = on
-    int LastSlot = 0;    // slot number of the last command for this address
+    int SpeedStep = 0;  // low four bits of the speed byte
+    int Direction = 1;  // 1 = forward
+    int Headlight = 0;  // 1 = on
+    int LastSlot = 0;   // slot number of the last command for this address
     uint8_t SpeedByte = 0;
     int64_t Commands = 0;  // loco commands received for this address
 

@@ -6,10 +6,14 @@ constexpr uint8_t Lead = 0xFF;
 
 int PacketFramer::PacketLength(uint8_t kind) {
     switch (kind) {
-        case 2: return 5;
-        case 3: return 7;
-        case 4: return 8;
-        default: return 0;
+        case 2:
+            return 5;
+        case 3:
+            return 7;
+        case 4:
+            return 8;
+        default:
+            return 0;
     }
 }
 

@@ -187,6 +187,10 @@ Control commands:
                        switched off or unplugged: the desk's device goes away
   quit                 exit normally
 
+Example: run the desk without hardware
+  movena-sim --link "$HOME/movena-station" --show
+  and in Movena.ini next to movena:  [System]  CommDevice=/home/you/movena-station
+
 Numbers are decimal or hexadecimal with 0x. The simulator exits cleanly on
 SIGTERM, SIGINT and SIGHUP, removing its link and FIFO. Exit status: 0 after
 quit, vanish or a signal, 1 when the device fails, 2 for bad options.

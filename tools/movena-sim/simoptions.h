@@ -18,9 +18,9 @@ struct SimOptions {
     bool NoAnswer = false;    // --no-answer
     bool Help = false;        // --help
     uint8_t VersionByte = 0x12;
-    std::optional<uint8_t> AnswerByte;  // --answer-byte: sent where "!" belongs
-    int DelayMs = 0;                    // --delay
-    int StrayBytes = 0;                 // --stray
+    std::optional<uint8_t> AnswerByte;               // --answer-byte: sent where "!" belongs
+    int DelayMs = 0;                                 // --delay
+    int StrayBytes = 0;                              // --stray
     std::vector<std::pair<int, uint8_t>> CvPresets;  // --cv CV=VALUE
 };
 
@@ -34,7 +34,6 @@ std::optional<long> ParseSimNumber(std::string_view text, long min, long max);
 std::optional<std::pair<int, uint8_t>> ParseCvAssignment(std::string_view text);
 
 // False with a one-line message naming the bad argument.
-bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& options,
-                     std::string& error);
+bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& options, std::string& error);
 
 std::string SimHelpText();

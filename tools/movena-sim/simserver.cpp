@@ -27,8 +27,8 @@ SimServer::~SimServer() {
 }
 
 int64_t SimServer::NowUs() const {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now() - start_)
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 start_)
         .count();
 }
 
@@ -175,17 +175,23 @@ SimServer::Outcome SimServer::HandleControl() {
             continue;
         }
         switch (command->What) {
-            case ControlCommand::Kind::Mute: station_.SetMuted(true); break;
+            case ControlCommand::Kind::Mute:
+                station_.SetMuted(true);
+                break;
             case ControlCommand::Kind::Answer:
                 station_.SetAcknowledgeByte(static_cast<uint8_t>(command->Value));
                 break;
-            case ControlCommand::Kind::Delay: delayMs_ = command->Value; break;
+            case ControlCommand::Kind::Delay:
+                delayMs_ = command->Value;
+                break;
             case ControlCommand::Kind::Normal:
                 station_.SetMuted(false);
                 station_.SetAcknowledgeByte(SimulatedStation::Acknowledge);
                 delayMs_ = 0;
                 break;
-            case ControlCommand::Kind::Stray: QueueStray(command->Value); break;
+            case ControlCommand::Kind::Stray:
+                QueueStray(command->Value);
+                break;
             case ControlCommand::Kind::SetCv:
                 station_.Decoder().SetCv(command->Cv, static_cast<uint8_t>(command->Value));
                 break;
@@ -193,7 +199,8 @@ SimServer::Outcome SimServer::HandleControl() {
                 // Closing the master at once takes the device away under the desk.
                 device_.Close();
                 return Outcome::Stop;
-            case ControlCommand::Kind::Quit: return Outcome::Stop;
+            case ControlCommand::Kind::Quit:
+                return Outcome::Stop;
         }
     }
     return Outcome::Running;

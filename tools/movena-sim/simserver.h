@@ -58,6 +58,6 @@ private:
         int64_t DueUs;
         uint8_t Byte;
     };
-    std::deque<DueByte> delayed_;  // answers waiting for their delay, in order
+    std::deque<DueByte> delayed_;    // answers waiting for their delay, in order
     std::vector<uint8_t> outgoing_;  // due now, not yet taken by the device
 };

@@ -38,8 +38,10 @@ std::vector<uint8_t> SimulatedStation::Answer(const std::vector<uint8_t>& packet
             if (packet[3] != VersionQueryTail || packet[4] != VersionQueryTail) return Refuse();
             ++packetsTaken_;
             return {versionByte_};
-        case 3: return AnswerLocoOrSimple(packet);
-        default: return AnswerServiceMode(packet);
+        case 3:
+            return AnswerLocoOrSimple(packet);
+        default:
+            return AnswerServiceMode(packet);
     }
 }
 
@@ -86,8 +88,10 @@ std::vector<uint8_t> SimulatedStation::AnswerDirect(uint8_t instruction, uint8_t
 
     const int cv = (((instruction & 0x03) << 8) | cvLow) + 1;
     switch ((instruction >> 2) & 0x03) {
-        case 1: return Result(decoder_.VerifyByte(cv, data));
-        case 3: return Result(decoder_.WriteByte(cv, data));
+        case 1:
+            return Result(decoder_.VerifyByte(cv, data));
+        case 3:
+            return Result(decoder_.WriteByte(cv, data));
         case 2: {
             if ((data & 0xE0) != 0xE0) return Refuse();
             const int bit = data & 0x07;
@@ -95,7 +99,8 @@ std::vector<uint8_t> SimulatedStation::AnswerDirect(uint8_t instruction, uint8_t
             if ((data & 0x10) != 0) return Result(decoder_.WriteBit(cv, bit, value));
             return Result(decoder_.VerifyBit(cv, bit, value));
         }
-        default: return Refuse();
+        default:
+            return Refuse();
     }
 }
 
