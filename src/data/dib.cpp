@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
-
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -17,66 +16,52 @@ constexpr std::uint32_t InfoHeaderBytes = 40;
 constexpr std::uint32_t UncompressedRgb = 0;
 
 // Little-endian fields; anything not wholly inside the block reads as 0.
-std::uint32_t ReadField(const DibBlock& block, std::uint64_t offset, int bytes)
-{
-    if (offset + static_cast<std::uint64_t>(bytes) > block.size())
-        return 0;
+std::uint32_t ReadField(const DibBlock& block, std::uint64_t offset, int bytes) {
+    if (offset + static_cast<std::uint64_t>(bytes) > block.size()) return 0;
     std::uint32_t value = 0;
     for (int i = bytes - 1; i >= 0; --i)
         value = (value << 8) | block[offset + static_cast<std::uint64_t>(i)];
     return value;
 }
 
-std::uint16_t ReadU16(const DibBlock& block, std::uint64_t offset)
-{
+std::uint16_t ReadU16(const DibBlock& block, std::uint64_t offset) {
     return static_cast<std::uint16_t>(ReadField(block, offset, 2));
 }
 
-std::uint32_t ReadU32(const DibBlock& block, std::uint64_t offset)
-{
+std::uint32_t ReadU32(const DibBlock& block, std::uint64_t offset) {
     return ReadField(block, offset, 4);
 }
 
-std::int32_t ReadI32(const DibBlock& block, std::uint64_t offset)
-{
+std::int32_t ReadI32(const DibBlock& block, std::uint64_t offset) {
     return static_cast<std::int32_t>(ReadU32(block, offset));
 }
 
-std::uint32_t HeaderBytes(const DibBlock& block)
-{
-    return ReadU32(block, 0);
-}
+std::uint32_t HeaderBytes(const DibBlock& block) { return ReadU32(block, 0); }
 
-bool HasInfoHeader(const DibBlock& block)
-{
+bool HasInfoHeader(const DibBlock& block) {
     // The longer headers of later versions begin with the same 40 bytes.
     return HeaderBytes(block) >= InfoHeaderBytes;
 }
 
-std::uint32_t Compression(const DibBlock& block)
-{
+std::uint32_t Compression(const DibBlock& block) {
     return HasInfoHeader(block) ? ReadU32(block, 16) : UncompressedRgb;
 }
 
-std::uint64_t PixelDataOffset(const DibBlock& block)
-{
+std::uint64_t PixelDataOffset(const DibBlock& block) {
     return static_cast<std::uint64_t>(HeaderBytes(block)) + DibColorTableBytes(block);
 }
 
-std::uint64_t RowStride(std::uint64_t width, int bitsPerPixel)
-{
+std::uint64_t RowStride(std::uint64_t width, int bitsPerPixel) {
     return (width * static_cast<std::uint64_t>(bitsPerPixel) + 31) / 32 * 4;
 }
 
-std::int64_t PixelRows(const DibBlock& block)
-{
+std::int64_t PixelRows(const DibBlock& block) {
     return std::llabs(static_cast<std::int64_t>(DibPixelHeight(block)));
 }
 
 // The pixels of a row that a drawing reads, without the padding at the end of the last row,
 // which some writers leave out.
-std::uint64_t PixelBytesNeeded(const DibBlock& block)
-{
+std::uint64_t PixelBytesNeeded(const DibBlock& block) {
     const auto width = static_cast<std::uint64_t>(DibPixelWidth(block));
     const auto rows = static_cast<std::uint64_t>(PixelRows(block));
     const int bits = DibBitsPerPixel(block);
@@ -84,17 +69,14 @@ std::uint64_t PixelBytesNeeded(const DibBlock& block)
     return RowStride(width, bits) * (rows - 1) + lastRow;
 }
 
-bool FitsInBlock(const DibBlock& block, std::uint64_t offset, std::uint64_t bytes)
-{
+bool FitsInBlock(const DibBlock& block, std::uint64_t offset, std::uint64_t bytes) {
     return offset <= block.size() && bytes <= block.size() - offset;
 }
 
-DibPalette ReadColorTable(const DibBlock& block)
-{
+DibPalette ReadColorTable(const DibBlock& block) {
     DibPalette table;
     const std::uint64_t entries = DibColorEntries(block);
-    if (!FitsInBlock(block, HeaderBytes(block), DibColorTableBytes(block)))
-        return table;
+    if (!FitsInBlock(block, HeaderBytes(block), DibColorTableBytes(block))) return table;
     const std::uint64_t entryBytes = HasInfoHeader(block) ? 4 : 3;
     table.reserve(static_cast<qsizetype>(entries));
     for (std::uint64_t i = 0; i < entries; ++i) {
@@ -105,8 +87,7 @@ DibPalette ReadColorTable(const DibBlock& block)
 }
 
 // Where on the surface drawing can show at all, in the painter's coordinates.
-QRect VisibleArea(const QPainter& surface, const QRect& area)
-{
+QRect VisibleArea(const QPainter& surface, const QRect& area) {
     QRect visible = area;
     if (const QPaintDevice* device = surface.device()) {
         bool invertible = false;
@@ -114,44 +95,37 @@ QRect VisibleArea(const QPainter& surface, const QRect& area)
         if (invertible)
             visible &= toLogical.mapRect(QRect(0, 0, device->width(), device->height()));
     }
-    if (surface.hasClipping())
-        visible &= surface.clipBoundingRect().toAlignedRect();
+    if (surface.hasClipping()) visible &= surface.clipBoundingRect().toAlignedRect();
     return visible;
 }
 
-QRgb LookUp(const DibPalette& colors, unsigned index)
-{
+QRgb LookUp(const DibPalette& colors, unsigned index) {
     return index < static_cast<unsigned>(colors.size()) ? colors[index] : qRgb(0, 0, 0);
 }
 
-QRgb PixelAt(const std::uint8_t* row, int x, int bitsPerPixel, const DibPalette& colors)
-{
+QRgb PixelAt(const std::uint8_t* row, int x, int bitsPerPixel, const DibPalette& colors) {
     switch (bitsPerPixel) {
-    case 1:
-        return LookUp(colors, (row[x / 8] >> (7 - x % 8)) & 0x01);
-    case 4:
-        return LookUp(colors, (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0x0F);
-    case 8:
-        return LookUp(colors, row[x]);
-    default: {
-        const std::uint8_t* bgr = row + 3 * static_cast<std::ptrdiff_t>(x);
-        return qRgb(bgr[2], bgr[1], bgr[0]);
-    }
+        case 1:
+            return LookUp(colors, (row[x / 8] >> (7 - x % 8)) & 0x01);
+        case 4:
+            return LookUp(colors, (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0x0F);
+        case 8:
+            return LookUp(colors, row[x]);
+        default: {
+            const std::uint8_t* bgr = row + 3 * static_cast<std::ptrdiff_t>(x);
+            return qRgb(bgr[2], bgr[1], bgr[0]);
+        }
     }
 }
 
 }  // namespace
 
-std::optional<DibBlock> ReadBitmapFile(QIODevice& file)
-{
+std::optional<DibBlock> ReadBitmapFile(QIODevice& file) {
     const qint64 length = file.size();
     char fileHeader[FileHeaderBytes];
-    if (file.read(fileHeader, FileHeaderBytes) != FileHeaderBytes)
-        return std::nullopt;
-    if (fileHeader[0] != 'B' || fileHeader[1] != 'M')
-        return std::nullopt;
-    if (length < FileHeaderBytes)
-        return std::nullopt;
+    if (file.read(fileHeader, FileHeaderBytes) != FileHeaderBytes) return std::nullopt;
+    if (fileHeader[0] != 'B' || fileHeader[1] != 'M') return std::nullopt;
+    if (length < FileHeaderBytes) return std::nullopt;
 
     const qint64 rest = length - FileHeaderBytes;
     DibBlock block;
@@ -162,118 +136,90 @@ std::optional<DibBlock> ReadBitmapFile(QIODevice& file)
     } catch (const std::length_error&) {
         return std::nullopt;
     }
-    if (file.read(reinterpret_cast<char*>(block.data()), rest) != rest)
-        return std::nullopt;
-    if (!DibIsDrawable(block))
-        return std::nullopt;
+    if (file.read(reinterpret_cast<char*>(block.data()), rest) != rest) return std::nullopt;
+    if (!DibIsDrawable(block)) return std::nullopt;
     return block;
 }
 
-bool DibHasCoreHeader(const DibBlock& block)
-{
-    return !HasInfoHeader(block);
-}
+bool DibHasCoreHeader(const DibBlock& block) { return !HasInfoHeader(block); }
 
-std::int32_t DibPixelWidth(const DibBlock& block)
-{
+std::int32_t DibPixelWidth(const DibBlock& block) {
     return HasInfoHeader(block) ? ReadI32(block, 4) : ReadU16(block, 4);
 }
 
-std::int32_t DibPixelHeight(const DibBlock& block)
-{
+std::int32_t DibPixelHeight(const DibBlock& block) {
     return HasInfoHeader(block) ? ReadI32(block, 8) : ReadU16(block, 6);
 }
 
-int DibBitsPerPixel(const DibBlock& block)
-{
+int DibBitsPerPixel(const DibBlock& block) {
     return HasInfoHeader(block) ? ReadU16(block, 14) : ReadU16(block, 10);
 }
 
-std::uint32_t DibColorEntries(const DibBlock& block)
-{
+std::uint32_t DibColorEntries(const DibBlock& block) {
     if (HasInfoHeader(block)) {
         const std::uint32_t used = ReadU32(block, 32);
-        if (used != 0)
-            return used;
+        if (used != 0) return used;
     }
     switch (DibBitsPerPixel(block)) {
-    case 1:
-        return 2;
-    case 4:
-        return 16;
-    case 8:
-        return 256;
-    default:
-        return 0;
+        case 1:
+            return 2;
+        case 4:
+            return 16;
+        case 8:
+            return 256;
+        default:
+            return 0;
     }
 }
 
-std::uint64_t DibColorTableBytes(const DibBlock& block)
-{
+std::uint64_t DibColorTableBytes(const DibBlock& block) {
     return static_cast<std::uint64_t>(DibColorEntries(block)) * (HasInfoHeader(block) ? 4 : 3);
 }
 
-std::span<const std::uint8_t> DibPixelData(const DibBlock& block)
-{
+std::span<const std::uint8_t> DibPixelData(const DibBlock& block) {
     const std::uint64_t offset = PixelDataOffset(block);
-    if (offset >= block.size())
-        return {};
+    if (offset >= block.size()) return {};
     return std::span<const std::uint8_t>(block).subspan(static_cast<std::size_t>(offset));
 }
 
-bool DibIsDrawable(const DibBlock& block)
-{
+bool DibIsDrawable(const DibBlock& block) {
     const std::uint32_t header = HeaderBytes(block);
-    if (header != CoreHeaderBytes && header < InfoHeaderBytes)
-        return false;
-    if (header > block.size())
-        return false;
+    if (header != CoreHeaderBytes && header < InfoHeaderBytes) return false;
+    if (header > block.size()) return false;
     const int bits = DibBitsPerPixel(block);
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
-        return false;
-    if (Compression(block) != UncompressedRgb)
-        return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return false;
+    if (Compression(block) != UncompressedRgb) return false;
     const std::int32_t width = DibPixelWidth(block);
     const std::int64_t rows = PixelRows(block);
-    if (width <= 0 || width > DibMaxSide || rows == 0 || rows > DibMaxSide)
-        return false;
-    if (!FitsInBlock(block, header, DibColorTableBytes(block)))
-        return false;
+    if (width <= 0 || width > DibMaxSide || rows == 0 || rows > DibMaxSide) return false;
+    if (!FitsInBlock(block, header, DibColorTableBytes(block))) return false;
     return FitsInBlock(block, PixelDataOffset(block), PixelBytesNeeded(block));
 }
 
-int MakeDibPalette(const DibBlock& block, DibPalette& palette)
-{
-    if (DibColorEntries(block) == 0)
-        return 0;
+int MakeDibPalette(const DibBlock& block, DibPalette& palette) {
+    if (DibColorEntries(block) == 0) return 0;
     DibPalette table = ReadColorTable(block);
-    if (table.isEmpty())
-        return 0;
+    if (table.isEmpty()) return 0;
     palette = std::move(table);
     return 1;
 }
 
-int DrawDib(QPainter& surface, const QRect& destination, const DibBlock* block,
-            const QRect& source, const DibPalette* palette)
-{
-    if (block == nullptr || !DibIsDrawable(*block) || !surface.isActive())
-        return 0;
+int DrawDib(QPainter& surface, const QRect& destination, const DibBlock* block, const QRect& source,
+            const DibPalette* palette) {
+    if (block == nullptr || !DibIsDrawable(*block) || !surface.isActive()) return 0;
     const int width = DibPixelWidth(*block);
     const int height = static_cast<int>(PixelRows(*block));
     const bool topRowFirst = DibPixelHeight(*block) < 0;
 
     const QRect copied = QRect(source.topLeft(), destination.size()) & QRect(0, 0, width, height);
-    if (copied.isEmpty())
-        return 0;
+    if (copied.isEmpty()) return 0;
     const QPoint shift = destination.topLeft() - source.topLeft();
     const QRect shown = VisibleArea(surface, copied.translated(shift));
-    if (shown.isEmpty())
-        return copied.height();
+    if (shown.isEmpty()) return copied.height();
     const QRect part = shown.translated(-shift);
 
     QImage image(part.size(), QImage::Format_RGB32);
-    if (image.isNull())
-        return 0;
+    if (image.isNull()) return 0;
     const DibPalette colors = palette != nullptr ? *palette : ReadColorTable(*block);
     const int bits = DibBitsPerPixel(*block);
     const std::uint64_t stride = RowStride(static_cast<std::uint64_t>(width), bits);

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QRect>
 #include <QRgb>
-
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -60,5 +59,5 @@ int MakeDibPalette(const DibBlock& block, DibPalette& palette);
 // draws black. Only the part that can show on the surface is converted, so a large picture
 // costs no more than the surface it lands on. Returns the number of the bitmap's scan lines the
 // copy covers; 0 with no block, one that is not drawable, or nothing to copy.
-int DrawDib(QPainter& surface, const QRect& destination, const DibBlock* block,
-            const QRect& source, const DibPalette* palette);
+int DrawDib(QPainter& surface, const QRect& destination, const DibBlock* block, const QRect& source,
+            const DibPalette* palette);

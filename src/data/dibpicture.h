@@ -1,10 +1,9 @@
 #pragma once
 
-#include "dib.h"
-
 #include <QString>
-
 #include <optional>
+
+#include "dib.h"
 
 class QPainter;
 

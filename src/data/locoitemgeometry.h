@@ -9,19 +9,14 @@
 constexpr int LocoItemHeight = 44;
 
 // The picture, at its own size, below the name.
-constexpr QPoint LocoItemPictureOrigin(const QRect& item)
-{
+constexpr QPoint LocoItemPictureOrigin(const QRect& item) {
     return QPoint(item.left() + 2, item.top() + 10);
 }
 
 // The top-left corner of the name's text.
-constexpr QPoint LocoItemNameOrigin(const QRect& item)
-{
+constexpr QPoint LocoItemNameOrigin(const QRect& item) {
     return QPoint(item.left() + 2, item.top());
 }
 
 // The 1-pixel frame of a selected item runs along the item's outermost pixels.
-constexpr QRect LocoItemFrameOutline(const QRect& item)
-{
-    return item.adjusted(0, 0, -1, -1);
-}
+constexpr QRect LocoItemFrameOutline(const QRect& item) { return item.adjusted(0, 0, -1, -1); }

@@ -1,26 +1,24 @@
 #include "locoselector.h"
 
-#include "dibpicture.h"
-#include "locoitemdelegate.h"
-#include "locoitemgeometry.h"
-#include "picturelookup.h"
-
 #include <QFont>
 #include <QIcon>
 #include <QListView>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
-
 #include <algorithm>
+
+#include "dibpicture.h"
+#include "locoitemdelegate.h"
+#include "locoitemgeometry.h"
+#include "picturelookup.h"
 
 namespace {
 
 // The panel's rectangle for the selector is 352 pixels high including the dropped-down list.
 constexpr int DroppedDownHeight = 352;
 
-QFont NameFont()
-{
+QFont NameFont() {
     QFont font;
     // The face the names were laid out for, then its closest stand-in on this system.
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
@@ -34,66 +32,52 @@ QFont NameFont()
 
 }  // namespace
 
-CLocoSelector::CLocoSelector(QWidget* parent) : QComboBox(parent)
-{
+CLocoSelector::CLocoSelector(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
     setItemDelegate(new CLocoItemDelegate(*this, this));
-    if (auto* list = qobject_cast<QListView*>(view()))
-        list->setUniformItemSizes(true);
+    if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
     setMaxVisibleItems(std::max(1, (DroppedDownHeight - ClosedHeight()) / LocoItemHeight));
     connect(this, &QComboBox::activated, this, &CLocoSelector::LocoSelected);
 }
 
-void CLocoSelector::SetImagesFolder(const std::string& folder)
-{
-    if (imagesFolder_ == folder)
-        return;
+void CLocoSelector::SetImagesFolder(const std::string& folder) {
+    if (imagesFolder_ == folder) return;
     imagesFolder_ = folder;
     update();
 }
 
-void CLocoSelector::ClearLocos()
-{
+void CLocoSelector::ClearLocos() {
     clear();
     locos_.clear();
 }
 
-void CLocoSelector::AddLoco(int address, const std::string& name, const std::string& pictureName)
-{
+void CLocoSelector::AddLoco(int address, const std::string& name, const std::string& pictureName) {
     const int position = LocoCount();
     const int selectedBefore = currentIndex();
     locos_.push_back(LocoItem{address, name, pictureName});
     addItem(QString::asprintf("Item %02d", position));
     // The combo box would select the first item added; adding never changes the selection.
-    if (selectedBefore < 0)
-        setCurrentIndex(-1);
+    if (selectedBefore < 0) setCurrentIndex(-1);
 }
 
-int CLocoSelector::LocoAddress(int position) const
-{
+int CLocoSelector::LocoAddress(int position) const {
     return ValidPosition(position) ? locos_[static_cast<std::size_t>(position)].Address : -1;
 }
 
-std::string CLocoSelector::LocoName(int position) const
-{
+std::string CLocoSelector::LocoName(int position) const {
     return ValidPosition(position) ? locos_[static_cast<std::size_t>(position)].Name
                                    : std::string();
 }
 
-std::string CLocoSelector::PictureName(int position) const
-{
+std::string CLocoSelector::PictureName(int position) const {
     return ValidPosition(position) ? locos_[static_cast<std::size_t>(position)].PictureName
                                    : std::string();
 }
 
-int CLocoSelector::MeasureItem() const
-{
-    return LocoItemHeight;
-}
+int CLocoSelector::MeasureItem() const { return LocoItemHeight; }
 
 void CLocoSelector::DrawItem(QPainter& surface, const QRect& item, int position,
-                             bool selected) const
-{
+                             bool selected) const {
     surface.save();
     surface.setClipRect(item, Qt::IntersectClip);
     surface.setRenderHint(QPainter::Antialiasing, false);
@@ -105,8 +89,7 @@ void CLocoSelector::DrawItem(QPainter& surface, const QRect& item, int position,
         CDibPicture picture;
         const QString path = FindPictureFile(QString::fromStdString(imagesFolder_),
                                              QString::fromStdString(loco.PictureName));
-        if (!path.isEmpty())
-            picture.LoadFile(path);
+        if (!path.isEmpty()) picture.LoadFile(path);
         const QPoint pictureAt = LocoItemPictureOrigin(item);
         picture.Draw(surface, pictureAt.x(), pictureAt.y());
 
@@ -126,26 +109,22 @@ void CLocoSelector::DrawItem(QPainter& surface, const QRect& item, int position,
     surface.restore();
 }
 
-QRect CLocoSelector::SelectionFieldRect() const
-{
+QRect CLocoSelector::SelectionFieldRect() const {
     QStyleOptionComboBox option;
     initStyleOption(&option);
     return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
                                    this);
 }
 
-QSize CLocoSelector::sizeHint() const
-{
+QSize CLocoSelector::sizeHint() const {
     return QSize(QComboBox::sizeHint().width(), ClosedHeight());
 }
 
-QSize CLocoSelector::minimumSizeHint() const
-{
+QSize CLocoSelector::minimumSizeHint() const {
     return QSize(QComboBox::minimumSizeHint().width(), ClosedHeight());
 }
 
-void CLocoSelector::paintEvent(QPaintEvent* /*event*/)
-{
+void CLocoSelector::paintEvent(QPaintEvent* /*event*/) {
     QStylePainter painter(this);
     QStyleOptionComboBox option;
     initStyleOption(&option);
@@ -157,19 +136,17 @@ void CLocoSelector::paintEvent(QPaintEvent* /*event*/)
     DrawItem(painter, SelectionFieldRect(), currentIndex(), hasFocus());
 }
 
-bool CLocoSelector::ValidPosition(int position) const
-{
+bool CLocoSelector::ValidPosition(int position) const {
     return position >= 0 && position < LocoCount();
 }
 
-int CLocoSelector::ClosedHeight() const
-{
+int CLocoSelector::ClosedHeight() const {
     // Whatever frame the style puts round the field, the field itself holds one whole item.
     QStyleOptionComboBox option;
     initStyleOption(&option);
     constexpr int ProbeHeight = 200;
     option.rect = QRect(0, 0, 145, ProbeHeight);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                QStyle::SC_ComboBoxEditField, this);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     return LocoItemHeight + ProbeHeight - field.height();
 }

@@ -1,25 +1,21 @@
 #include "resourcebitmap.h"
 
-#include "resourceregistry.h"
-
 #include <QPainter>
 #include <QString>
 
-int CResourceBitmap::LoadFromResource(int number)
-{
+#include "resourceregistry.h"
+
+int CResourceBitmap::LoadFromResource(int number) {
     bitmap_ = QImage();
     RegisterMovenaResources();
     QImage loaded(QStringLiteral(":/bitmaps/%1.bmp").arg(number), "BMP");
-    if (loaded.isNull())
-        return 0;
+    if (loaded.isNull()) return 0;
     bitmap_ = std::move(loaded);
     return 1;
 }
 
-void CResourceBitmap::Draw(QPainter& surface, int x, int y) const
-{
-    if (bitmap_.isNull())
-        return;
+void CResourceBitmap::Draw(QPainter& surface, int x, int y) const {
+    if (bitmap_.isNull()) return;
     // A plain copy: the bitmap replaces what was there, whatever the surface's mode.
     surface.save();
     surface.setCompositionMode(QPainter::CompositionMode_Source);

@@ -4,8 +4,7 @@
 
 #include <mutex>
 
-void RegisterMovenaResources()
-{
+void RegisterMovenaResources() {
     static std::once_flag registered;
     // Q_INIT_RESOURCE must be used outside any namespace, hence the lambda at file scope.
     std::call_once(registered, [] { Q_INIT_RESOURCE(movena); });

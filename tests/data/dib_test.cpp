@@ -1,14 +1,14 @@
 #include "dib.h"
-#include "dibpicture.h"
-#include "picturefixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
 #include <QTemporaryDir>
-
 #include <functional>
 #include <vector>
+
+#include "dibpicture.h"
+#include "picturefixtures.h"
 
 namespace {
 
@@ -40,16 +40,14 @@ const std::vector<PixelCheck> MonoPixels = {
     {0, 0, Black}, {4, 1, Black}, {5, 0, White}, {0, 2, White}, {9, 4, White}, {10, 4, Black},
 };
 const std::vector<PixelCheck> QuadPixels = {
-    {0, 0, Yellow}, {1, 0, Red},   {5, 2, Red},   {6, 0, Lime},   {12, 2, Lime},
-    {0, 3, Blue},   {5, 6, Blue},  {6, 3, White}, {11, 6, White}, {12, 6, Black},
+    {0, 0, Yellow}, {1, 0, Red},  {5, 2, Red},   {6, 0, Lime},   {12, 2, Lime},
+    {0, 3, Blue},   {5, 6, Blue}, {6, 3, White}, {11, 6, White}, {12, 6, Black},
 };
-std::vector<PixelCheck> RampPixels()
-{
+std::vector<PixelCheck> RampPixels() {
     std::vector<PixelCheck> checks = QuadPixels;
     checks.push_back({13, 0, White});
     checks.push_back({19, 6, White});
-    for (int i : {0, 7, 19})
-        checks.push_back({i, 7, qRgb(12 * i, 255 - 12 * i, 128)});
+    for (int i : {0, 7, 19}) checks.push_back({i, 7, qRgb(12 * i, 255 - 12 * i, 128)});
     return checks;
 }
 
@@ -63,37 +61,30 @@ struct FormatCase {
     std::vector<PixelCheck> pixels;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* out)
-{
-    *out << c.file;
-}
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.file; }
 
 class DibFormat : public ::testing::TestWithParam<FormatCase> {};
 
 // Draws the whole picture at (3, 2) of a sentinel surface.
-QImage DrawWhole(const DibBlock& block, int* lines = nullptr)
-{
+QImage DrawWhole(const DibBlock& block, int* lines = nullptr) {
     QImage surface = SentinelSurface(40, 20);
     QPainter painter(&surface);
     const int w = DibPixelWidth(block);
     const int h = std::abs(DibPixelHeight(block));
     const int copied = DrawDib(painter, QRect(3, 2, w, h), &block, QRect(0, 0, w, h), nullptr);
     painter.end();
-    if (lines != nullptr)
-        *lines = copied;
+    if (lines != nullptr) *lines = copied;
     return surface;
 }
 
-void ExpectPixels(const QImage& surface, const std::vector<PixelCheck>& checks, QPoint at)
-{
+void ExpectPixels(const QImage& surface, const std::vector<PixelCheck>& checks, QPoint at) {
     for (const PixelCheck& check : checks) {
         EXPECT_EQ(surface.pixel(at.x() + check.x, at.y() + check.y), check.color)
             << "at picture pixel (" << check.x << ", " << check.y << ")";
     }
 }
 
-TEST_P(DibFormat, ReadsHeaderAndDrawsKnownColours)
-{
+TEST_P(DibFormat, ReadsHeaderAndDrawsKnownColours) {
     const FormatCase& c = GetParam();
     const QByteArray file = FixtureBytes(c.file);
     ASSERT_FALSE(file.isEmpty());
@@ -139,19 +130,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"quad24-core.bmp", true, 24, 13, 7, 0, QuadPixels}));
 
 // Turns a bottom-up info-header file into the same picture stored top row first.
-QByteArray StoredTopRowFirst(const QByteArray& file, int stride)
-{
+QByteArray StoredTopRowFirst(const QByteArray& file, int stride) {
     QByteArray flipped = file;
     const int pixels = static_cast<int>(FileField32(file, FileOffsetToPixels));
     const int rows = static_cast<int>(FileField32(file, InfoHeight));
     for (int r = 0; r < rows; ++r)
-        flipped.replace(pixels + r * stride, stride, file.mid(pixels + (rows - 1 - r) * stride, stride));
+        flipped.replace(pixels + r * stride, stride,
+                        file.mid(pixels + (rows - 1 - r) * stride, stride));
     SetFileField32(flipped, InfoHeight, static_cast<std::uint32_t>(-rows));
     return flipped;
 }
 
-TEST(DibRows, TopRowFirstDrawsTheSamePicture)
-{
+TEST(DibRows, TopRowFirstDrawsTheSamePicture) {
     const struct {
         const char* file;
         int stride;
@@ -166,8 +156,7 @@ TEST(DibRows, TopRowFirstDrawsTheSamePicture)
     }
 }
 
-TEST(DibRows, PixelsStartAfterTheColourTableWhateverTheFileHeaderSays)
-{
+TEST(DibRows, PixelsStartAfterTheColourTableWhateverTheFileHeaderSays) {
     QByteArray file = FixtureBytes("ramp8-info.bmp");
     for (std::uint32_t offset : {0u, 54u, 0xffffffffu}) {
         SetFileField32(file, FileOffsetToPixels, offset);
@@ -177,8 +166,7 @@ TEST(DibRows, PixelsStartAfterTheColourTableWhateverTheFileHeaderSays)
     }
 }
 
-TEST(DibRows, LastRowWithoutItsPaddingStillDraws)
-{
+TEST(DibRows, LastRowWithoutItsPaddingStillDraws) {
     // 13 pixels of 24 bits fill 39 bytes of a 40-byte row; some writers drop the last pad byte.
     QByteArray file = FixtureBytes("quad24-info.bmp");
     file.chop(1);
@@ -193,16 +181,12 @@ struct BrokenCase {
     std::function<void(QByteArray&)> edit;
 };
 
-void PrintTo(const BrokenCase& c, std::ostream* out)
-{
-    *out << c.what;
-}
+void PrintTo(const BrokenCase& c, std::ostream* out) { *out << c.what; }
 
 class BrokenBitmap : public ::testing::TestWithParam<BrokenCase> {};
 
 // Refused when read, drawn as nothing when handed over directly, and an empty picture.
-TEST_P(BrokenBitmap, IsRefusedAndDrawsNothing)
-{
+TEST_P(BrokenBitmap, IsRefusedAndDrawsNothing) {
     const QByteArray original = FixtureBytes(GetParam().file);
     ASSERT_FALSE(original.isEmpty());
     QByteArray file = original;
@@ -237,20 +221,16 @@ TEST_P(BrokenBitmap, IsRefusedAndDrawsNothing)
     EXPECT_EQ(CountPixels(surface, surface.rect(), Sentinel), 64 * 64);
 }
 
-auto Truncate(int length)
-{
+auto Truncate(int length) {
     return [length](QByteArray& f) { f.truncate(length); };
 }
-auto Chop(int bytes)
-{
+auto Chop(int bytes) {
     return [bytes](QByteArray& f) { f.chop(bytes); };
 }
-auto Set16(int offset, std::uint16_t value)
-{
+auto Set16(int offset, std::uint16_t value) {
     return [offset, value](QByteArray& f) { SetFileField16(f, offset, value); };
 }
-auto Set32(int offset, std::uint32_t value)
-{
+auto Set32(int offset, std::uint32_t value) {
     return [offset, value](QByteArray& f) { SetFileField32(f, offset, value); };
 }
 
@@ -267,13 +247,17 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"last pixel byte missing", "ramp8-info.bmp", Chop(1)},
         BrokenCase{"a 24-bit row short", "quad24-info.bmp", Chop(40)},
         BrokenCase{"core pixels cut", "mono-core.bmp", Chop(3)},
-        BrokenCase{"more colours than the file holds", "ramp8-info.bmp", Set32(InfoColorsUsed, 1000)},
-        BrokenCase{"colour count at its maximum", "ramp8-info.bmp", Set32(InfoColorsUsed, 0xffffffffu)},
+        BrokenCase{"more colours than the file holds", "ramp8-info.bmp",
+                   Set32(InfoColorsUsed, 1000)},
+        BrokenCase{"colour count at its maximum", "ramp8-info.bmp",
+                   Set32(InfoColorsUsed, 0xffffffffu)},
         BrokenCase{"wider than the pixels", "ramp8-info.bmp", Set32(InfoWidth, 2000)},
         BrokenCase{"taller than the pixels", "ramp8-info.bmp", Set32(InfoHeight, 5000)},
-        BrokenCase{"taller than the pixels, top row first", "ramp8-info.bmp", Set32(InfoHeight, 0xffffec78u)},
+        BrokenCase{"taller than the pixels, top row first", "ramp8-info.bmp",
+                   Set32(InfoHeight, 0xffffec78u)},
         BrokenCase{"width at the integer limit", "ramp8-info.bmp", Set32(InfoWidth, 0x7fffffffu)},
-        BrokenCase{"height at the negative limit", "ramp8-info.bmp", Set32(InfoHeight, 0x80000000u)},
+        BrokenCase{"height at the negative limit", "ramp8-info.bmp",
+                   Set32(InfoHeight, 0x80000000u)},
         BrokenCase{"negative width", "ramp8-info.bmp", Set32(InfoWidth, 0xfffffff3u)},
         BrokenCase{"zero height", "ramp8-info.bmp", Set32(InfoHeight, 0)},
         BrokenCase{"core width past the pixels", "quad4-core.bmp", Set16(CoreWidth, 0xffff)},
@@ -284,14 +268,14 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"0 bits a pixel", "quad24-info.bmp", Set16(InfoBits, 0)}));
 
 // Whatever part of a file arrives, no routine reads past the end of what it was given.
-TEST(DibBounds, EveryPrefixOfABlockStaysInside)
-{
+TEST(DibBounds, EveryPrefixOfABlockStaysInside) {
     for (const char* name : {"ramp8-info.bmp", "quad4-core.bmp", "quad24-info.bmp"}) {
         const DibBlock whole = RawBlock(FixtureBytes(name));
         ASSERT_FALSE(whole.empty());
         for (std::size_t length = 0; length <= whole.size(); ++length) {
             // A block of exactly this size on the heap, so any read past it is caught.
-            const DibBlock block(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+            const DibBlock block(whole.begin(),
+                                 whole.begin() + static_cast<std::ptrdiff_t>(length));
             DibPixelWidth(block);
             DibPixelHeight(block);
             DibColorEntries(block);
@@ -302,15 +286,15 @@ TEST(DibBounds, EveryPrefixOfABlockStaysInside)
             EXPECT_LE(static_cast<std::size_t>(palette.size()) * 3, block.size());
             QImage surface = SentinelSurface(24, 10);
             QPainter painter(&surface);
-            const int lines = DrawDib(painter, QRect(0, 0, 24, 10), &block, QRect(0, 0, 24, 10), nullptr);
+            const int lines =
+                DrawDib(painter, QRect(0, 0, 24, 10), &block, QRect(0, 0, 24, 10), nullptr);
             EXPECT_EQ(lines > 0, DibIsDrawable(block)) << name << " cut to " << length;
         }
         EXPECT_TRUE(DibIsDrawable(whole));
     }
 }
 
-TEST(DibPalette, TakesTheColourTableOrNothing)
-{
+TEST(DibPalette, TakesTheColourTableOrNothing) {
     const DibBlock ramp = *ReadBitmapBytes(FixtureBytes("ramp8-info.bmp"));
     DibPalette palette;
     ASSERT_EQ(MakeDibPalette(ramp, palette), 1);
@@ -328,8 +312,7 @@ TEST(DibPalette, TakesTheColourTableOrNothing)
     EXPECT_EQ(palette.size(), 2);  // untouched
 }
 
-TEST(DibDraw, CopiesTheSourceRectangleOnly)
-{
+TEST(DibDraw, CopiesTheSourceRectangleOnly) {
     const DibBlock quad = *ReadBitmapBytes(FixtureBytes("quad24-info.bmp"));
     QImage surface = SentinelSurface(20, 20);
     QPainter painter(&surface);
@@ -350,8 +333,7 @@ TEST(DibDraw, CopiesTheSourceRectangleOnly)
     EXPECT_EQ(DrawDib(painter, QRect(0, 0, 7, 4), nullptr, QRect(0, 0, 7, 4), nullptr), 0);
 }
 
-TEST(DibDraw, KeepsToThePaintersClip)
-{
+TEST(DibDraw, KeepsToThePaintersClip) {
     const DibBlock quad = *ReadBitmapBytes(FixtureBytes("quad24-info.bmp"));
     QImage surface = SentinelSurface(20, 20);
     QPainter painter(&surface);
@@ -363,8 +345,7 @@ TEST(DibDraw, KeepsToThePaintersClip)
     EXPECT_EQ(CountPixels(surface, surface.rect(), Sentinel), 20 * 20 - 4);
 }
 
-TEST(DibPicture, LoadsWithAPaletteOrDrawsWithoutOne)
-{
+TEST(DibPicture, LoadsWithAPaletteOrDrawsWithoutOne) {
     QImage surface = SentinelSurface(30, 20);
     QPainter painter(&surface);
 

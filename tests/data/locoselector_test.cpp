@@ -1,6 +1,4 @@
-#include "locoitemgeometry.h"
 #include "locoselector.h"
-#include "picturefixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +10,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "locoitemgeometry.h"
+#include "picturefixtures.h"
 
 namespace {
 
@@ -26,13 +27,14 @@ const QRgb Black = qRgb(0, 0, 0);
 // An images folder as a user would fill it, names in assorted case, and a selector on it.
 class LocoSelectorTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(root_.isValid());
         images_ = root_.path() + QStringLiteral("/images/");
         ASSERT_TRUE(QDir().mkpath(images_));
-        ASSERT_TRUE(QFile::copy(FixturePath("loco60x30.bmp"), images_ + QStringLiteral("Lok1.bmp")));
-        ASSERT_TRUE(QFile::copy(FixturePath("tall20x40.bmp"), images_ + QStringLiteral("HOCH.BMP")));
+        ASSERT_TRUE(
+            QFile::copy(FixturePath("loco60x30.bmp"), images_ + QStringLiteral("Lok1.bmp")));
+        ASSERT_TRUE(
+            QFile::copy(FixturePath("tall20x40.bmp"), images_ + QStringLiteral("HOCH.BMP")));
         QFile broken(images_ + QStringLiteral("Kaputt.bmp"));
         ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
         broken.write(FixtureBytes("loco60x30.bmp").left(600));
@@ -46,8 +48,7 @@ protected:
     }
 
     // Item position drawn into an item rectangle at (5, 3) of a 160 x 60 sentinel surface.
-    QImage Drawn(int position, bool selected)
-    {
+    QImage Drawn(int position, bool selected) {
         QImage surface = SentinelSurface(160, 60);
         QPainter painter(&surface);
         selector_.DrawItem(painter, Item, position, selected);
@@ -60,8 +61,7 @@ protected:
     CLocoSelector selector_;
 };
 
-TEST_F(LocoSelectorTest, ItemsKeepTheirOrderAndCarryNumberedTexts)
-{
+TEST_F(LocoSelectorTest, ItemsKeepTheirOrderAndCarryNumberedTexts) {
     ASSERT_EQ(selector_.LocoCount(), 4);
     ASSERT_EQ(selector_.count(), 4);
     const char* texts[] = {"Item 00", "Item 01", "Item 02", "Item 03"};
@@ -86,8 +86,7 @@ TEST_F(LocoSelectorTest, ItemsKeepTheirOrderAndCarryNumberedTexts)
     EXPECT_EQ(selector_.LocoName(0), "E 94");
 }
 
-TEST_F(LocoSelectorTest, SelectsByPositionOrNoneAndReportsOnlyTheOperatorsPicks)
-{
+TEST_F(LocoSelectorTest, SelectsByPositionOrNoneAndReportsOnlyTheOperatorsPicks) {
     QSignalSpy picked(&selector_, &CLocoSelector::LocoSelected);
     selector_.setCurrentIndex(2);
     EXPECT_EQ(selector_.currentIndex(), 2);
@@ -105,8 +104,7 @@ TEST_F(LocoSelectorTest, SelectsByPositionOrNoneAndReportsOnlyTheOperatorsPicks)
     EXPECT_EQ(selector_.currentIndex(), 1);
 }
 
-TEST_F(LocoSelectorTest, ItemShowsNameAtTopAndPictureBelowIt)
-{
+TEST_F(LocoSelectorTest, ItemShowsNameAtTopAndPictureBelowIt) {
     const QImage surface = Drawn(0, false);
     const QPoint picture = LocoItemPictureOrigin(Item);
     ASSERT_EQ(picture, QPoint(7, 13));
@@ -132,8 +130,7 @@ TEST_F(LocoSelectorTest, ItemShowsNameAtTopAndPictureBelowIt)
     EXPECT_EQ(CountPixels(surface, surface.rect(), Sentinel), 160 * 60 - 145 * LocoItemHeight);
 }
 
-TEST_F(LocoSelectorTest, SelectedItemIsFramedInBlack)
-{
+TEST_F(LocoSelectorTest, SelectedItemIsFramedInBlack) {
     const QImage surface = Drawn(0, true);
     for (QPoint edge : {Item.topLeft(), Item.topRight(), Item.bottomLeft(), Item.bottomRight(),
                         QPoint(80, Item.top()), QPoint(Item.left(), 25), QPoint(Item.right(), 25),
@@ -145,8 +142,7 @@ TEST_F(LocoSelectorTest, SelectedItemIsFramedInBlack)
     EXPECT_EQ(CountPixels(surface, surface.rect(), Sentinel), 160 * 60 - 145 * LocoItemHeight);
 }
 
-TEST_F(LocoSelectorTest, TallPictureIsCutAtTheItemsFoot)
-{
+TEST_F(LocoSelectorTest, TallPictureIsCutAtTheItemsFoot) {
     const QImage surface = Drawn(1, false);
     const QPoint picture = LocoItemPictureOrigin(Item);
     EXPECT_EQ(surface.pixel(picture), Yellow);
@@ -157,8 +153,7 @@ TEST_F(LocoSelectorTest, TallPictureIsCutAtTheItemsFoot)
     EXPECT_EQ(CountPixels(surface, surface.rect(), Sentinel), 160 * 60 - 145 * LocoItemHeight);
 }
 
-TEST_F(LocoSelectorTest, BrokenOrMissingPictureLeavesTheNameOnWhite)
-{
+TEST_F(LocoSelectorTest, BrokenOrMissingPictureLeavesTheNameOnWhite) {
     for (int position : {2, 3}) {
         SCOPED_TRACE(position);
         const QImage surface = Drawn(position, false);
@@ -171,8 +166,7 @@ TEST_F(LocoSelectorTest, BrokenOrMissingPictureLeavesTheNameOnWhite)
     EXPECT_EQ(CountPixels(none, Item, White), 145 * LocoItemHeight);
 }
 
-TEST_F(LocoSelectorTest, SelectionFieldShowsTheSelectedLocoNotItsText)
-{
+TEST_F(LocoSelectorTest, SelectionFieldShowsTheSelectedLocoNotItsText) {
     selector_.resize(145, selector_.sizeHint().height());
     const QRect field = selector_.SelectionFieldRect();
     EXPECT_GE(field.height(), LocoItemHeight);
@@ -184,12 +178,12 @@ TEST_F(LocoSelectorTest, SelectionFieldShowsTheSelectedLocoNotItsText)
 
     selector_.setCurrentIndex(-1);
     shown = selector_.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(CountPixels(shown, QRect(field.topLeft(), QSize(field.width(), LocoItemHeight)), White),
-              field.width() * LocoItemHeight);
+    EXPECT_EQ(
+        CountPixels(shown, QRect(field.topLeft(), QSize(field.width(), LocoItemHeight)), White),
+        field.width() * LocoItemHeight);
 }
 
-TEST_F(LocoSelectorTest, DroppedDownListDrawsItemsOf44Pixels)
-{
+TEST_F(LocoSelectorTest, DroppedDownListDrawsItemsOf44Pixels) {
     selector_.resize(145, selector_.sizeHint().height());
     selector_.show();
     selector_.showPopup();
@@ -200,8 +194,7 @@ TEST_F(LocoSelectorTest, DroppedDownListDrawsItemsOf44Pixels)
     EXPECT_EQ(first.height(), LocoItemHeight);
     EXPECT_EQ(second.top(), first.top() + LocoItemHeight);
 
-    const QImage shown =
-        list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown.pixel(LocoItemPictureOrigin(first)), Red);
     EXPECT_EQ(shown.pixel(LocoItemPictureOrigin(second)), Yellow);
     selector_.hidePopup();

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "dib.h"
-
 #include <QByteArray>
 #include <QImage>
 #include <QString>
-
 #include <cstdint>
 #include <optional>
+
+#include "dib.h"
 
 // The checked-in bitmap files under fixtures/, and small tools to bend their bytes.
 QString FixturePath(const char* name);

@@ -8,8 +8,7 @@
 
 namespace {
 
-bool Touch(const QString& path)
-{
+bool Touch(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly);
 }
@@ -22,8 +21,7 @@ struct LookupCase {
 
 class PictureLookup : public ::testing::TestWithParam<LookupCase> {};
 
-TEST_P(PictureLookup, FindsTheFileWithoutRegardToCase)
-{
+TEST_P(PictureLookup, FindsTheFileWithoutRegardToCase) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString images = root.path() + QStringLiteral("/images/");
@@ -40,20 +38,16 @@ TEST_P(PictureLookup, FindsTheFileWithoutRegardToCase)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, PictureLookup,
-    ::testing::Values(LookupCase{"LOK1.BMP", "LOK1", true},
-                      LookupCase{"Lok1.bmp", "Lok1", true},
-                      LookupCase{"Lok1.bmp", "LOK1", true},
-                      LookupCase{"lok1.Bmp", "Lok1", true},
+    ::testing::Values(LookupCase{"LOK1.BMP", "LOK1", true}, LookupCase{"Lok1.bmp", "Lok1", true},
+                      LookupCase{"Lok1.bmp", "LOK1", true}, LookupCase{"lok1.Bmp", "Lok1", true},
                       LookupCase{"BR 218.bmp", "br 218", true},
-                      LookupCase{"Ölzug.bmp", "ÖLZUG", true},
-                      LookupCase{".bmp", "", true},
+                      LookupCase{"Ölzug.bmp", "ÖLZUG", true}, LookupCase{".bmp", "", true},
                       LookupCase{"Lok1.bmp", "Lok2", false},
                       LookupCase{"Lok1.bmp.bak", "Lok1", false},
                       LookupCase{"Lok1.png", "Lok1", false},
                       LookupCase{"XLok1.bmp", "Lok1", false}));
 
-TEST(PictureLookupSafety, ExactNameWinsAndFoldersAreNeverLeft)
-{
+TEST(PictureLookupSafety, ExactNameWinsAndFoldersAreNeverLeft) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString images = root.path() + QStringLiteral("/images/");
@@ -68,7 +62,8 @@ TEST(PictureLookupSafety, ExactNameWinsAndFoldersAreNeverLeft)
     EXPECT_TRUE(FindPictureFile(images, QStringLiteral("Sub")).isEmpty());
     EXPECT_TRUE(FindPictureFile(images, QStringLiteral("../outside")).isEmpty());
     EXPECT_TRUE(FindPictureFile(images, QStringLiteral("Sub.bmp/../inner")).isEmpty());
-    EXPECT_TRUE(FindPictureFile(root.path() + QStringLiteral("/missing/"), QStringLiteral("E94")).isEmpty());
+    EXPECT_TRUE(FindPictureFile(root.path() + QStringLiteral("/missing/"), QStringLiteral("E94"))
+                    .isEmpty());
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include "resourcebitmap.h"
-#include "picturefixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QFile>
 #include <QPainter>
+
+#include "picturefixtures.h"
 
 namespace {
 
@@ -15,15 +16,11 @@ struct ResourceCase {
     int height;
 };
 
-void PrintTo(const ResourceCase& c, std::ostream* out)
-{
-    *out << "bitmap " << c.number;
-}
+void PrintTo(const ResourceCase& c, std::ostream* out) { *out << "bitmap " << c.number; }
 
 class ResourceBitmap : public ::testing::TestWithParam<ResourceCase> {};
 
-TEST_P(ResourceBitmap, LoadsAndCopiesUnchanged)
-{
+TEST_P(ResourceBitmap, LoadsAndCopiesUnchanged) {
     const ResourceCase& c = GetParam();
     CResourceBitmap bitmap;
     ASSERT_EQ(bitmap.LoadFromResource(c.number), 1);
@@ -54,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(OwnBitmaps, ResourceBitmap,
                          ::testing::Values(ResourceCase{103, 16, 16}, ResourceCase{104, 16, 16},
                                            ResourceCase{128, 150, 49}));
 
-TEST(ResourceBitmapContent, LampOnIsLitAndLampOffIsCrossedOutInRed)
-{
+TEST(ResourceBitmapContent, LampOnIsLitAndLampOffIsCrossedOutInRed) {
     const QImage on(QStringLiteral(":/bitmaps/103.bmp"));
     const QColor centre = on.pixelColor(7, 7);
     EXPECT_GT(centre.red(), 200);
@@ -70,8 +66,7 @@ TEST(ResourceBitmapContent, LampOnIsLitAndLampOffIsCrossedOutInRed)
     }
 }
 
-TEST(ResourceBitmapContent, MissingNumberLoadsNothingAndReleasesTheOldBitmap)
-{
+TEST(ResourceBitmapContent, MissingNumberLoadsNothingAndReleasesTheOldBitmap) {
     CResourceBitmap bitmap;
     ASSERT_EQ(bitmap.LoadFromResource(103), 1);
     EXPECT_EQ(bitmap.LoadFromResource(999), 0);
