@@ -1,0 +1,26 @@
+#pragma once
+
+// The numbered commands of the main menu and the accelerators. The application, the document
+// and the view receive them from the main frame by these numbers.
+namespace CommandId {
+
+inline constexpr int FileNew = 57600;
+inline constexpr int FileOpen = 57601;
+inline constexpr int FileSave = 57603;
+inline constexpr int EditCopy = 57634;
+inline constexpr int EditCut = 57635;
+inline constexpr int EditPaste = 57637;
+inline constexpr int EditUndo = 57643;
+inline constexpr int AppAbout = 57664;
+inline constexpr int AppExit = 57665;
+inline constexpr int NextPane = 57680;
+inline constexpr int PrevPane = 57681;
+inline constexpr int ViewStatusBar = 59393;
+
+inline constexpr int GameportMonitor = 32775;
+inline constexpr int JoystickControl = 32776;
+inline constexpr int LocoSettings = 32777;
+inline constexpr int IoCardMonitor = 32778;
+inline constexpr int LocoProgramming = 32779;
+
+}  // namespace CommandId

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QMainWindow>
+#include <map>
+#include <string>
+
+#include "deskstatus.h"
+
+class CTrainStatusBar;
+class MessageSink;
+class QAction;
+
+// The main window: the menu, the accelerators, the place and size of the window, and the status
+// bar the desk reports to. The numbered commands go out through Command; the application, the
+// document and the view act on the ones that are theirs.
+class CMainFrame : public QMainWindow, public DeskStatus {
+    Q_OBJECT
+public:
+    static constexpr int InitialWidth = 640;
+    static constexpr int InitialHeight = 480;
+    static const char* const NotSavedText;
+
+    explicit CMainFrame(MessageSink& messages, QWidget* parent = nullptr);
+
+    // Passed on to the status bar.
+    void SetStatusText(const std::string& text) override;
+    void ShowSlotCommand(int slotNumber, int address, int dataByte) override;
+    void UpdateActivity(int changes, int slot) override;
+
+    CTrainStatusBar* TrainStatusBar() const { return statusBar_; }
+    // The menu item or accelerator of a command; null for a number that is not one of ours.
+    QAction* CommandAction(int id) const;
+    // The check mark shows what the owner of the command says, not what the last click did.
+    void SetCommandChecked(int id, bool checked);
+
+signals:
+    void Command(int id);
+
+private:
+    void BuildMenu();
+    void BuildAccelerators();
+    QAction* RegisterCommand(QAction* action, int id);
+    void OnCommand(int id);
+
+    MessageSink& messages_;
+    CTrainStatusBar* statusBar_;
+    std::map<int, QAction*> actions_;
+    std::map<int, bool> checkedByOwner_;
+};

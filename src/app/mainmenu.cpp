@@ -1,0 +1,42 @@
+#include "mainmenu.h"
+
+#include "commandids.h"
+
+namespace {
+
+constexpr MainMenuItem MenuItems[] = {
+    {"&Datei", "Be&enden", CommandId::AppExit, nullptr},
+    {"Steuerung", "Regler an Joystick-Ports", CommandId::JoystickControl, nullptr},
+    {"&Ansicht", "&Status Bar", CommandId::ViewStatusBar, nullptr},
+    {"Optionen", "Lok Einstellungen...", CommandId::LocoSettings,
+     "Neuerstellen / Ändern der Lokdefinitionen"},
+    {"Optionen", nullptr, 0, nullptr},
+    {"Optionen", "Gameport Eingänge anzeigen", CommandId::GameportMonitor, nullptr},
+    {"Optionen", "Analogwertkarte anzeigen...", CommandId::IoCardMonitor,
+     "Analogwertkarte anzeigen..."},
+    {"Optionen", nullptr, 0, nullptr},
+    {"Optionen", "Lok Programmierung...", CommandId::LocoProgramming,
+     "Einfache Lok-Empfänger Programmierung..."},
+    {"&Hilfe", "&Über Movena...", CommandId::AppAbout, "Anzeige von Programminfo"},
+};
+
+constexpr MainAccelerator Accelerators[] = {
+    {Qt::CTRL | Qt::Key_N, CommandId::FileNew},
+    {Qt::CTRL | Qt::Key_O, CommandId::FileOpen},
+    {Qt::CTRL | Qt::Key_S, CommandId::FileSave},
+    {Qt::CTRL | Qt::Key_Z, CommandId::EditUndo},
+    {Qt::ALT | Qt::Key_Backspace, CommandId::EditUndo},
+    {Qt::CTRL | Qt::Key_X, CommandId::EditCut},
+    {Qt::SHIFT | Qt::Key_Delete, CommandId::EditCut},
+    {Qt::CTRL | Qt::Key_C, CommandId::EditCopy},
+    {Qt::CTRL | Qt::Key_Insert, CommandId::EditCopy},
+    {Qt::CTRL | Qt::Key_V, CommandId::EditPaste},
+    {Qt::SHIFT | Qt::Key_Insert, CommandId::EditPaste},
+    {QKeyCombination(Qt::Key_F6), CommandId::NextPane},
+    {Qt::SHIFT | Qt::Key_F6, CommandId::PrevPane},
+};
+
+}  // namespace
+
+std::span<const MainMenuItem> MainMenuItems() { return MenuItems; }
+std::span<const MainAccelerator> MainAccelerators() { return Accelerators; }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QFont>
+#include <QStatusBar>
+#include <QString>
+#include <array>
+#include <string>
+
+#include "deskstatus.h"
+#include "statuspanes.h"
+
+class QLabel;
+
+// The desk's traffic monitor: the message pane, one pane per throttle slot with the address and
+// speed byte last sent for it, and the activity pane with the blinking bar and the send
+// indicator. The slot panes and the activity pane are painted here; each change repaints only
+// the pane it touches.
+class CTrainStatusBar : public QStatusBar, public DeskStatus {
+    Q_OBJECT
+public:
+    // The message pane's text when nothing else has been put there.
+    static const char* const IdleText;
+
+    explicit CTrainStatusBar(QWidget* parent = nullptr);
+
+    void SetStatusText(const std::string& text) override;
+    void ShowSlotCommand(int slotNumber, int address, int dataByte) override;
+    void UpdateActivity(int changes, int slot) override;
+
+    QString StatusText() const;
+    // slot 0 to 7; empty until the first packet of that slot.
+    QString SlotPaneText(int slot) const;
+    bool ActivityOn() const { return activityOn_; }
+    int SendSlot() const { return sendSlot_; }
+
+    // In the bar's own coordinates.
+    QRect SlotPaneRect(int slot) const;
+    QRect ActivityPaneRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void PaintSlotPane(QPainter& painter, const QRect& pane, const QString& text) const;
+    void PaintActivityPane(QPainter& painter, const QRect& pane) const;
+
+    QLabel* message_;
+    // Keeps the room for the painted panes in the bar's layout; paints nothing itself.
+    QWidget* paneStrip_;
+    QFont paneFont_;
+    std::array<QString, SlotPaneCount> slotTexts_;
+    bool activityOn_ = false;
+    // The desk's first packet sets it; until then the indicator sits at slot 0.
+    int sendSlot_ = 0;
+};
