@@ -5,9 +5,9 @@
 #include <cstdint>
 
 // The line settings of the serial channel as one plain record, filled from the arguments of
-// CRs232Doc::Configure and applied to the device when it opens. The fields follow the
-// settings record of the platform the program was first written for; the enum values keep
-// that record's numbers.
+// CRs232Doc::Configure and applied to the device when it opens. The fields and the numbers of
+// the enums follow the classic serial port settings record, so the record can be checked
+// field by field against the line table.
 struct LineSettings {
     enum class Parity : uint8_t { None = 0, Odd = 1, Even = 2, Mark = 3, Space = 4 };
     enum class StopBits : uint8_t { One = 0, Two = 2 };
@@ -48,8 +48,8 @@ struct LineSettings {
     static LineSettings FromArguments(int baud, int dataBits, char parityLetter, int stopBits,
                                       int handshake);
 
-    // Writes these settings over tio, keeping the fields they do not cover (as the original
-    // kept the reserved bits of the port's current record). false when termios cannot express
-    // the baud rate or the data bits; tio is then unchanged.
+    // Writes these settings over tio, which holds the device's current settings; the fields
+    // they do not cover stay as the device had them. false when termios cannot express the
+    // baud rate or the data bits; tio is then unchanged.
     bool ApplyTo(termios& tio) const;
 };

@@ -11,8 +11,8 @@
 // settings, opens and sets up the device, reads what has already arrived without waiting,
 // writes with a bounded wait, and closes. The protocol lives above it.
 //
-// The cursor feedback and the debugger trace of the original have no use here and are left
-// out; so are the event mask and the driver buffer sizes, which the kernel owns.
+// A wait cursor while opening and a debugger trace have no use here and are left out; so are
+// an event mask and driver buffer sizes, which the kernel owns.
 class CRs232Doc : public SerialTransport {
 public:
     // How long one Write may wait for room in the driver before it gives up.
@@ -42,8 +42,9 @@ public:
     const LineSettings& Settings() const { return settings_; }
     bool Configured() const { return configured_; }
 
-    // 1 when the device is open and set up; 0 when not configured, missing, taken by another
-    // program, not a terminal, or when it refuses the settings (then it is closed again).
+    // 1 when the device is open and set up; 0 when not configured, already open, missing,
+    // taken by another program, not a terminal, or when it refuses the settings (then it is
+    // closed again).
     int Open();
     bool IsOpen() const { return fd_ >= 0; }
 
