@@ -1,7 +1,7 @@
 #include <QApplication>
-#include <QMainWindow>
-#include <QMenuBar>
 
+#include "desktemplate.h"
+#include "mainframe.h"
 #include "movenaapp.h"
 #include "programfolder.h"
 #include "qtmessagesink.h"
@@ -14,19 +14,20 @@ int main(int argc, char** argv) {
     SteadyTickClock clock;
     QtMessageSink messages;
     CMovenaApp app(clock, messages);
-    app.LocateProfile(ExecutablePath());
 
-    QMainWindow frame;
-    ScriptedRun script([&](int id) { if (id == 57664) app.OnAppAbout(&frame); },
-                       [&frame]() -> QWidget* { return &frame; });
-    script.StartFromEnvironment();
-    QMenu* help = frame.menuBar()->addMenu(QString::fromUtf8("&Hilfe"));
-    QAction* about = help->addAction(QString::fromUtf8("&Über Movena..."));
-    QObject::connect(about, &QAction::triggered, &frame, [&] { app.OnAppAbout(&frame); });
-    frame.setGeometry(0, 0, 640, 480);
-    frame.show();
-    app.OpenLink();
+    auto frame = [&app]() -> QWidget* {
+        return app.DocTemplate() ? app.DocTemplate()->Frame() : nullptr;
+    };
+    // A signal closes the main window like the operator would, so the roster is saved.
+    ShutdownSignals shutdown([&frame] {
+        if (QWidget* window = frame()) window->close();
+    });
+    ScriptedRun script(
+        [&app](int id) {
+            if (QAction* action = app.DocTemplate()->Frame()->CommandAction(id)) action->trigger();
+        },
+        frame);
 
-    ShutdownSignals shutdown([&frame] { frame.close(); });
+    app.InitInstance(ExecutablePath(), [&script] { script.StartFromEnvironment(); });
     return qapp.exec();
 }

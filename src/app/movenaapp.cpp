@@ -2,7 +2,13 @@
 
 #include <cstdio>
 
+#include <QApplication>
+
 #include "aboutdlg.h"
+#include "commandids.h"
+#include "desktemplate.h"
+#include "mainframe.h"
+#include "splashdlg.h"
 
 namespace {
 const uint8_t VersionQuery[] = {0xFF, 0xFF, 0x02, 0x99, 0x99};
@@ -17,10 +23,56 @@ std::string FormatVersionText(uint8_t version) {
 
 CMovenaApp::CMovenaApp(TickClock& clock, MessageSink& messages)
     : CommandStationLink(Channel, clock),
+      clock_(clock),
       messages_(messages),
       profile_(std::make_unique<Profile>(std::string())) {}
 
-CMovenaApp::~CMovenaApp() { Channel.Close(); }
+CMovenaApp::~CMovenaApp() {
+    // The desk goes before the link it sends on; the channel closes last.
+    docTemplate_.reset();
+    Channel.Close();
+}
+
+int CMovenaApp::InitInstance(const std::string& executablePath,
+                             const std::function<void()>& mainWindowShown) {
+    qApp->setStyleSheet(
+        "QDialog, QMessageBox { background-color: rgb(192, 192, 192); color: black; }");
+    if (!LocateProfile(executablePath)) {
+        messages_.ShowMessage("Der Programmordner ist zu lang für das Profil " +
+                                  std::string(ProfileName) +
+                                  ". Movena läuft mit Standardeinstellungen und speichert nichts.",
+                              "Movena Fehler", MessageIcon::Error, MessageButtons::Ok);
+    }
+    docTemplate_ = std::make_unique<CDeskTemplate>(*this, clock_, messages_);
+    docTemplate_->RecentFiles().Load(*profile_);
+    docTemplate_->OnAppCommand = [this](int id) { OnCommand(id); };
+
+    CSplashDlg splash;
+    splash.exec();
+
+    docTemplate_->OnFileNew();
+    // A logout ends the program without closing its window; the roster is saved all the same.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, docTemplate_->Frame(),
+                     [this] { docTemplate_->CloseDocument(); });
+    if (mainWindowShown) mainWindowShown();
+    OpenLink();
+    return 1;
+}
+
+void CMovenaApp::OnCommand(int id) {
+    switch (id) {
+        case CommandId::AppAbout:
+            OnAppAbout(docTemplate_ ? docTemplate_->Frame() : nullptr);
+            break;
+        case CommandId::LocoProgramming:
+            // The programming dialog comes with its own change; sending pauses around it.
+            SendEnabled = 0;
+            SendEnabled = 1;
+            break;
+        default:
+            break;
+    }
+}
 
 bool CMovenaApp::LocateProfile(const std::string& executablePath) {
     const std::size_t cut = executablePath.rfind('/');

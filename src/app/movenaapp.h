@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "profile.h"
 #include "rs232doc.h"
 
+class CDeskTemplate;
 class QWidget;
 
 // Holds the serial channel so that it is built before the link that uses it.
@@ -27,6 +29,15 @@ public:
 
     CMovenaApp(TickClock& clock, MessageSink& messages);
     ~CMovenaApp();
+
+    // Start-up: profile, splash, document with main window and desk, then the link. Always
+    // nonzero, so the program runs on without a link. mainWindowShown runs once the main window
+    // is up, before the link opens.
+    int InitInstance(const std::string& executablePath,
+                     const std::function<void()>& mainWindowShown = {});
+    CDeskTemplate* DocTemplate() const { return docTemplate_.get(); }
+    // Handler of the application's own commands (About, programming).
+    void OnCommand(int id);
 
     // 1 lets the desk send loco packets; the modal dialogs clear it while they run.
     int SendEnabled = 1;
@@ -57,8 +68,10 @@ public:
     MessageSink& Messages() { return messages_; }
 
 private:
+    TickClock& clock_;
     MessageSink& messages_;
     std::unique_ptr<Profile> profile_;
+    std::unique_ptr<CDeskTemplate> docTemplate_;
 };
 
 // " Velmora Version major.minor" of a version answer byte.

@@ -6,11 +6,13 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QStatusBar>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdio>
+
+#include "trainstatusbar.h"
 
 namespace {
 
@@ -69,6 +71,14 @@ void ScriptedRun::Run(const QString& action, const QString& argument) {
         Dump(argument);
     } else if (action == "shot") {
         if (QWidget* window = mainWindow_()) window->grab().save(argument, "PNG");
+    } else if (action == "stamp") {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        QFile out(argument);
+        if (out.open(QIODevice::Append | QIODevice::Text)) {
+            out.write(QByteArray::number(
+                          std::chrono::duration<double, std::milli>(now).count(), 'f', 3) +
+                      "\n");
+        }
     } else if (action == "accept") {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             dialog->accept();
@@ -89,8 +99,11 @@ void ScriptedRun::Dump(const QString& file) {
         for (const QLabel* label : window->findChildren<QLabel*>()) {
             if (label->isVisible()) stream << "  label \"" << label->text() << "\"\n";
         }
-        for (const QStatusBar* bar : window->findChildren<QStatusBar*>()) {
-            stream << "  status \"" << bar->currentMessage() << "\"\n";
+        for (const CTrainStatusBar* bar : window->findChildren<CTrainStatusBar*>()) {
+            stream << "  status \"" << bar->StatusText() << "\"\n";
+            for (int slot = 0; slot < 8; ++slot) {
+                stream << "  slot " << slot + 1 << " \"" << bar->SlotPaneText(slot) << "\"\n";
+            }
         }
     }
 }

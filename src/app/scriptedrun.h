@@ -12,9 +12,10 @@ class QWidget;
 //   key NAME       press a key in the focused window (Return, Escape, Tab, Space, 1..8, L, R, V)
 //   dump FILE      append the visible windows' titles and texts to FILE
 //   shot FILE      save a picture of the main window to FILE (PNG)
+//   stamp FILE     append the steady clock's milliseconds to FILE (to line up with other logs)
 //   accept         close the open dialog with OK
 //   close          close the main window
-// Without the variable nothing happens.
+// The times count from the moment the main window is up. Without the variable nothing happens.
 class ScriptedRun : public QObject {
 public:
     using CommandRunner = std::function<void(int)>;

@@ -1,0 +1,109 @@
+#include "desktemplate.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <fstream>
+
+#include "commandids.h"
+#include "mainframe.h"
+#include "movenaapp.h"
+#include "movenadoc.h"
+#include "trainview.h"
+
+namespace {
+const char* const NotSavedTitle = "Movena Fehler";
+}
+
+CDeskTemplate::CDeskTemplate(CMovenaApp& app, TickClock& clock, MessageSink& messages)
+    : app_(app), clock_(clock), messages_(messages) {}
+
+CDeskTemplate::~CDeskTemplate() {
+    // The view's desk refers to the document: the window goes first.
+    frame_.reset();
+}
+
+void CDeskTemplate::CreateDocumentAndWindow() {
+    doc_ = std::make_unique<CMovenaDoc>(app_.AppProfile());
+    frame_ = std::make_unique<CMainFrame>(messages_);
+    // No hand controllers yet: the desk runs from keyboard, mouse and sliders.
+    DeskServices services{*doc_,    app_.AppProfile(), app_,    app_.SendEnabled,
+                          clock_,   messages_,         *frame_, nullptr,
+                          nullptr,  nullptr,           app_.ImagesFolder};
+    view_ = new CTrainView(services, frame_.get());
+    frame_->setCentralWidget(view_);
+    frame_->installEventFilter(this);
+    connect(frame_.get(), &CMainFrame::Command, this, [this](int id) { OnCommand(id); });
+    connect(view_, &CTrainView::JoystickControlChanged, frame_.get(), [this](bool checked) {
+        frame_->SetCommandChecked(CommandId::JoystickControl, checked);
+    });
+}
+
+void CDeskTemplate::OnFileNew() {
+    if (!doc_) {
+        CreateDocumentAndWindow();
+        doc_->OnNewDocument();
+        frame_->show();
+    } else {
+        doc_->OnNewDocument();
+    }
+    view_->OnInitialUpdate();
+    frame_->SetCommandChecked(CommandId::JoystickControl, view_->JoystickControlChecked());
+}
+
+void CDeskTemplate::OnFileOpen() {
+    const QString path = QFileDialog::getOpenFileName(frame_.get());
+    if (!path.isEmpty()) OpenDocumentFile(path);
+}
+
+bool CDeskTemplate::OpenDocumentFile(const QString& path) {
+    std::ifstream file(path.toStdString(), std::ios::binary);
+    if (!file) {
+        messages_.ShowMessage("Die Datei " + path.toStdString() + " kann nicht geöffnet werden.",
+                              NotSavedTitle, MessageIcon::Error, MessageButtons::Ok);
+        return false;
+    }
+    doc_->Serialize(false, &file);
+    recentFiles_.Add(path.toStdString());
+    view_->OnInitialUpdate();
+    return true;
+}
+
+void CDeskTemplate::CloseDocument() {
+    if (closed_ || !doc_) return;
+    closed_ = true;
+    const bool saved = doc_->OnCloseDocument();
+    recentFiles_.Save(app_.AppProfile());
+    if (!saved) {
+        messages_.ShowMessage(
+            "Die Lokdefinitionen und die Reglerbelegung konnten nicht in " + app_.ProfilePath() +
+                " gespeichert werden. Ist der Ordner schreibgeschützt oder der Datenträger voll?",
+            NotSavedTitle, MessageIcon::Error, MessageButtons::Ok);
+    }
+}
+
+bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == frame_.get() && event->type() == QEvent::Close) CloseDocument();
+    return QObject::eventFilter(watched, event);
+}
+
+void CDeskTemplate::OnCommand(int id) {
+    switch (id) {
+        case CommandId::FileNew:
+            OnFileNew();
+            break;
+        case CommandId::FileOpen:
+            OnFileOpen();
+            break;
+        case CommandId::LocoSettings:
+            // The definitions dialog comes with its own change; sending pauses around it already.
+            doc_->OnLocoSettings(app_.SendEnabled, [] {});
+            break;
+        case CommandId::JoystickControl:
+            view_->OnJoystickControl();
+            frame_->SetCommandChecked(CommandId::JoystickControl, view_->JoystickControlChecked());
+            break;
+        default:
+            if (OnAppCommand) OnAppCommand(id);
+            break;
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "recentfilelist.h"
+
+class CMainFrame;
+class CMovenaApp;
+class CMovenaDoc;
+class CTrainView;
+class MessageSink;
+class TickClock;
+
+// The one document with its main window and desk, as the application's single-document
+// template: "new" creates them the first time and re-runs the desk's initial update after
+// that, "open" hands a layout file to the document, closing the window closes the document.
+class CDeskTemplate : public QObject {
+public:
+    CDeskTemplate(CMovenaApp& app, TickClock& clock, MessageSink& messages);
+    ~CDeskTemplate() override;
+
+    // The commands that belong to the application itself (About, programming).
+    std::function<void(int)> OnAppCommand;
+
+    void OnFileNew();
+    void OnFileOpen();
+    bool OpenDocumentFile(const QString& path);
+    // Writes the roster and the panels to the profile, once; tells the operator when the
+    // profile cannot be written, so the loss is never silent.
+    void CloseDocument();
+
+    CMainFrame* Frame() const { return frame_.get(); }
+    CTrainView* View() const { return view_; }
+    CMovenaDoc* Doc() const { return doc_.get(); }
+    CRecentFileList& RecentFiles() { return recentFiles_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateDocumentAndWindow();
+    void OnCommand(int id);
+
+    CMovenaApp& app_;
+    TickClock& clock_;
+    MessageSink& messages_;
+    std::unique_ptr<CMovenaDoc> doc_;
+    std::unique_ptr<CMainFrame> frame_;
+    CTrainView* view_ = nullptr;  // owned by the frame
+    CRecentFileList recentFiles_;
+    bool closed_ = false;
+};
