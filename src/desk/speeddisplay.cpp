@@ -4,7 +4,6 @@
 #include <QPainter>
 
 #include "etchededge.h"
-#include "resourceregistry.h"
 #include "throttleslot.h"
 
 namespace {
@@ -29,17 +28,10 @@ QFont NumberFont(int cellHeight) {
 
 }  // namespace
 
-namespace {
-QImage LoadLamp(const char* path) {
-    RegisterMovenaResources();
-    return QImage(QString::fromLatin1(path));
+CSpeedDisplay::CSpeedDisplay() : numberFont_(NumberFont(NumberCellHeight)) {
+    lampOn_.LoadFromResource(LampOnBitmap);
+    lampOff_.LoadFromResource(LampOffBitmap);
 }
-}  // namespace
-
-CSpeedDisplay::CSpeedDisplay()
-    : lampOn_(LoadLamp(":/bitmaps/103.bmp")),
-      lampOff_(LoadLamp(":/bitmaps/104.bmp")),
-      numberFont_(NumberFont(NumberCellHeight)) {}
 
 void CSpeedDisplay::Paint(QPainter& painter, const ThrottleSlot& slot, int kmh, QColor face,
                           QColor shadow) const {
@@ -50,8 +42,8 @@ void CSpeedDisplay::Paint(QPainter& painter, const ThrottleSlot& slot, int kmh, 
     if (!slot.Occupied()) return;
 
     painter.save();
-    const QImage& lamp = slot.Headlight == 1 ? lampOn_ : lampOff_;
-    if (!lamp.isNull()) painter.drawImage(LampPosition, lamp);
+    const CResourceBitmap& lamp = slot.Headlight == 1 ? lampOn_ : lampOff_;
+    lamp.Draw(painter, LampPosition.x(), LampPosition.y());
     if (slot.Direction == 1) {
         PaintForwardArrow(painter, face, shadow);
     } else {

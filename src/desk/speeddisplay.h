@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QFont>
-#include <QImage>
+#include <QPoint>
+
+#include "resourcebitmap.h"
 
 class QPainter;
 struct ThrottleSlot;
@@ -15,6 +17,8 @@ class CSpeedDisplay {
 public:
     static constexpr int Width = 106;
     static constexpr int Height = 120;
+    static constexpr int LampOnBitmap = 103;
+    static constexpr int LampOffBitmap = 104;
     static constexpr QPoint LampPosition{4, 8};
     // The number's right edge and the top of its character cell.
     static constexpr int NumberRight = 92;
@@ -22,7 +26,7 @@ public:
     static constexpr int NumberCellHeight = 54;
     static constexpr int ShadowCopies = 5;
 
-    // Loads the lamp pictures once; a picture that cannot be loaded is simply not drawn.
+    // Loads the lamp bitmaps once; one that cannot be loaded is simply not drawn.
     CSpeedDisplay();
 
     // Paints the field with its top-left corner at the painter's origin.
@@ -34,7 +38,7 @@ private:
     void PaintReverseArrow(QPainter& painter, QColor face, QColor shadow) const;
     void PaintNumber(QPainter& painter, int kmh, QColor face, QColor shadow) const;
 
-    QImage lampOn_;
-    QImage lampOff_;
+    CResourceBitmap lampOn_;
+    CResourceBitmap lampOff_;
     QFont numberFont_;
 };

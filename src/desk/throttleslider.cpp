@@ -71,6 +71,19 @@ int CThrottleSlider::PositionAfter(SliderAction action) const {
     }
 }
 
+// Tab would otherwise move the focus before the key handler sees it; here it is a desk key.
+bool CThrottleSlider::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (DeskKeys::FromEvent(*key) == DeskKeys::Tab &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QSlider::event(event);
+}
+
 void CThrottleSlider::keyPressEvent(QKeyEvent* event) {
     event->accept();
     const int deskKey = DeskKeys::FromEvent(*event);

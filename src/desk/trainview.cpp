@@ -1,0 +1,255 @@
+#include "trainview.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "deskkeys.h"
+#include "etchededge.h"
+#include "locoselector.h"
+#include "movenadoc.h"
+#include "panelgeometry.h"
+#include "qtoneshottimers.h"
+#include "throttledesk.h"
+#include "throttleslider.h"
+
+CTrainView::CTrainView(const DeskServices& services, QWidget* parent)
+    : QWidget(parent), services_(services) {
+    OneShotTimers* timers = services_.Timers;
+    if (timers == nullptr) {
+        ownTimers_ = std::make_unique<QtOneShotTimers>([this](int id) { OnTimer(id); });
+        timers = ownTimers_.get();
+    }
+    desk_ = std::make_unique<CThrottleDesk>(services_.Doc, services_.Link, services_.SendEnabled,
+                                            services_.Clock, *timers, services_.Messages,
+                                            services_.Status, *this, services_.Gameport,
+                                            services_.IoCard);
+    // Every pixel is painted by paintEvent; nothing needs clearing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+CTrainView::~CTrainView() = default;
+
+void CTrainView::OnInitialUpdate() {
+    if (surface_.isNull()) {
+        surface_ = QImage(CSpeedDisplay::Width, CSpeedDisplay::Height, QImage::Format_RGB32);
+    }
+    desk_->ReadSettings(services_.Settings);
+    colors_ = DeskColors::Read(services_.Settings);
+    for (int i = 0; i < PanelCount; ++i) {
+        CreatePanel(PanelGeometry::PanelOrigin(i), i);
+        desk_->RestartRefresh(i);
+    }
+    desk_->CheckDuplicateLocos();
+    desk_->StartCycle();
+    // The desk keys work from the start, not only once a slider has been clicked.
+    setFocus(Qt::OtherFocusReason);
+    emit JoystickControlChanged(JoystickControlChecked());
+    update();
+}
+
+void CTrainView::CreatePanel(QPoint origin, int i) {
+    PanelFrame[i] = PanelGeometry::PanelFrame(origin);
+    DisplayRect[i] = PanelGeometry::DisplayRect(origin);
+
+    CMovenaDoc& doc = services_.Doc;
+    CLocoSelector* selector = selectors_[i];
+    if (selector == nullptr) {
+        selector = new CLocoSelector(this);
+        selector->setObjectName(QStringLiteral("selector%1").arg(SelectorIdBase + i));
+        connect(selector, &CLocoSelector::LocoSelected, this, [this, i] { OnLocoSelected(i); });
+        selectors_[i] = selector;
+    }
+    // The rectangle's height includes the dropped-down list, which the selector sizes itself.
+    const QRect selectorRect = PanelGeometry::SelectorRect(origin);
+    selector->setGeometry(selectorRect.x(), selectorRect.y(), selectorRect.width(),
+                          selector->sizeHint().height());
+    selector->SetImagesFolder(services_.ImagesFolder);
+    selector->ClearLocos();
+    for (int a = 0; a < CMovenaDoc::AddressCount; ++a) {
+        if (!doc.Name[a].empty()) selector->AddLoco(a, doc.Name[a], doc.Bitmap[a]);
+    }
+    int position = -1;
+    for (int p = 0; p < doc.DefinedCount; ++p) {
+        if (doc.DefinedAddresses[p] == doc.Slots[i].Address) {
+            position = p;
+            break;
+        }
+    }
+    selector->setCurrentIndex(position);
+    selector->show();
+
+    CThrottleSlider* slider = sliders_[i];
+    if (slider == nullptr) {
+        slider = new CThrottleSlider(this);
+        slider->setObjectName(QStringLiteral("slider%1").arg(SliderIdBase + i));
+        connect(slider, &CThrottleSlider::Scrolled, this,
+                [this, slider](int code) { OnVScroll(code, slider); });
+        connect(slider, &CThrottleSlider::KeyForwarded, this, &CTrainView::OnKeyDown);
+        connect(slider, &CThrottleSlider::PanelFocus, this, &CTrainView::PanelFocus);
+        sliders_[i] = slider;
+    }
+    slider->setGeometry(PanelGeometry::SliderRect(origin));
+    slider->setValue(CThrottleSlider::MaxPosition);
+    slider->PanelIndex = i;
+    slider->show();
+}
+
+void CTrainView::OnLocoSelected(int i) {
+    const int p = selectors_[i]->currentIndex();
+    if (p < 0) return;
+    CMovenaDoc& doc = services_.Doc;
+    ThrottleSlot& slot = doc.Slots[i];
+    // The loco driven so far gets a stop before the slot moves on.
+    slot.SpeedStep = 0;
+    slot.Direction = 1;
+    desk_->SendLocoCommand(i, false);
+    const int address = p < CMovenaDoc::AddressCount ? doc.DefinedAddresses[p] : 0;
+    slot.Address = static_cast<uint8_t>(address < 1 ? 1 : address);
+    // The new loco starts at step 0; a slider left higher up would jump it to that speed at
+    // the operator's next touch.
+    MoveSlider(i, CThrottleSlider::MaxPosition);
+    desk_->SendLocoCommand(i, true);
+    desk_->CheckDuplicateLocos();
+}
+
+void CTrainView::OnVScroll(int code, CThrottleSlider* slider) {
+    const int i = slider->PanelIndex;
+    if (i < 0 || i >= PanelCount) return;
+    services_.Doc.Slots[i].SpeedStep =
+        CThrottleDesk::LimitStep(CThrottleSlider::MaxPosition - slider->sliderPosition());
+    if (code != CThrottleSlider::ThumbTrack || services_.Doc.ScrollTrack) {
+        desk_->SendLocoCommand(i, true);
+    }
+}
+
+bool CTrainView::OnLButtonDown(QPoint point) {
+    // The card drives every panel, so no display reacts.
+    if (desk_->IoCardControlled()) return true;
+    // The gameport drives panels 1 to 4; their displays ignore clicks.
+    const int first = desk_->JoystickControlled() ? 4 : 0;
+    for (int i = first; i < PanelCount; ++i) {
+        switch (PanelGeometry::HitDisplayArea(DisplayRect[i], point)) {
+            case PanelGeometry::DisplayArea::Light: desk_->ToggleLight(i); return true;
+            case PanelGeometry::DisplayArea::Forward: desk_->SetForward(i); return true;
+            case PanelGeometry::DisplayArea::Reverse: desk_->SetReverse(i); return true;
+            case PanelGeometry::DisplayArea::None: break;
+        }
+    }
+    return false;
+}
+
+void CTrainView::OnKeyDown(int key) {
+    if (key == DeskKeys::Tab) {
+        SelectPanel(SelectedPanel + 1 > PanelCount - 1 ? 0 : SelectedPanel + 1);
+        return;
+    }
+    if (key >= DeskKeys::Digit1 && key <= DeskKeys::Digit8) {
+        SelectPanel(key - DeskKeys::Digit1);
+        return;
+    }
+    if (SelectedPanel < 0) return;
+    const int panel = SelectedPanel;
+    switch (key) {
+        case DeskKeys::Space:
+            if (services_.Doc.Slots[panel].Direction == 1) {
+                desk_->SetReverse(panel);
+            } else {
+                desk_->SetForward(panel);
+            }
+            break;
+        case DeskKeys::Light: desk_->ToggleLight(panel); break;
+        case DeskKeys::Reverse: desk_->SetReverse(panel); break;
+        case DeskKeys::Forward: desk_->SetForward(panel); break;
+        default: break;
+    }
+}
+
+// The selected panel's slider takes the focus, so the slider keys act on it at once.
+void CTrainView::SelectPanel(int panel) {
+    SelectedPanel = panel;
+    if (sliders_[panel] != nullptr) sliders_[panel]->setFocus(Qt::OtherFocusReason);
+    update();
+}
+
+void CTrainView::PanelFocus(int panel) {
+    if (panel == SelectedPanel) return;
+    SelectedPanel = panel;
+    update();
+}
+
+void CTrainView::OnJoystickControl() {
+    desk_->SetJoystickControlled(!desk_->JoystickControlled());
+    emit JoystickControlChanged(JoystickControlChecked());
+}
+
+bool CTrainView::JoystickControlChecked() const { return desk_->JoystickControlled(); }
+
+bool CTrainView::OnEraseBkgnd(QPainter& painter) {
+    painter.fillRect(rect().adjusted(-1, -1, 1, 1), DeskColors::Background());
+    return true;
+}
+
+void CTrainView::OnDraw(QPainter& painter, const QRegion& dirty) {
+    for (int i = 0; i < PanelCount; ++i) {
+        if (!dirty.intersects(PanelFrame[i])) continue;
+        DrawEtchedEdge(painter, PanelFrame[i]);
+        DrawSpeedDisplay(painter, i);
+    }
+}
+
+void CTrainView::DrawSpeedDisplay(QPainter& target, int i) {
+    if (surface_.isNull()) return;
+    const ThrottleSlot& slot = services_.Doc.Slots[i];
+    const QColor face = i == SelectedPanel ? colors_.SpeedSelected : colors_.Speed;
+    {
+        QPainter painter(&surface_);
+        speedDisplay_.Paint(painter, slot, slot.Occupied() ? services_.Doc.SpeedKmh(i) : 0, face,
+                            colors_.SpeedShadow);
+    }
+    target.drawImage(DisplayRect[i].topLeft(), surface_);
+}
+
+void CTrainView::OnTimer(int id) { desk_->OnTimer(id); }
+
+void CTrainView::MoveSlider(int panel, int position) {
+    if (sliders_[panel] != nullptr) sliders_[panel]->setValue(position);
+}
+
+void CTrainView::ClearLocoSelection(int panel) {
+    if (selectors_[panel] != nullptr) selectors_[panel]->setCurrentIndex(-1);
+}
+
+void CTrainView::RedrawSpeedDisplay(int panel) { repaint(DisplayRect[panel]); }
+
+void CTrainView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    OnEraseBkgnd(painter);
+    OnDraw(painter, event->region());
+}
+
+void CTrainView::keyPressEvent(QKeyEvent* event) {
+    // A selector handles its own keys; what it leaves over is not a desk key.
+    if (SelectorHasFocus()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    OnKeyDown(DeskKeys::FromEvent(*event));
+}
+
+void CTrainView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && OnLButtonDown(event->position().toPoint())) return;
+    QWidget::mousePressEvent(event);
+}
+
+bool CTrainView::focusNextPrevChild(bool) { return false; }
+
+bool CTrainView::SelectorHasFocus() const {
+    for (const CLocoSelector* selector : selectors_) {
+        if (selector != nullptr && selector->hasFocus()) return true;
+    }
+    return false;
+}

@@ -1,0 +1,524 @@
+#include "trainview.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commandstationlink.h"
+#include "deskfakes.h"
+#include "fakeserialtransport.h"
+#include "locoselector.h"
+#include "manualoneshottimers.h"
+#include "manualtickclock.h"
+#include "movenadoc.h"
+#include "profile.h"
+#include "recordingmessagesink.h"
+#include "throttledesk.h"
+#include "throttleslider.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Packet = std::vector<uint8_t>;
+
+constexpr int Empty = 255;
+// Speed byte bits.
+constexpr int Base = 0x40;
+constexpr int Fwd = 0x20;
+constexpr int Lit = 0x10;
+
+Packet LocoPacket(int slot, int address, int speedByte) {
+    return {0xFF, 0xFF, 0x03, static_cast<uint8_t>(slot), static_cast<uint8_t>(address),
+            static_cast<uint8_t>(speedByte), 0x00};
+}
+
+// Locos 3, 5 and 7 (selector positions 0, 1, 2); km/h = 10 x step.
+std::string Definitions() {
+    std::string text;
+    for (const auto& [address, name] :
+         {std::pair{3, "Drei"}, std::pair{5, "Fünf"}, std::pair{7, "Sieben"}}) {
+        text += "[LocDef_0" + std::to_string(address) + "]\nName=" + name + "\nBitmap=lok\n";
+        for (int n = 0; n <= 14; ++n) {
+            text += "SpeedStep_" + std::to_string(n) + "=" + std::to_string(10 * n) + "\n";
+        }
+    }
+    return text;
+}
+
+// Panels 1..3 drive locos 3, 5, 7; the rest are empty.
+const std::string Selection =
+    "[LastSelection]\nLoc1=3\nLoc2=5\nLoc3=7\nLoc4=255\nLoc5=255\nLoc6=255\nLoc7=255\nLoc8=255\n";
+
+// Counts the paints of one display: the desk repaints it at once after a packet.
+class DisplayPaints : public QObject {
+public:
+    DisplayPaints(QWidget* view, QRect display) : display_(display) { view->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint &&
+            static_cast<QPaintEvent*>(event)->region().intersects(display_)) {
+            ++count;
+        }
+        return false;
+    }
+
+private:
+    QRect display_;
+};
+
+class TrainViewTest : public ::testing::Test {
+protected:
+    TrainViewTest() {
+        serial.autoAnswer = '!';
+        link.LinkOpen = 1;
+    }
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "trainview-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        view.reset();
+        doc.reset();
+        profile.reset();
+        fs::remove_all(dir_);
+    }
+
+    // Builds document and view on this profile, runs the initial update and shows the desk;
+    // what the start-up sent is forgotten.
+    void Start(const std::string& profileText) {
+        const std::string path = (dir_ / "Movena.ini").string();
+        std::ofstream(path, std::ios::binary) << profileText;
+        profile = std::make_unique<Profile>(path);
+        doc = std::make_unique<CMovenaDoc>(*profile);
+        view = std::make_unique<CTrainView>(DeskServices{*doc, *profile, link, sendEnabled, clock,
+                                                         messages, status, nullptr, nullptr,
+                                                         &timers, dir_.string() + "/"});
+        view->OnInitialUpdate();
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        Forget();
+    }
+    void StartDefault(const std::string& extra = "") { Start(Definitions() + Selection + extra); }
+
+    // From here on, Packets() shows only what is sent later.
+    void Forget() {
+        packetMark_ = serial.Packets().size();
+        serial.incoming.clear();
+        messages.beeps = 0;
+        status = FakeDeskStatus();
+    }
+
+    std::vector<Packet> Packets() const {
+        const std::vector<Packet> all = serial.Packets();
+        return std::vector<Packet>(all.begin() + static_cast<std::ptrdiff_t>(packetMark_), all.end());
+    }
+    ThrottleSlot& Slot(int i) { return doc->Slots[i]; }
+    QPoint DisplayPoint(int panel, int dx, int dy) const {
+        return view->DisplayRect[panel].topLeft() + QPoint(dx, dy);
+    }
+    QWidget* Focus() const { return QApplication::focusWidget(); }
+    QColor DisplayPixel(const QImage& desk, int panel, int x, int y) const {
+        return desk.pixelColor(DisplayPoint(panel, x, y));
+    }
+
+    fs::path dir_;
+    std::size_t packetMark_ = 0;
+    ManualTickClock clock;
+    FakeSerialTransport serial{clock};
+    CommandStationLink link{serial, clock};
+    int sendEnabled = 1;
+    RecordingMessageSink messages;
+    FakeDeskStatus status;
+    ManualOneShotTimers timers;
+    std::unique_ptr<Profile> profile;
+    std::unique_ptr<CMovenaDoc> doc;
+    std::unique_ptr<CTrainView> view;
+};
+
+}  // namespace
+
+// --- set-up ---
+
+TEST_F(TrainViewTest, InitialUpdateLaysOutEightPanelsInTwoRowsOfFour) {
+    StartDefault();
+    const QPoint origins[8] = {{6, 12},   {162, 12},  {318, 12},  {474, 12},
+                               {6, 216},  {162, 216}, {318, 216}, {474, 216}};
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const int x = origins[i].x();
+        const int y = origins[i].y();
+        EXPECT_EQ(view->PanelFrame[i], QRect(x - 4, y - 8, 153, 196));
+        EXPECT_EQ(view->DisplayRect[i], QRect(x, y + 58, 106, 120));
+        EXPECT_EQ(view->Slider(i)->geometry(), QRect(x + 106, y + 58, 38, 120));
+        EXPECT_EQ(view->Selector(i)->pos(), QPoint(x, y));
+        EXPECT_EQ(view->Selector(i)->width(), 145);
+        // The closed selector stays above the display.
+        EXPECT_LE(view->Selector(i)->geometry().bottom(), y + 57);
+        EXPECT_EQ(view->Slider(i)->PanelIndex, i);
+        EXPECT_EQ(view->Slider(i)->value(), 14);
+        EXPECT_EQ(view->Selector(i)->LocoCount(), 3);
+    }
+    // Each selector shows its slot's loco; an empty slot shows none.
+    EXPECT_EQ(view->Selector(0)->currentIndex(), 0);
+    EXPECT_EQ(view->Selector(1)->currentIndex(), 1);
+    EXPECT_EQ(view->Selector(2)->currentIndex(), 2);
+    EXPECT_EQ(view->Selector(3)->currentIndex(), -1);
+    EXPECT_EQ(view->SelectedPanel, -1);
+}
+
+TEST_F(TrainViewTest, InitialUpdateStartsTheCycleWithEveryOccupiedSlotDue) {
+    StartDefault("[System]\nLocAutoRefresh=3000\n");
+    EXPECT_EQ(timers.OnlyArmed(), CThrottleDesk::ActivityTimerId);
+    EXPECT_EQ(timers.Interval(CThrottleDesk::ActivityTimerId), 1000u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(view->Desk().LastSend(i), clock.Ticks() - 3000);
+    clock.Advance(1000);
+    view->OnTimer(CThrottleDesk::ActivityTimerId);
+    clock.Advance(50);
+    view->OnTimer(CThrottleDesk::PollTimerId);
+    EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(0, 3, Base | Fwd | Lit)}));
+}
+
+TEST_F(TrainViewTest, AnEmptyProfileDrivesAddressesOneToEightWithEmptySelectors) {
+    Start("");
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(Slot(i).Address, i + 1);
+        EXPECT_EQ(view->Selector(i)->LocoCount(), 0);
+        EXPECT_EQ(view->Selector(i)->currentIndex(), -1);
+    }
+    // The display shows the step itself as the km/h: 0, in the face colour.
+    const QImage desk = view->grab().toImage();
+    EXPECT_EQ(DisplayPixel(desk, 3, 56, 20), QColor(255, 0, 0));
+}
+
+TEST_F(TrainViewTest, TwoSlotsWithOneLocoInTheProfileEmptyTheHigherAtStart) {
+    Start(Definitions() + "[LastSelection]\nLoc1=5\nLoc4=5\n");
+    // The start-up check ran before Forget; look at what it left.
+    EXPECT_EQ(Slot(0).Address, 5);
+    EXPECT_EQ(Slot(3).Address, Empty);
+    EXPECT_EQ(view->Selector(0)->currentIndex(), 1);
+    EXPECT_EQ(view->Selector(3)->currentIndex(), -1);
+}
+
+TEST_F(TrainViewTest, ARepeatedInitialUpdateKeepsTheControlsAndResetsSlidersAndSettings) {
+    StartDefault("[System]\nJoystickControlled=1\n");
+    CLocoSelector* selector = view->Selector(0);
+    CThrottleSlider* slider = view->Slider(0);
+    view->OnJoystickControl();
+    EXPECT_FALSE(view->JoystickControlChecked());
+    slider->setValue(3);
+    view->OnInitialUpdate();
+    EXPECT_EQ(view->Selector(0), selector);
+    EXPECT_EQ(view->Slider(0), slider);
+    EXPECT_EQ(slider->value(), 14);
+    EXPECT_EQ(selector->LocoCount(), 3);
+    EXPECT_TRUE(view->JoystickControlChecked());
+    EXPECT_EQ(timers.Interval(CThrottleDesk::ActivityTimerId), 1000u);
+}
+
+// --- keys ---
+
+TEST_F(TrainViewTest, TabStepsThroughThePanelsAndPutsTheFocusIntoTheSlider) {
+    StartDefault();
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_EQ(view->SelectedPanel, 0);
+    EXPECT_EQ(Focus(), view->Slider(0));
+    // From here on the key arrives in the focused slider, which passes it on.
+    for (int expected : {1, 2, 3, 4, 5, 6, 7, 0}) {
+        SCOPED_TRACE(expected);
+        QTest::keyClick(Focus(), Qt::Key_Tab);
+        EXPECT_EQ(view->SelectedPanel, expected);
+        EXPECT_EQ(Focus(), view->Slider(expected));
+    }
+    EXPECT_TRUE(Packets().empty());
+}
+
+TEST_F(TrainViewTest, DigitKeysSelectTheirPanelAndTheKeypadDigitsDoNot) {
+    StartDefault();
+    QTest::keyClick(view.get(), Qt::Key_5);
+    EXPECT_EQ(view->SelectedPanel, 4);
+    EXPECT_EQ(Focus(), view->Slider(4));
+    QTest::keyClick(Focus(), Qt::Key_5);
+    EXPECT_EQ(view->SelectedPanel, 4);
+    QTest::keyClick(Focus(), Qt::Key_8);
+    EXPECT_EQ(view->SelectedPanel, 7);
+    QTest::keyClick(view.get(), Qt::Key_2, Qt::KeypadModifier);
+    QTest::keyClick(Focus(), Qt::Key_9);
+    EXPECT_EQ(view->SelectedPanel, 7);
+    EXPECT_TRUE(Packets().empty());
+}
+
+TEST_F(TrainViewTest, DirectionAndLightKeysDoNothingWhileNoPanelIsSelected) {
+    StartDefault();
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_L, Qt::Key_R, Qt::Key_V, Qt::Key_F3}) {
+        QTest::keyClick(view.get(), key);
+    }
+    EXPECT_TRUE(Packets().empty());
+    EXPECT_EQ(Slot(0).Direction, 1);
+    EXPECT_EQ(Slot(0).Headlight, 1);
+}
+
+TEST_F(TrainViewTest, DirectionAndLightKeysActOnTheSelectedPanelAndSendIt) {
+    StartDefault();
+    QTest::keyClick(view.get(), Qt::Key_2);
+    ASSERT_EQ(Focus(), view->Slider(1));
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int speedByte;
+    };
+    // Pressed in the focused slider, which passes them on; either case acts.
+    const std::vector<Case> cases = {
+        {Qt::Key_Space, Qt::NoModifier, Base | Lit},        // forward -> reverse
+        {Qt::Key_Space, Qt::NoModifier, Base | Fwd | Lit},  // and back
+        {Qt::Key_L, Qt::NoModifier, Base | Fwd},
+        {Qt::Key_L, Qt::ShiftModifier, Base | Fwd | Lit},
+        {Qt::Key_R, Qt::NoModifier, Base | Lit},
+        {Qt::Key_R, Qt::NoModifier, Base | Lit},            // sent again although unchanged
+        {Qt::Key_V, Qt::ShiftModifier, Base | Fwd | Lit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+        Forget();
+        QTest::keyClick(Focus(), c.key, c.modifiers);
+        EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(1, 5, c.speedByte)}));
+        EXPECT_EQ(view->Slider(1)->value(), 14);
+    }
+    EXPECT_EQ(status.texts.back(), "OK");
+    EXPECT_EQ(messages.beeps, 0);
+}
+
+TEST_F(TrainViewTest, KeysInAFocusedSelectorStayWithTheSelector) {
+    StartDefault();
+    QTest::keyClick(view.get(), Qt::Key_1);
+    view->Selector(3)->setFocus();
+    ASSERT_EQ(Focus(), view->Selector(3));
+    QTest::keyClick(Focus(), Qt::Key_Tab);
+    QTest::keyClick(Focus(), Qt::Key_R);
+    EXPECT_EQ(view->SelectedPanel, 0);
+    EXPECT_EQ(Slot(3).Direction, 1);
+    EXPECT_EQ(Slot(0).Direction, 1);
+}
+
+// --- slider ---
+
+TEST_F(TrainViewTest, OneKeyPressInASliderSendsTwiceWithTheSameState) {
+    StartDefault();
+    QTest::keyClick(view.get(), Qt::Key_1);
+    struct Step {
+        Qt::Key key;
+        int speedStep;
+    };
+    const std::vector<Step> steps = {{Qt::Key_Up, 1},      {Qt::Key_Home, 14}, {Qt::Key_PageDown, 12},
+                                     {Qt::Key_Right, 11},  {Qt::Key_Down, 10}, {Qt::Key_PageUp, 12},
+                                     {Qt::Key_Left, 13},   {Qt::Key_End, 0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(QKeySequence(s.key).toString().toStdString());
+        Forget();
+        QTest::keyClick(view->Slider(0), s.key);
+        EXPECT_EQ(Slot(0).SpeedStep, s.speedStep);
+        const Packet sent = LocoPacket(0, 3, Base | Fwd | Lit | s.speedStep);
+        EXPECT_EQ(Packets(), (std::vector<Packet>{sent, sent}));
+    }
+}
+
+TEST_F(TrainViewTest, ADragSendsAtEveryStepOnlyWhenScrollTrackIsSet) {
+    for (const int scrollTrack : {1, 0}) {
+        SCOPED_TRACE(scrollTrack);
+        view.reset();
+        StartDefault("[Compatibility]\nScrollTrack=" + std::to_string(scrollTrack) + "\n");
+        CThrottleSlider* slider = view->Slider(0);
+        DisplayPaints paints(view.get(), view->DisplayRect[0]);
+        // The thumb moves with the mouse as QSlider drags it.
+        slider->setSliderDown(true);
+        for (int position = 13; position >= 10; --position) slider->setSliderPosition(position);
+        EXPECT_EQ(Slot(0).SpeedStep, 4);  // the slot follows the drag either way
+        EXPECT_EQ(Packets().size(), scrollTrack == 1 ? 4u : 0u);
+        // Without sending, the display is not repainted during the drag.
+        EXPECT_EQ(paints.count, scrollTrack == 1 ? 4 : 0);
+        Forget();
+        slider->setSliderDown(false);
+        const Packet last = LocoPacket(0, 3, Base | Fwd | Lit | 4);
+        // Thumb position and end of tracking.
+        EXPECT_EQ(Packets(), (std::vector<Packet>{last, last}));
+    }
+}
+
+TEST_F(TrainViewTest, AClickOnASliderSelectsItsPanel) {
+    StartDefault();
+    QSignalSpy focus(view->Slider(5), &CThrottleSlider::PanelFocus);
+    QTest::mouseClick(view->Slider(5), Qt::LeftButton, {}, QPoint(19, 5));
+    ASSERT_EQ(focus.count(), 1);
+    EXPECT_EQ(focus.at(0).at(0).toInt(), 5);
+    EXPECT_EQ(view->SelectedPanel, 5);
+}
+
+// --- mouse on the displays ---
+
+TEST_F(TrainViewTest, ClicksOnADisplaySwitchLightAndDirection) {
+    StartDefault();
+    struct Click {
+        QPoint at;  // inside the display
+        int speedByte;  // -1: nothing sent
+    };
+    const std::vector<Click> clicks = {
+        {{5, 60}, Base | Fwd},         // light strip
+        {{15, 119}, Base | Fwd | Lit}, // its last column and row
+        {{50, 110}, Base | Lit},       // reverse area
+        {{105, 39}, Base | Fwd | Lit}, // forward area's far corner
+        {{20, 10}, -1},                // between the strip and the direction areas
+        {{60, 60}, -1},                // the middle band
+        {{16, 5}, -1},
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(std::to_string(c.at.x()) + "," + std::to_string(c.at.y()));
+        Forget();
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, DisplayPoint(1, c.at.x(), c.at.y()));
+        if (c.speedByte < 0) {
+            EXPECT_TRUE(Packets().empty());
+        } else {
+            EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(1, 5, c.speedByte)}));
+        }
+    }
+    EXPECT_EQ(view->SelectedPanel, -1);
+}
+
+TEST_F(TrainViewTest, WithTheGameportOnlyPanelsFiveToEightReactToClicks) {
+    StartDefault("[System]\nJoystickControlled=1\n");
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, DisplayPoint(1, 50, 110));
+    EXPECT_TRUE(Packets().empty());
+    EXPECT_EQ(Slot(1).Direction, 1);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, DisplayPoint(5, 50, 110));
+    EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(5, Empty, Base | Lit)}));
+    // The menu command hands panels 1 to 4 back to the mouse.
+    view->OnJoystickControl();
+    Forget();
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, DisplayPoint(1, 50, 110));
+    EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(1, 5, Base | Lit)}));
+}
+
+TEST_F(TrainViewTest, WithTheCardNoClickOnAnyDisplayActs) {
+    StartDefault("[System]\nIoCardControlled=1\n");
+    for (int panel : {0, 5}) {
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, DisplayPoint(panel, 5, 60));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, DisplayPoint(panel, 50, 110));
+    }
+    EXPECT_TRUE(Packets().empty());
+    // The keys still work on every panel.
+    QTest::keyClick(view.get(), Qt::Key_1);
+    QTest::keyClick(Focus(), Qt::Key_R);
+    EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(0, 3, Base | Lit)}));
+}
+
+// --- menu command 32776 ---
+
+TEST_F(TrainViewTest, TheJoystickCommandTogglesTheFlagAndItsCheckMark) {
+    StartDefault();
+    QSignalSpy changed(view.get(), &CTrainView::JoystickControlChanged);
+    EXPECT_FALSE(view->JoystickControlChecked());
+    view->OnJoystickControl();
+    EXPECT_TRUE(view->JoystickControlChecked());
+    EXPECT_TRUE(view->Desk().JoystickControlled());
+    view->OnJoystickControl();
+    EXPECT_FALSE(view->JoystickControlChecked());
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_TRUE(changed.at(0).at(0).toBool());
+    EXPECT_FALSE(changed.at(1).at(0).toBool());
+}
+
+// --- loco selection ---
+
+TEST_F(TrainViewTest, SelectingALocoStopsTheOldOneAndStartsTheNewOneAtTheBottom) {
+    StartDefault();
+    Slot(1).Direction = 0;
+    Slot(1).Headlight = 0;
+    QTest::keyClick(view->Slider(1), Qt::Key_Home);  // full speed
+    Forget();
+    CLocoSelector* selector = view->Selector(1);
+    selector->setFocus();
+    QTest::keyClick(selector, Qt::Key_Down);  // position 1 -> 2: loco 5 -> loco 7
+    ASSERT_EQ(selector->currentIndex(), 2);
+    // Loco 7 was panel 3's, which the duplicate check then empties; see the next tests.
+    const std::vector<Packet> sent = Packets();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], LocoPacket(1, 5, Base | Fwd));  // the old loco stops, forward
+    EXPECT_EQ(sent[1], LocoPacket(1, 7, Base | Fwd));  // the new one at step 0
+    // The slider follows the step: no jump to the old speed at the next touch.
+    EXPECT_EQ(view->Slider(1)->value(), 14);
+}
+
+TEST_F(TrainViewTest, SelectingTheLocoOfALowerPanelEmptiesThisPanelWithOneBeep) {
+    StartDefault();
+    CLocoSelector* selector = view->Selector(2);  // panel 3, loco 7 at position 2
+    selector->setFocus();
+    QTest::keyClick(selector, Qt::Key_Home);  // position 0: loco 3, panel 1's
+    EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(2, 7, Base | Fwd | Lit),
+                                              LocoPacket(2, 3, Base | Fwd | Lit),
+                                              LocoPacket(2, Empty, Base | Fwd | Lit)}));
+    EXPECT_EQ(messages.beeps, 1);
+    EXPECT_EQ(selector->currentIndex(), -1);
+    EXPECT_EQ(Slot(2).Address, Empty);
+    EXPECT_EQ(Slot(0).Address, 3);
+    EXPECT_EQ(view->Selector(0)->currentIndex(), 0);
+}
+
+TEST_F(TrainViewTest, SelectingTheLocoOfAHigherPanelEmptiesThatPanel) {
+    StartDefault();
+    Slot(2).SpeedStep = 6;
+    CLocoSelector* selector = view->Selector(0);  // panel 1, loco 3
+    selector->setFocus();
+    QTest::keyClick(selector, Qt::Key_End);  // loco 7, panel 3's
+    EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(0, 3, Base | Fwd | Lit),
+                                              LocoPacket(0, 7, Base | Fwd | Lit),
+                                              LocoPacket(2, Empty, Base | Fwd | Lit | 6)}));
+    EXPECT_EQ(messages.beeps, 1);
+    EXPECT_EQ(Slot(0).Address, 7);
+    EXPECT_EQ(view->Selector(2)->currentIndex(), -1);
+}
+
+// --- painting ---
+
+TEST_F(TrainViewTest, TheSelectedPanelIsDrawnInItsOwnColourWithTheProfilesColours) {
+    StartDefault(
+        "[Colors]\nSpeed_R=10\nSpeed_G=20\nSpeed_B=30\nSpeedSelected_R=266\nSpeedSelected_G=40\n"
+        "SpeedSelected_B=50\nSpeedBk_R=60\nSpeedBk_G=70\nSpeedBk_B=80\n");
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    const QImage desk = view->grab().toImage();
+    // Arrow row 20 and the shadow under the base.
+    EXPECT_EQ(DisplayPixel(desk, 0, 56, 20), QColor(10, 40, 50));  // 266 keeps its low 8 bits
+    EXPECT_EQ(DisplayPixel(desk, 1, 56, 20), QColor(10, 20, 30));
+    EXPECT_EQ(DisplayPixel(desk, 0, 40, 31), QColor(60, 70, 80));
+    EXPECT_EQ(DisplayPixel(desk, 1, 40, 31), QColor(60, 70, 80));
+    // An empty panel's display is black inside its edge.
+    EXPECT_EQ(DisplayPixel(desk, 3, 56, 20), QColor(Qt::black));
+    // Background and the panel frame's etched edge.
+    EXPECT_EQ(desk.pixelColor(1, 1), DeskColors::Background());
+    EXPECT_EQ(desk.pixelColor(view->PanelFrame[0].topLeft() + QPoint(5, 0)),
+              DeskColors::EdgeShadow());
+    EXPECT_EQ(desk.pixelColor(view->PanelFrame[0].topLeft() + QPoint(5, 1)),
+              DeskColors::EdgeHighlight());
+}
+
+TEST_F(TrainViewTest, ADirectionChangeSwapsTheArrow) {
+    StartDefault();
+    QTest::keyClick(view.get(), Qt::Key_1);
+    QTest::keyClick(Focus(), Qt::Key_R);
+    const QImage desk = view->grab().toImage();
+    EXPECT_EQ(DisplayPixel(desk, 0, 56, 20), QColor(Qt::black));
+    EXPECT_EQ(DisplayPixel(desk, 0, 56, 100), QColor(255, 255, 0));
+}
