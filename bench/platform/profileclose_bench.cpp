@@ -1,6 +1,7 @@
 // Measures the document's close sequence on a profile that holds 99 full loco definitions:
 // 99 x 17 deletions, then 99 x 17 writes, each a write-through call, once call by call and once
-// inside one Profile::Batch. Checks that both give the same bytes and prints medians.
+// inside one Profile::Batch. Checks that both give the same bytes and prints medians. Also
+// measures the document's load (every definition key read) both ways.
 //
 //   bench-profile [--folder DIR] [--runs N]
 //
@@ -47,6 +48,20 @@ void CloseSequence(Profile& profile) {
             profile.WriteProfileInt(section, Formatted("SpeedStep_%d", step), step * 8);
         }
     }
+}
+
+// The document's load: every definition key of the 99 addresses read, call by call.
+long LoadSequence(const Profile& profile) {
+    long sum = 0;
+    for (int address = 1; address <= 99; ++address) {
+        const std::string section = Formatted("LocDef_%02d", address);
+        sum += static_cast<long>(profile.GetProfileString(section, "Name", "").size());
+        sum += static_cast<long>(profile.GetProfileString(section, "Bitmap", "").size());
+        for (int step = 0; step <= 14; ++step) {
+            sum += profile.GetProfileInt(section, Formatted("SpeedStep_%d", step), step);
+        }
+    }
+    return sum;
 }
 
 std::string ReadAll(const std::string& path) {
@@ -105,6 +120,9 @@ int main(int argc, char** argv) {
 
     std::vector<double> singleTimes;
     std::vector<double> batchTimes;
+    std::vector<double> singleLoadTimes;
+    std::vector<double> batchLoadTimes;
+    long loadSums[2] = {0, 0};
     bool identical = true;
     for (int run = 0; run < runs; ++run) {
         CopyFile(start, single);
@@ -118,8 +136,17 @@ int main(int argc, char** argv) {
             Profile::Batch batch(profile);
             CloseSequence(profile);
         }));
-        identical = identical && ReadAll(single) == ReadAll(batched) &&
-                    ReadAll(single) == ReadAll(start);
+        singleLoadTimes.push_back(MillisecondsOf([&] {
+            Profile profile(start);
+            loadSums[0] = LoadSequence(profile);
+        }));
+        batchLoadTimes.push_back(MillisecondsOf([&] {
+            Profile profile(start);
+            Profile::Batch batch(profile);
+            loadSums[1] = LoadSequence(profile);
+        }));
+        identical = identical && loadSums[0] == loadSums[1] &&
+                    ReadAll(single) == ReadAll(batched) && ReadAll(single) == ReadAll(start);
     }
 
     const double singleMedian = Median(singleTimes);
@@ -130,7 +157,10 @@ int main(int argc, char** argv) {
     std::printf("  call by call:  median %10.1f ms\n", singleMedian);
     std::printf("  one Batch:     median %10.1f ms   (target under 100 ms)\n", batchMedian);
     std::printf("  ratio:         %10.0f x\n", singleMedian / batchMedian);
-    std::printf("  files byte-identical: %s\n", identical ? "yes" : "NO");
+    std::printf("  load of the 99 definitions (99 x 17 reads):\n");
+    std::printf("  call by call:  median %10.1f ms\n", Median(singleLoadTimes));
+    std::printf("  one Batch:     median %10.1f ms\n", Median(batchLoadTimes));
+    std::printf("  files byte-identical, loads equal: %s\n", identical ? "yes" : "NO");
 
     if (ownFolder) std::filesystem::remove_all(folder);
     return identical ? 0 : 1;

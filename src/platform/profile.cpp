@@ -55,9 +55,9 @@ struct Profile::State {
             if (!batchDocument) return std::nullopt;
             return batchDocument->Value(section, key);
         }
-        const std::optional<ProfileDocument> document = LoadDocument(path);
-        if (!document) return std::nullopt;
-        return document->Value(section, key);
+        std::string bytes;
+        if (ReadProfileFile(path, bytes) != ProfileFileRead::Read) return std::nullopt;
+        return ProfileDocument::ValueIn(bytes, section, key);
     }
 };
 

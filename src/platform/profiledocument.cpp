@@ -97,6 +97,36 @@ std::optional<std::string> ProfileDocument::Value(std::string_view section,
     return std::nullopt;
 }
 
+std::optional<std::string> ProfileDocument::ValueIn(std::string_view bytes,
+                                                    std::string_view section,
+                                                    std::string_view key) {
+    const std::string foldedSection = FoldName(TrimBlanks(section));
+    const std::string foldedKey = FoldName(TrimBlanks(key));
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        bytes.remove_prefix(kByteOrderMark.size());
+    }
+    bool inSection = false;
+    std::string scratch;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        // A CR before the LF needs no cutting off: it is a blank, and blanks do not count.
+        std::size_t newline = bytes.find('\n', pos);
+        if (newline == std::string_view::npos) newline = bytes.size();
+        const std::string_view content = bytes.substr(pos, newline - pos);
+        pos = newline + 1;
+
+        const std::string_view decoded = Decoded(content, TextKindOf(content), scratch);
+        const Classified line = Classify(decoded);
+        if (line.kind == LineKind::Section) {
+            // Only the first section of the name counts.
+            if (inSection) return std::nullopt;
+            inSection = EqualsFolded(line.name, foldedSection);
+        } else if (inSection && line.kind == LineKind::Key && EqualsFolded(line.name, foldedKey)) {
+            return std::string(ValueOf(decoded));
+        }
+    }
+    return std::nullopt;
+}
+
 bool ProfileDocument::SetValue(std::string_view section, std::string_view key,
                                std::string_view value) {
     // Encoding and line end come from the document as it stands before this change.
@@ -196,32 +226,45 @@ bool ProfileDocument::IsValidKeyName(std::string_view key) {
            key.find_first_of("\r\n=") == std::string::npos;
 }
 
-ProfileDocument::Line ProfileDocument::MakeLine(std::string bytes, std::string end) {
-    Line line;
-    line.text = IsAscii(bytes)       ? TextKind::Ascii
-                : IsValidUtf8(bytes) ? TextKind::Utf8
-                                     : TextKind::Cp1252;
-    std::string decodedCopy;
-    std::string_view decoded = bytes;
-    if (line.text == TextKind::Cp1252) {
-        decodedCopy = Cp1252ToUtf8(bytes);
-        decoded = decodedCopy;
-    }
+ProfileDocument::TextKind ProfileDocument::TextKindOf(std::string_view bytes) {
+    if (IsAscii(bytes)) return TextKind::Ascii;
+    return IsValidUtf8(bytes) ? TextKind::Utf8 : TextKind::Cp1252;
+}
+
+std::string_view ProfileDocument::Decoded(std::string_view bytes, TextKind text,
+                                          std::string& scratch) {
+    if (text != TextKind::Cp1252) return bytes;
+    scratch = Cp1252ToUtf8(bytes);
+    return scratch;
+}
+
+ProfileDocument::Classified ProfileDocument::Classify(std::string_view decoded) {
+    Classified result;
     const std::string_view trimmed = TrimBlanks(decoded);
     if (!trimmed.empty() && trimmed.front() == '[') {
         const std::size_t close = trimmed.find(']');
         if (close != std::string_view::npos) {
-            line.kind = LineKind::Section;
-            line.foldedName = FoldName(TrimBlanks(trimmed.substr(1, close - 1)));
+            result.kind = LineKind::Section;
+            result.name = TrimBlanks(trimmed.substr(1, close - 1));
         }
     } else if (!trimmed.empty() && trimmed.front() != ';' &&
                trimmed.find('=') != std::string_view::npos) {
         const std::string_view name = KeyNameOf(trimmed);
         if (!name.empty()) {
-            line.kind = LineKind::Key;
-            line.foldedName = FoldName(name);
+            result.kind = LineKind::Key;
+            result.name = name;
         }
     }
+    return result;
+}
+
+ProfileDocument::Line ProfileDocument::MakeLine(std::string bytes, std::string end) {
+    Line line;
+    line.text = TextKindOf(bytes);
+    std::string scratch;
+    const Classified classified = Classify(Decoded(bytes, line.text, scratch));
+    line.kind = classified.kind;
+    if (classified.kind != LineKind::Other) line.foldedName = FoldName(classified.name);
     line.bytes = std::move(bytes);
     line.end = std::move(end);
     return line;

@@ -25,6 +25,10 @@ public:
 
     // The trimmed value of the first key of that name in the first section of that name.
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+    // The same, straight from the file's bytes without building a document: a read goes to the
+    // file every time, so it must not cost more than one pass over it.
+    static std::optional<std::string> ValueIn(std::string_view bytes, std::string_view section,
+                                              std::string_view key);
 
     // Each returns true when the document changed. The names must be valid (IsValidSectionName,
     // IsValidKeyName); line breaks in a value become blanks, so a value stays one line.
@@ -55,6 +59,14 @@ private:
         std::vector<Line> lines;
     };
 
+    struct Classified {
+        LineKind kind = LineKind::Other;
+        std::string_view name;  // of a section or key, within the decoded text
+    };
+    static Classified Classify(std::string_view decoded);
+    // The line's text as UTF-8, in `scratch` when it had to be converted from code page 1252.
+    static std::string_view Decoded(std::string_view bytes, TextKind text, std::string& scratch);
+    static TextKind TextKindOf(std::string_view bytes);
     static Line MakeLine(std::string bytes, std::string end);
     Line NewLine(std::string_view text, bool cp1252, const std::string& end) const;
     bool WritesCp1252() const;

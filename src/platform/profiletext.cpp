@@ -158,3 +158,14 @@ std::string FoldName(std::string_view name) {
     }
     return out;
 }
+
+bool EqualsFolded(std::string_view name, std::string_view folded) {
+    if (name.size() != folded.size()) return false;  // folding keeps the length
+    if (!IsAscii(name)) return FoldName(name) == folded;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+        if (c != folded[i]) return false;
+    }
+    return true;
+}

@@ -26,3 +26,6 @@ std::string_view TrimBlanks(std::string_view text);
 // The form in which names are compared: ASCII and Latin-1 capitals folded to small letters, so
 // "LOCDEF_01" and "LocDef_01", or "ÄNDERUNG" and "änderung", are the same name.
 std::string FoldName(std::string_view name);
+
+// FoldName(name) == folded, without building the folded copy for plain ASCII names.
+bool EqualsFolded(std::string_view name, std::string_view folded);

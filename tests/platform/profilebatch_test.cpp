@@ -70,7 +70,10 @@ std::vector<Step> CloseSequence() {
     return steps;
 }
 
-void RunSteps(Profile& profile, const std::vector<Step>& steps) {
+// Runs the steps and gives what reads in between saw (a Batch reads from memory, single calls
+// from the file: both must see the same).
+std::vector<std::string> RunSteps(Profile& profile, const std::vector<Step>& steps) {
+    std::vector<std::string> seen;
     for (const Step& s : steps) {
         switch (s.kind) {
             case Step::String:
@@ -86,8 +89,11 @@ void RunSteps(Profile& profile, const std::vector<Step>& steps) {
                 profile.WriteProfileString(s.section, nullptr, nullptr);
                 break;
         }
-        profile.GetProfileString(s.section, "Name", "");  // reads in between change nothing
+        seen.push_back(profile.GetProfileString(s.section, "Name", "<none>"));
+        seen.push_back(profile.GetProfileString(s.section, s.key, "<none>"));
+        seen.push_back(profile.GetProfileString("S", "B", "<none>"));
     }
+    return seen;
 }
 
 struct StartFile {
@@ -113,11 +119,11 @@ TEST_P(ProfileBatchTest, BatchGivesTheBytesOfTheSingleCalls) {
     }
     const std::vector<Step> steps = CloseSequence();
     Profile one(single);
-    RunSteps(one, steps);
+    const std::vector<std::string> seenOne = RunSteps(one, steps);
     Profile all(batched);
     {
         Profile::Batch batch(all);
-        RunSteps(all, steps);
+        EXPECT_EQ(RunSteps(all, steps), seenOne);
         EXPECT_TRUE(batch.Commit());
     }
     EXPECT_EQ(ReadBytes(batched), ReadBytes(single));
