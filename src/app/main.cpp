@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
         },
         frame);
 
-    app.InitInstance(ExecutablePath(), [&script] { script.StartFromEnvironment(); });
+    script.StartFromEnvironment(ScriptedRun::Phase::ProgramStart);
+    app.InitInstance(ExecutablePath(),
+                     [&script] { script.StartFromEnvironment(ScriptedRun::Phase::MainWindowUp); });
     return qapp.exec();
 }

@@ -30,21 +30,26 @@ int KeyFromName(const QString& name) {
 ScriptedRun::ScriptedRun(CommandRunner runCommand, MainWindowFinder mainWindow, QObject* parent)
     : QObject(parent), runCommand_(std::move(runCommand)), mainWindow_(std::move(mainWindow)) {}
 
-bool ScriptedRun::StartFromEnvironment() {
+bool ScriptedRun::StartFromEnvironment(Phase phase) {
     const QByteArray script = qgetenv("MOVENA_SCRIPT");
     if (script.isEmpty()) return true;
-    return Start(QString::fromUtf8(script));
+    return Start(QString::fromUtf8(script), phase);
 }
 
-bool ScriptedRun::Start(const QString& script) {
+bool ScriptedRun::Start(const QString& script, Phase phase) {
+    static const QString fromStart = "start+";
     for (const QString& step : script.split(';', Qt::SkipEmptyParts)) {
         const QStringList words = step.trimmed().split(' ', Qt::SkipEmptyParts);
+        QString time = words.value(0);
+        const Phase stepPhase = time.startsWith(fromStart) ? Phase::ProgramStart : Phase::MainWindowUp;
+        if (stepPhase == Phase::ProgramStart) time.remove(0, fromStart.size());
         bool isNumber = false;
-        const int at = words.value(0).toInt(&isNumber);
+        const int at = time.toInt(&isNumber);
         if (!isNumber || words.size() < 2) {
             std::fprintf(stderr, "MOVENA_SCRIPT: cannot read step \"%s\"\n", qPrintable(step));
             return false;
         }
+        if (stepPhase != phase) continue;
         const QString action = words.at(1);
         const QString argument = words.mid(2).join(' ');
         QTimer::singleShot(at, this, [this, action, argument] { Run(action, argument); });

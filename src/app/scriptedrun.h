@@ -15,7 +15,9 @@ class QWidget;
 //   stamp FILE     append the steady clock's milliseconds to FILE (to line up with other logs)
 //   accept         close the open dialog with OK
 //   close          close the main window
-// The times count from the moment the main window is up. Without the variable nothing happens.
+// The times count from the moment the main window is up; a time written "start+N" counts from
+// the start of the program instead (to look at the splash screen). Without the variable
+// nothing happens.
 class ScriptedRun : public QObject {
 public:
     using CommandRunner = std::function<void(int)>;
@@ -23,9 +25,12 @@ public:
 
     ScriptedRun(CommandRunner runCommand, MainWindowFinder mainWindow, QObject* parent = nullptr);
 
-    // Reads MOVENA_SCRIPT and arms one timer per step; false when the script does not parse.
-    bool StartFromEnvironment();
-    bool Start(const QString& script);
+    enum class Phase { ProgramStart, MainWindowUp };
+
+    // Reads MOVENA_SCRIPT and arms one timer for each step of the phase; false when the script
+    // does not parse.
+    bool StartFromEnvironment(Phase phase);
+    bool Start(const QString& script, Phase phase);
 
 private:
     void Run(const QString& action, const QString& argument);

@@ -69,6 +69,23 @@ std::vector<LoggedByte> DeskRun::SimulatorLog() const {
     return records;
 }
 
+double DeskRun::SimulatorStartMs() const {
+    std::ifstream in(folder_ / "sim.log");
+    std::string hash, start;
+    double ms = 0;
+    in >> hash >> start >> ms;
+    return ms;
+}
+
+std::vector<double> DeskRun::StampsInSimulatorTime() const {
+    const double base = SimulatorStartMs();
+    std::vector<double> stamps;
+    std::ifstream in(StampPath());
+    double ms = 0;
+    while (in >> ms) stamps.push_back(ms - base);
+    return stamps;
+}
+
 std::vector<ReceivedPacket> DeskRun::ReceivedPackets() const {
     // The desk only ever sends whole packets whose third byte announces the length.
     std::vector<ReceivedPacket> packets;

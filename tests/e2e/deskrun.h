@@ -41,6 +41,11 @@ public:
     void ControlSimulator(const std::string& command);
 
     std::vector<LoggedByte> SimulatorLog() const;
+    // The simulator's start on the steady clock, from the head of its log.
+    double SimulatorStartMs() const;
+    // Times written by the desk's "stamp" step, set against the simulator's log.
+    std::vector<double> StampsInSimulatorTime() const;
+    std::filesystem::path StampPath() const { return folder_ / "stamp.txt"; }
     std::vector<ReceivedPacket> ReceivedPackets() const;
     std::string DumpText() const;
     std::filesystem::path DumpPath() const { return folder_ / "dump.txt"; }

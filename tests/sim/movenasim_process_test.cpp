@@ -87,6 +87,7 @@ std::vector<LogLine> ReadLog(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::string text;
     while (std::getline(in, text)) {
+        if (text.rfind("# start ", 0) == 0) continue;  // the time base, not a byte
         std::smatch match;
         EXPECT_TRUE(std::regex_match(text, match, format)) << "log line: " << text;
         if (match.empty()) continue;

@@ -154,7 +154,8 @@ Options:
                        each, flushed at once:
                          <ms since start, 3 decimals> RX <two hex digits>
                          <ms since start, 3 decimals> TX <two hex digits>
-                       e.g. "1523.041 RX FF"
+                       e.g. "1523.041 RX FF"; the first line, "# start <ms>
+                       ms steady", gives the start on the system's steady clock
   --gap-check          with --log: mark a received byte that came less than
                        10 ms after the received byte before it with " GAP<10ms"
                        at the end of its line (the desk must leave at least

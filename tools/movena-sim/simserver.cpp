@@ -53,6 +53,11 @@ bool SimServer::SetUp(std::string& error) {
             error = "cannot write the log " + options_.LogPath + ": " + std::strerror(errno);
             return false;
         }
+        // The time base of the log on the system's steady clock, so that other programs'
+        // timestamps can be set against it.
+        const auto base = std::chrono::duration<double, std::milli>(start_.time_since_epoch());
+        std::fprintf(log_, "# start %.3f ms steady\n", base.count());
+        std::fflush(log_);
     }
     const bool opened = options_.DevicePath.empty()
                             ? device_.OpenPseudoTerminal(error)

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "deskrun.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitForFile(const std::filesystem::path& path, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+std::vector<unsigned> LocoCommand(unsigned slot, unsigned address, unsigned speedByte) {
+    return {0xFF, 0xFF, 0x03, slot, address, speedByte, 0x00};
+}
+
+// Gaps between the bytes of each packet as the simulator saw them.
+std::vector<double> GapsWithinPackets(const std::vector<LoggedByte>& log) {
+    std::vector<double> gaps;
+    double last = -1;
+    int inPacket = 0;
+    for (const LoggedByte& record : log) {
+        if (!record.received) {
+            inPacket = 0;  // an answer ends the packet
+            continue;
+        }
+        if (inPacket > 0) gaps.push_back(record.ms - last);
+        last = record.ms;
+        ++inPacket;
+    }
+    return gaps;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
+
+// An empty profile: slots 1 to 8 hold locos 1 to 8, go out one per poll about a second after
+// the desk is up, then come again about every two seconds.
+TEST(RefreshCycle, EmptyProfileSendsEverySlotInOrderThenRefreshesThem) {
+    DeskRun run;
+    const std::string device = run.StartSimulator();
+    ASSERT_FALSE(device.empty());
+    run.WriteProfile("[System]\nCommDevice=" + device + "\n");
+    run.StartDesk("0 stamp " + run.StampPath().string() + ";7500 close");
+    ASSERT_TRUE(run.Desk().Wait(60s));
+
+    const auto stamps = run.StampsInSimulatorTime();
+    ASSERT_EQ(stamps.size(), 1u);
+    const auto packets = run.ReceivedPackets();
+    ASSERT_GE(packets.size(), 16u);
+    for (unsigned k = 0; k < 8; ++k) {
+        EXPECT_EQ(packets[k].bytes, LocoCommand(k, k + 1, 0x70)) << "packet " << k;
+    }
+    const double firstAfterUp = packets[0].ms - stamps[0];
+    EXPECT_GT(firstAfterUp, 1000.0);
+    EXPECT_LT(firstAfterUp, 1600.0);
+
+    std::map<unsigned, std::vector<double>> sentAt;
+    for (const auto& packet : packets) sentAt[packet.bytes[3]].push_back(packet.ms);
+    std::vector<double> periods;
+    for (const auto& [slot, times] : sentAt) {
+        EXPECT_GE(times.size(), 3u) << "slot " << slot;
+        for (std::size_t i = 1; i < times.size(); ++i) periods.push_back(times[i] - times[i - 1]);
+    }
+    EXPECT_GT(Median(periods), 1990.0);
+    EXPECT_LT(Median(periods), 2400.0);
+
+    // The desk leaves 10 ms before every byte; the simulator's own wake-ups blur single gaps,
+    // so the typical gap is held to 10 ms and no gap may shrink to a burst.
+    const auto gaps = GapsWithinPackets(run.SimulatorLog());
+    EXPECT_GE(Median(gaps), 10.0);
+    EXPECT_GT(*std::min_element(gaps.begin(), gaps.end()), 5.0);
+}
+
+TEST(Shutdown, SigtermSavesThePanelsLocos) {
+    DeskRun run;
+    const std::string device = run.StartSimulator();
+    run.WriteProfile("[System]\nCommDevice=" + device + "\n");
+    run.StartDesk("0 stamp " + run.StampPath().string());
+    ASSERT_TRUE(WaitForFile(run.StampPath(), 30s));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(run.TerminateDesk(), 0);
+
+    const std::string profile = run.ReadProfile();
+    std::string expected = "[LastSelection]\n";
+    for (int i = 1; i <= 8; ++i) expected += "Loc" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    EXPECT_NE(profile.find(expected), std::string::npos) << profile;
+}
+
+// A roster written on Windows (CR LF, code page 1252) comes back byte for byte: the close
+// rewrites the same keys in the same order and encoding.
+TEST(Shutdown, WindowsRosterSurvivesStartAndCloseByteForByte) {
+    DeskRun run;
+    const std::string device = run.StartSimulator();
+    std::string roster = "[System]\r\nCommDevice=" + device + "\r\nLocAutoRefresh=2000\r\n\r\n";
+    const std::pair<int, std::string> locos[] = {{3, "K\xF6" "f II"}, {18, "Gro\xDF" "e \xC4ra"}};
+    for (const auto& [address, name] : locos) {
+        char section[32];
+        std::snprintf(section, sizeof section, "[LocDef_%02d]\r\n", address);
+        roster += section;
+        roster += "Name=" + name + "\r\nBitmap=Lok" + std::to_string(address) + "\r\n";
+        for (int n = 0; n <= 14; ++n) {
+            roster += "SpeedStep_" + std::to_string(n) + "=" + std::to_string(n * 8) + "\r\n";
+        }
+        roster += "\r\n";
+    }
+    roster += "[LastSelection]\r\nLoc1=3\r\nLoc2=18\r\nLoc3=255\r\nLoc4=255\r\nLoc5=255\r\n"
+              "Loc6=255\r\nLoc7=255\r\nLoc8=255\r\n";
+    run.WriteProfile(roster);
+
+    run.StartDesk("0 stamp " + run.StampPath().string() + ";1500 close");
+    ASSERT_TRUE(run.Desk().Wait(40s));
+    EXPECT_EQ(run.ReadProfile(), roster);
+}
+
+// The station misbehaves in every way it can; the desk reports "Fehler", never hangs, and
+// shows "OK" again as soon as the station answers properly.
+TEST(StationFaults, DeskShowsFehlerAndRecovers) {
+    DeskRun run;
+    const std::string device = run.StartSimulator();
+    run.WriteProfile("[System]\nCommDevice=" + device + "\n");
+    std::string script = "0 stamp " + run.StampPath().string();
+    for (int at = 2000; at <= 15000; at += 250) {
+        script += ";" + std::to_string(at) + " dump " + (run.Folder() / ("d" + std::to_string(at))).string();
+    }
+    script += ";15500 close";
+    run.StartDesk(script);
+    ASSERT_TRUE(WaitForFile(run.StampPath(), 30s));
+    const auto up = std::chrono::steady_clock::now();
+    auto statusAt = [&](int ms) {
+        std::ifstream in(run.Folder() / ("d" + std::to_string(ms)));
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const auto at = text.find("status \"");
+        return at == std::string::npos ? std::string("?") : text.substr(at + 8, text.find('"', at + 8) - at - 8);
+    };
+    auto sleepUntil = [&](int ms) { std::this_thread::sleep_until(up + std::chrono::milliseconds(ms)); };
+
+    struct Fault {
+        const char* command;
+        int from;  // ms after the desk came up
+    };
+    const Fault faults[] = {{"mute", 3000}, {"answer 0x3F", 5500}, {"stray 300", 8000}};
+    for (const Fault& fault : faults) {
+        sleepUntil(fault.from);
+        run.ControlSimulator(fault.command);
+        sleepUntil(fault.from + 1500);
+        run.ControlSimulator("normal");
+    }
+    sleepUntil(12000);
+    run.ControlSimulator("vanish");
+    ASSERT_TRUE(run.Desk().Wait(40s)) << "the desk hung";
+
+    EXPECT_EQ(statusAt(2750), "OK");
+    EXPECT_EQ(statusAt(4250), "Fehler");  // no answer
+    EXPECT_EQ(statusAt(5250), "OK");
+    EXPECT_EQ(statusAt(6750), "Fehler");  // "?" instead of "!"
+    EXPECT_EQ(statusAt(7750), "OK");
+    EXPECT_EQ(statusAt(10250), "OK");     // the stray bytes were flushed away
+    EXPECT_EQ(statusAt(14000), "Fehler");  // the device is gone
+    EXPECT_EQ(statusAt(15000), "Fehler");
+}
+
+// The splash screen comes first; the desk follows it after three seconds.
+TEST(StartUp, SplashScreenThenDesk) {
+    DeskRun run;
+    const std::string device = run.StartSimulator();
+    run.WriteProfile("[System]\nCommDevice=" + device + "\n");
+    const auto started = std::chrono::steady_clock::now();
+    const std::string splashDump = (run.Folder() / "splash.txt").string();
+    run.StartDesk("start+1500 dump " + splashDump + ";0 stamp " + run.StampPath().string() +
+                  ";0 dump " + run.DumpPath().string() + ";500 close");
+    ASSERT_TRUE(run.Desk().Wait(40s));
+
+    std::ifstream in(splashDump);
+    const std::string splash((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(splash.find("window CSplashDlg"), std::string::npos) << splash;
+    EXPECT_EQ(splash.find("window CMainFrame"), std::string::npos) << splash;
+    EXPECT_NE(run.DumpText().find("window CMainFrame"), std::string::npos);
+    EXPECT_EQ(run.DumpText().find("window CSplashDlg"), std::string::npos);
+
+    std::ifstream stamp(run.StampPath());
+    double upMs = 0;
+    stamp >> upMs;
+    const double startMs =
+        std::chrono::duration<double, std::milli>(started.time_since_epoch()).count();
+    EXPECT_GE(upMs - startMs, 3000.0);
+}
