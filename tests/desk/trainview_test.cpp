@@ -109,6 +109,7 @@ protected:
                                                          messages, status, nullptr, nullptr,
                                                          &timers, dir_.string() + "/"});
         view->OnInitialUpdate();
+        view->resize(CTrainView::DeskWidth, CTrainView::DeskHeight);
         view->show();
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
