@@ -41,7 +41,7 @@ void CloseSequence(Profile& profile) {
     }
     for (int address = 1; address <= 99; ++address) {
         const std::string section = Formatted("LocDef_%02d", address);
-        const std::string name = "Lok " + std::to_string(address) + " Gl\xC3\xBC" "ckauf";
+        const std::string name = "Lok " + std::to_string(address) + " Glückauf";
         profile.WriteProfileString(section, "Name", name.c_str());
         profile.WriteProfileString(section, "Bitmap", Formatted("lok%02d", address).c_str());
         for (int step = 0; step <= 14; ++step) {

@@ -65,8 +65,7 @@ Profile::Profile(std::string path) : path_(std::move(path)), state_(std::make_un
 
 Profile::~Profile() = default;
 
-int Profile::GetProfileInt(std::string_view section, std::string_view key,
-                           int defaultValue) const {
+int Profile::GetProfileInt(std::string_view section, std::string_view key, int defaultValue) const {
     const std::optional<std::string> value = state_->Lookup(path_, section, key);
     if (!value || value->empty()) return defaultValue;
     return ParseProfileInt(*value);
@@ -95,8 +94,7 @@ bool Profile::WriteProfileString(std::string_view section, const char* key, cons
     if (value == nullptr) {
         return Apply([&](ProfileDocument& document) { return document.DeleteKey(section, key); });
     }
-    return Apply(
-        [&](ProfileDocument& document) { return document.SetValue(section, key, value); });
+    return Apply([&](ProfileDocument& document) { return document.SetValue(section, key, value); });
 }
 
 bool Profile::TakeWriteFailure() {

@@ -42,7 +42,8 @@ public:
 
     // Groups writes: while a Batch lives, writes go to memory; the outermost Batch writes the
     // file once when it ends. The file is then byte for byte what the single calls would give.
-    // Reads inside a Batch see its writes. Batches nest.
+    // Reads inside a Batch see its writes. Batches nest. What another program writes to the file
+    // while a Batch is open is written over when it ends.
     class Batch {
     public:
         explicit Batch(Profile& profile);
@@ -50,7 +51,8 @@ public:
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
         // Ends this Batch now instead of at its end. For the outermost Batch the file is written
-        // now; true when it was written or nothing needed writing. An inner Batch returns true.
+        // now; true when it was written or nothing needed writing, false when a write of the
+        // Batch could not reach the file. An inner Batch returns true.
         bool Commit();
 
     private:

@@ -33,12 +33,12 @@ TEST_F(ProfileTest, MissingFileReadsDefaultsAndOnlyTheFirstWriteCreatesIt) {
 }
 
 TEST_F(ProfileTest, NamesCompareWithoutCaseAndKeepTheFilesSpelling) {
-    WriteBytes(path_, "[System]\nCommNr=3\n[\xC3\x84nderung]\nGr\xC3\xB6\xC3\x9F" "e=1\n");
+    WriteBytes(path_, "[System]\nCommNr=3\n[Änderung]\nGröße=1\n");
     EXPECT_EQ(profile_.GetProfileInt("SYSTEM", "commnr", 1), 3);
-    EXPECT_EQ(profile_.GetProfileInt("\xC3\xA4NDERUNG", "GR\xC3\x96\xC3\x9F" "E", 0), 1);
+    EXPECT_EQ(profile_.GetProfileInt("äNDERUNG", "GRÖßE", 0), 1);
 
     EXPECT_TRUE(profile_.WriteProfileInt("system", "COMMNR", 4));
-    EXPECT_TRUE(profile_.WriteProfileString("\xC3\xA4nderung", nullptr, nullptr));
+    EXPECT_TRUE(profile_.WriteProfileString("änderung", nullptr, nullptr));
     EXPECT_EQ(ReadBytes(path_), "[System]\nCommNr=4\n");
 }
 

@@ -33,8 +33,7 @@ TEST_F(ProfileBadInputTest, GarbageLinesStayByteForByteAroundTheKeysThatCanBeRea
         "[System]\n"
         "; CommNr=7 is only a comment\n"
         "CommNr=3\n" +
-        binary + "\n" +
-        "CommBaud=" + longLine + "\n" +
+        binary + "\n" + "CommBaud=" + longLine + "\n" +
         "JoystickControlled=1\r\n"
         "[Colors]\n"
         "Speed_R=12\n" +
@@ -77,7 +76,6 @@ struct Unwritable {
 // Names the case in test output instead of dumping its bytes.
 void PrintTo(const Unwritable& c, std::ostream* out) { *out << c.name; }
 
-
 class ProfileUnwritableTest : public ProfileBadInputTest,
                               public ::testing::WithParamInterface<Unwritable> {};
 
@@ -106,8 +104,10 @@ TEST_P(ProfileUnwritableTest, WriteFailsAndSaysSoAndReadsGiveDefaults) {
 }
 
 const Unwritable kUnwritables[] = {
-    {"FolderIsAFile", [](const std::string& f) { WriteBytes(f + "/bin", "ELF"); }, "bin/Movena.ini"},
-    {"FolderMissing", [](const std::string& f) { WriteBytes(f + "/other", ""); }, "gone/Movena.ini"},
+    {"FolderIsAFile", [](const std::string& f) { WriteBytes(f + "/bin", "ELF"); },
+     "bin/Movena.ini"},
+    {"FolderMissing", [](const std::string& f) { WriteBytes(f + "/other", ""); },
+     "gone/Movena.ini"},
     {"ProfileIsAFolder",
      [](const std::string& f) { std::filesystem::create_directory(f + "/Movena.ini"); },
      "Movena.ini"},

@@ -31,9 +31,9 @@ std::string Formatted(const char* pattern, int n) {
 std::vector<Step> CloseSequence() {
     std::vector<Step> steps = {
         {Step::DeleteKey, "S", "A", ""},  // the last UTF-8 line goes: code page 1252 from here
-        {Step::String, "S", "C", "Gr\xC3\xBC\xC3\x9F" "e"},
-        {Step::String, "S", "D", "\xC3\x83\xC2\xBC"},  // "Ã¼" in 1252 is UTF-8 "ü": UTF-8 again
-        {Step::String, "S", "E", "B\xC3\xA4r"},
+        {Step::String, "S", "C", "Grüße"},
+        {Step::String, "S", "D", "Ã¼"},  // "Ã¼" in 1252 is UTF-8 "ü": UTF-8 again
+        {Step::String, "S", "E", "Bär"},
     };
     for (int slot = 1; slot <= 8; ++slot) {
         steps.push_back({Step::Int, "LastSelection", Formatted("Loc%d", slot), "", slot * 7});
@@ -51,8 +51,8 @@ std::vector<Step> CloseSequence() {
         const char* name;
     } kDefinitions[] = {
         {4, "V 100"},
-        {1, "Gl\xC3\xBC" "ckszug\nzwei"},
-        {3, "\xC5\x81\xC3\xB3" "d\xC5\xBA"},
+        {1, "Glückszug\nzwei"},
+        {3, "Łódź"},
     };
     for (const auto& d : kDefinitions) {
         const std::string section = Formatted("LocDef_%02d", d.address);
@@ -104,7 +104,6 @@ struct StartFile {
 // Names the case in test output instead of dumping its bytes.
 void PrintTo(const StartFile& c, std::ostream* out) { *out << c.name; }
 
-
 class ProfileBatchTest : public ::testing::TestWithParam<StartFile> {
 protected:
     TempFolder folder_;
@@ -133,12 +132,14 @@ TEST_P(ProfileBatchTest, BatchGivesTheBytesOfTheSingleCalls) {
 
 const StartFile kStartFiles[] = {
     {"Missing", "<missing>"},
-    {"Utf8WithAStray1252Line", "[S]\nA=Gr\xC3\xBC\xC3\x9F" "e\nB=Gr\xFC\xDF" "e\n"},
+    {"Utf8WithAStray1252Line",
+     "[S]\nA=Grüße\nB=Gr\xFC\xDF"
+     "e\n"},
     {"Windows",
      "[System]\r\nCommNr=2\r\n\r\n[LocDef_01]\r\nName=M\xE4rklin\r\nBitmap=m\r\nSpeedStep_3=30\r\n"
      "; Kommentar\r\n[LocDef_02]\r\nName=Zweite\r\n[Recent File List]\r\nFile1=C:\\a.txt\r\n"
      "File2=C:\\b.txt\r\n[Settings]\r\nPreviewPages=0"},
-    {"Utf8WithMark", "\xEF\xBB\xBF[LocDef_03]\nName=B\xC3\xA4r\nBitmap=b\n"},
+    {"Utf8WithMark", "\xEF\xBB\xBF[LocDef_03]\nName=Bär\nBitmap=b\n"},
     {"MixedEndsAndGarbage",
      "garbage\r\n[LocDef_04]\nName=x\r\n\x00\xFF\n[S]\r\nA=1\r\nno equals\nB=2\r"s},
 };

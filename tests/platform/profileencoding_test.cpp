@@ -9,8 +9,8 @@
 namespace {
 
 // "Märklin Glückszug" and other texts as the program holds them (UTF-8).
-constexpr const char* kMaerklin = "M\xC3\xA4rklin Gl\xC3\xBC" "ckszug";
-constexpr const char* kBaer = "B\xC3\xA4r";
+constexpr const char* kMaerklin = "Märklin Glückszug";
+constexpr const char* kBaer = "Bär";
 
 TEST(ProfileTextTest, EveryCodePage1252ByteSurvivesTheWayThroughUtf8) {
     for (int b = 0; b < 256; ++b) {
@@ -19,8 +19,7 @@ TEST(ProfileTextTest, EveryCodePage1252ByteSurvivesTheWayThroughUtf8) {
         EXPECT_TRUE(IsValidUtf8(text)) << b;
         EXPECT_EQ(Utf8ToCp1252(text), byte) << b;
     }
-    EXPECT_EQ(Cp1252ToUtf8("\x80\x84\x93\x94\x9F\xE4\xDF"),
-              "\xE2\x82\xAC\xE2\x80\x9E\xE2\x80\x9C\xE2\x80\x9D\xC5\xB8\xC3\xA4\xC3\x9F");
+    EXPECT_EQ(Cp1252ToUtf8("\x80\x84\x93\x94\x9F\xE4\xDF"), "€„“”Ÿäß");
 }
 
 TEST(ProfileTextTest, WhatCodePage1252CannotHoldBecomesAQuestionMark) {
@@ -29,11 +28,15 @@ TEST(ProfileTextTest, WhatCodePage1252CannotHoldBecomesAQuestionMark) {
         const char* cp1252;
     };
     const Case cases[] = {
-        {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "?\xF3" "d?"},    // Łódź: Ł and ź are not in it
-        {"\xE2\x82\xAC 5", "\x80 5"},                      // the euro sign is
-        {"\xF0\x9F\x9A\x82", "?"},                         // a four-byte character is one '?'
-        {"a\xFF" "b", "a?b"},                              // a byte that is not UTF-8
-        {"\xC2\x85", "?"},                                 // a C1 control 1252 gives a glyph
+        {"Łódź",
+         "?\xF3"
+         "d?"},             // Łódź: Ł and ź are not in it
+        {"€ 5", "\x80 5"},  // the euro sign is
+        {"🚂", "?"},         // a four-byte character is one '?'
+        {"a\xFF"
+         "b",
+         "a?b"},            // a byte that is not UTF-8
+        {"\xC2\x85", "?"},  // a C1 control 1252 gives a glyph
     };
     for (const Case& c : cases) EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
 }
@@ -44,9 +47,15 @@ TEST(ProfileTextTest, OnlyWellFormedUtf8CountsAsUtf8) {
         bool valid;
     };
     const Case cases[] = {
-        {"plain", true},        {"\xC3\xA4", true},         {"\xF4\x8F\xBF\xBF", true},
-        {"\xE4", false},        {"\xC3", false},            {"\xC0\x80", false},
-        {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false}, {"\xE2\x82", false},
+        {"plain", true},
+        {"ä", true},
+        {"\xF4\x8F\xBF\xBF", true},
+        {"\xE4", false},
+        {"\xC3", false},
+        {"\xC0\x80", false},
+        {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false},
+        {"\xE2\x82", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
 }
@@ -65,19 +74,20 @@ TEST_F(ProfileEncodingTest, WindowsFileReadsUmlautsAndIsWrittenBackInItsOwnBytes
         "\r\n"
         "; Lokomotiven \xA7 1\r\n"
         "[LocDef_01]\r\n"
-        "Name=M\xE4rklin Gl\xFC" "ckszug\r\n"
+        "Name=M\xE4rklin Gl\xFC"
+        "ckszug\r\n"
         "Bitmap=m\xE4rklin\r\n"
         "SpeedStep_0=0\r\n";
     WriteBytes(path_, original);
     EXPECT_EQ(profile_.GetProfileString("LocDef_01", "Name", ""), kMaerklin);
-    EXPECT_EQ(profile_.GetProfileString("LocDef_01", "Bitmap", ""), "m\xC3\xA4rklin");
+    EXPECT_EQ(profile_.GetProfileString("LocDef_01", "Bitmap", ""), "märklin");
 
     // Writing what is there already leaves every byte as it was.
     EXPECT_TRUE(profile_.WriteProfileString("LocDef_01", "Name", kMaerklin));
     EXPECT_EQ(ReadBytes(path_), original);
 
     EXPECT_TRUE(profile_.WriteProfileString("LocDef_01", "Bitmap", kBaer));
-    EXPECT_TRUE(profile_.WriteProfileString("LocDef_02", "Name", "\xE2\x82\xAC-Lok \xC5\x81"));
+    EXPECT_TRUE(profile_.WriteProfileString("LocDef_02", "Name", "€-Lok Ł"));
     std::string expected = original;
     expected.replace(expected.find("Bitmap=m\xE4rklin"), 14, "Bitmap=B\xE4r");
     expected += "\r\n[LocDef_02]\r\nName=\x80-Lok ?\r\n";
@@ -95,7 +105,6 @@ struct RoundTrip {
 // Names the case in test output instead of dumping its bytes.
 void PrintTo(const RoundTrip& c, std::ostream* out) { *out << c.name; }
 
-
 class ProfileRoundTripTest : public ProfileEncodingTest,
                              public ::testing::WithParamInterface<RoundTrip> {};
 
@@ -108,18 +117,17 @@ TEST_P(ProfileRoundTripTest, KeepsEncodingAndLineEnds) {
 }
 
 const RoundTrip kRoundTrips[] = {
-    {"Utf8WithoutMark", "[S]\nA=\xC3\xBC\n", kBaer, "[S]\nA=\xC3\xBC\nK=B\xC3\xA4r\n"},
-    {"Utf8WithMark", "\xEF\xBB\xBF[S]\r\nA=1\r\n", kBaer,
-     "\xEF\xBB\xBF[S]\r\nA=1\r\nK=B\xC3\xA4r\r\n"},
-    {"Utf8WithCrLf", "[S]\r\nA=\xC3\xBC\r\n", kBaer, "[S]\r\nA=\xC3\xBC\r\nK=B\xC3\xA4r\r\n"},
+    {"Utf8WithoutMark", "[S]\nA=ü\n", kBaer, "[S]\nA=ü\nK=Bär\n"},
+    {"Utf8WithMark", "\xEF\xBB\xBF[S]\r\nA=1\r\n", kBaer, "\xEF\xBB\xBF[S]\r\nA=1\r\nK=Bär\r\n"},
+    {"Utf8WithCrLf", "[S]\r\nA=ü\r\n", kBaer, "[S]\r\nA=ü\r\nK=Bär\r\n"},
     {"Cp1252WithLf", "[S]\nA=\xFC\n", kBaer, "[S]\nA=\xFC\nK=B\xE4r\n"},
     // Plain ASCII: CR LF marks a file from Windows, so it stays readable there.
     {"AsciiWithCrLf", "[S]\r\nA=1\r\n", kBaer, "[S]\r\nA=1\r\nK=B\xE4r\r\n"},
-    {"AsciiWithLf", "[S]\nA=1\n", kBaer, "[S]\nA=1\nK=B\xC3\xA4r\n"},
+    {"AsciiWithLf", "[S]\nA=1\n", kBaer, "[S]\nA=1\nK=Bär\n"},
     {"NoEndOnLastLine", "[S]\r\nA=1", "2", "[S]\r\nA=1\r\nK=2\r\n"},
     {"LastLineStopsOnCr", "[S]\r\nA=1\r", "2", "[S]\r\nA=1\r\nK=2\r\n"},
-    {"OnlyAMark", "\xEF\xBB\xBF", kBaer, "\xEF\xBB\xBF[S]\nK=B\xC3\xA4r\n"},
-    {"EmptyFile", "", kBaer, "[S]\nK=B\xC3\xA4r\n"},
+    {"OnlyAMark", "\xEF\xBB\xBF", kBaer, "\xEF\xBB\xBF[S]\nK=Bär\n"},
+    {"EmptyFile", "", kBaer, "[S]\nK=Bär\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, ProfileRoundTripTest, ::testing::ValuesIn(kRoundTrips),
@@ -131,11 +139,13 @@ TEST_F(ProfileEncodingTest, NewFileIsUtf8WithLfEnds) {
 }
 
 TEST_F(ProfileEncodingTest, Utf8FileWithAStrayCodePage1252LineReadsBoth) {
-    WriteBytes(path_, "[S]\nA=Gr\xC3\xBC\xC3\x9F" "e\nB=Gr\xFC\xDF" "e\n");
-    EXPECT_EQ(profile_.GetProfileString("S", "A", ""), "Gr\xC3\xBC\xC3\x9F" "e");
-    EXPECT_EQ(profile_.GetProfileString("S", "B", ""), "Gr\xC3\xBC\xC3\x9F" "e");
+    WriteBytes(path_,
+               "[S]\nA=Grüße\nB=Gr\xFC\xDF"
+               "e\n");
+    EXPECT_EQ(profile_.GetProfileString("S", "A", ""), "Grüße");
+    EXPECT_EQ(profile_.GetProfileString("S", "B", ""), "Grüße");
     EXPECT_TRUE(profile_.WriteProfileString("S", "B", kBaer));
-    EXPECT_EQ(ReadBytes(path_), "[S]\nA=Gr\xC3\xBC\xC3\x9F" "e\nB=B\xC3\xA4r\n");
+    EXPECT_EQ(ReadBytes(path_), "[S]\nA=Grüße\nB=Bär\n");
 }
 
 }  // namespace
