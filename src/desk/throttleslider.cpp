@@ -26,12 +26,24 @@ CThrottleSlider::CThrottleSlider(QWidget* parent) : QSlider(Qt::Vertical, parent
 
 void CThrottleSlider::OnAction(int action) {
     switch (action) {
-        case SliderSingleStepSub: emit Scrolled(LineUp); break;
-        case SliderSingleStepAdd: emit Scrolled(LineDown); break;
-        case SliderPageStepSub: emit Scrolled(PageUp); break;
-        case SliderPageStepAdd: emit Scrolled(PageDown); break;
-        case SliderToMinimum: emit Scrolled(Top); break;
-        case SliderToMaximum: emit Scrolled(Bottom); break;
+        case SliderSingleStepSub:
+            emit Scrolled(LineUp);
+            break;
+        case SliderSingleStepAdd:
+            emit Scrolled(LineDown);
+            break;
+        case SliderPageStepSub:
+            emit Scrolled(PageUp);
+            break;
+        case SliderPageStepAdd:
+            emit Scrolled(PageDown);
+            break;
+        case SliderToMinimum:
+            emit Scrolled(Top);
+            break;
+        case SliderToMaximum:
+            emit Scrolled(Bottom);
+            break;
         case SliderMove:
             if (isSliderDown()) {
                 emit Scrolled(ThumbTrack);
@@ -40,34 +52,49 @@ void CThrottleSlider::OnAction(int action) {
                 emit Scrolled(sliderPosition() < value() ? LineUp : LineDown);
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 QAbstractSlider::SliderAction CThrottleSlider::KeyAction(int key) {
     switch (key) {
         case Qt::Key_Up:
-        case Qt::Key_Left: return SliderSingleStepSub;
+        case Qt::Key_Left:
+            return SliderSingleStepSub;
         case Qt::Key_Down:
-        case Qt::Key_Right: return SliderSingleStepAdd;
-        case Qt::Key_PageUp: return SliderPageStepSub;
-        case Qt::Key_PageDown: return SliderPageStepAdd;
-        case Qt::Key_Home: return SliderToMinimum;
-        case Qt::Key_End: return SliderToMaximum;
-        default: return SliderNoAction;
+        case Qt::Key_Right:
+            return SliderSingleStepAdd;
+        case Qt::Key_PageUp:
+            return SliderPageStepSub;
+        case Qt::Key_PageDown:
+            return SliderPageStepAdd;
+        case Qt::Key_Home:
+            return SliderToMinimum;
+        case Qt::Key_End:
+            return SliderToMaximum;
+        default:
+            return SliderNoAction;
     }
 }
 
 int CThrottleSlider::PositionAfter(SliderAction action) const {
     const int position = sliderPosition();
     switch (action) {
-        case SliderSingleStepSub: return std::max(minimum(), position - singleStep());
-        case SliderSingleStepAdd: return std::min(maximum(), position + singleStep());
-        case SliderPageStepSub: return std::max(minimum(), position - pageStep());
-        case SliderPageStepAdd: return std::min(maximum(), position + pageStep());
-        case SliderToMinimum: return minimum();
-        case SliderToMaximum: return maximum();
-        default: return position;
+        case SliderSingleStepSub:
+            return std::max(minimum(), position - singleStep());
+        case SliderSingleStepAdd:
+            return std::min(maximum(), position + singleStep());
+        case SliderPageStepSub:
+            return std::max(minimum(), position - pageStep());
+        case SliderPageStepAdd:
+            return std::min(maximum(), position + pageStep());
+        case SliderToMinimum:
+            return minimum();
+        case SliderToMaximum:
+            return maximum();
+        default:
+            return position;
     }
 }
 

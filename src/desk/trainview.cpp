@@ -21,10 +21,9 @@ CTrainView::CTrainView(const DeskServices& services, QWidget* parent)
         ownTimers_ = std::make_unique<QtOneShotTimers>([this](int id) { OnTimer(id); });
         timers = ownTimers_.get();
     }
-    desk_ = std::make_unique<CThrottleDesk>(services_.Doc, services_.Link, services_.SendEnabled,
-                                            services_.Clock, *timers, services_.Messages,
-                                            services_.Status, *this, services_.Gameport,
-                                            services_.IoCard);
+    desk_ = std::make_unique<CThrottleDesk>(
+        services_.Doc, services_.Link, services_.SendEnabled, services_.Clock, *timers,
+        services_.Messages, services_.Status, *this, services_.Gameport, services_.IoCard);
     // Every pixel is painted by paintEvent; nothing needs clearing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -132,10 +131,17 @@ bool CTrainView::OnLButtonDown(QPoint point) {
     const int first = desk_->JoystickControlled() ? 4 : 0;
     for (int i = first; i < PanelCount; ++i) {
         switch (PanelGeometry::HitDisplayArea(DisplayRect[i], point)) {
-            case PanelGeometry::DisplayArea::Light: desk_->ToggleLight(i); return true;
-            case PanelGeometry::DisplayArea::Forward: desk_->SetForward(i); return true;
-            case PanelGeometry::DisplayArea::Reverse: desk_->SetReverse(i); return true;
-            case PanelGeometry::DisplayArea::None: break;
+            case PanelGeometry::DisplayArea::Light:
+                desk_->ToggleLight(i);
+                return true;
+            case PanelGeometry::DisplayArea::Forward:
+                desk_->SetForward(i);
+                return true;
+            case PanelGeometry::DisplayArea::Reverse:
+                desk_->SetReverse(i);
+                return true;
+            case PanelGeometry::DisplayArea::None:
+                break;
         }
     }
     return false;
@@ -160,10 +166,17 @@ void CTrainView::OnKeyDown(int key) {
                 desk_->SetForward(panel);
             }
             break;
-        case DeskKeys::Light: desk_->ToggleLight(panel); break;
-        case DeskKeys::Reverse: desk_->SetReverse(panel); break;
-        case DeskKeys::Forward: desk_->SetForward(panel); break;
-        default: break;
+        case DeskKeys::Light:
+            desk_->ToggleLight(panel);
+            break;
+        case DeskKeys::Reverse:
+            desk_->SetReverse(panel);
+            break;
+        case DeskKeys::Forward:
+            desk_->SetForward(panel);
+            break;
+        default:
+            break;
     }
 }
 

@@ -96,8 +96,7 @@ TEST(SpeedDisplay, ForwardIsATriangleUpWithItsShadowUnderTheBaseAndNoOtherArrow)
     // The base row, before its shadow covered it, ran from 26 to 85.
     EXPECT_EQ(At(image, 26, 29), Shadow);
     EXPECT_EQ(At(image, 85, 29), Shadow);
-    EXPECT_EQ(Differences(image, QRect(20, 86, 85, 33),
-                          [](int, int) { return QColor(Qt::black); }),
+    EXPECT_EQ(Differences(image, QRect(20, 86, 85, 33), [](int, int) { return QColor(Qt::black); }),
               "");
 }
 

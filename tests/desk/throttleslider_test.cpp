@@ -36,8 +36,9 @@ public:
 
 class ThrottleSliderTest : public ::testing::Test {
 protected:
-    ThrottleSliderTest() : scrolled(&slider, &CThrottleSlider::Scrolled),
-                           forwarded(&slider, &CThrottleSlider::KeyForwarded) {
+    ThrottleSliderTest()
+        : scrolled(&slider, &CThrottleSlider::Scrolled),
+          forwarded(&slider, &CThrottleSlider::KeyForwarded) {
         slider.PanelIndex = 2;
     }
 
@@ -142,7 +143,8 @@ TEST_F(ThrottleSliderTest, ADragTracksEveryStepAndEndsWithPositionAndEndOfTracki
     EXPECT_EQ(slider.value(), 0);
     const std::vector<int> codes = Codes(scrolled);
     ASSERT_GE(codes.size(), 3u);
-    for (std::size_t k = 0; k + 2 < codes.size(); ++k) EXPECT_EQ(codes[k], CThrottleSlider::ThumbTrack);
+    for (std::size_t k = 0; k + 2 < codes.size(); ++k)
+        EXPECT_EQ(codes[k], CThrottleSlider::ThumbTrack);
     EXPECT_EQ(codes[codes.size() - 2], CThrottleSlider::ThumbPosition);
     EXPECT_EQ(codes.back(), CThrottleSlider::EndTrack);
 }

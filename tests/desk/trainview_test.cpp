@@ -39,8 +39,13 @@ constexpr int Fwd = 0x20;
 constexpr int Lit = 0x10;
 
 Packet LocoPacket(int slot, int address, int speedByte) {
-    return {0xFF, 0xFF, 0x03, static_cast<uint8_t>(slot), static_cast<uint8_t>(address),
-            static_cast<uint8_t>(speedByte), 0x00};
+    return {0xFF,
+            0xFF,
+            0x03,
+            static_cast<uint8_t>(slot),
+            static_cast<uint8_t>(address),
+            static_cast<uint8_t>(speedByte),
+            0x00};
 }
 
 // Locos 3, 5 and 7 (selector positions 0, 1, 2); km/h = 10 x step.
@@ -63,7 +68,9 @@ const std::string Selection =
 // Counts the paints of one display: the desk repaints it at once after a packet.
 class DisplayPaints : public QObject {
 public:
-    DisplayPaints(QWidget* view, QRect display) : display_(display) { view->installEventFilter(this); }
+    DisplayPaints(QWidget* view, QRect display) : display_(display) {
+        view->installEventFilter(this);
+    }
     int count = 0;
 
 protected:
@@ -127,7 +134,8 @@ protected:
 
     std::vector<Packet> Packets() const {
         const std::vector<Packet> all = serial.Packets();
-        return std::vector<Packet>(all.begin() + static_cast<std::ptrdiff_t>(packetMark_), all.end());
+        return std::vector<Packet>(all.begin() + static_cast<std::ptrdiff_t>(packetMark_),
+                                   all.end());
     }
     ThrottleSlot& Slot(int i) { return doc->Slots[i]; }
     QPoint DisplayPoint(int panel, int dx, int dy) const {
@@ -158,8 +166,8 @@ protected:
 
 TEST_F(TrainViewTest, InitialUpdateLaysOutEightPanelsInTwoRowsOfFour) {
     StartDefault();
-    const QPoint origins[8] = {{6, 12},   {162, 12},  {318, 12},  {474, 12},
-                               {6, 216},  {162, 216}, {318, 216}, {474, 216}};
+    const QPoint origins[8] = {{6, 12},  {162, 12},  {318, 12},  {474, 12},
+                               {6, 216}, {162, 216}, {318, 216}, {474, 216}};
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         const int x = origins[i].x();
@@ -290,7 +298,7 @@ TEST_F(TrainViewTest, DirectionAndLightKeysActOnTheSelectedPanelAndSendIt) {
         {Qt::Key_L, Qt::NoModifier, Base | Fwd},
         {Qt::Key_L, Qt::ShiftModifier, Base | Fwd | Lit},
         {Qt::Key_R, Qt::NoModifier, Base | Lit},
-        {Qt::Key_R, Qt::NoModifier, Base | Lit},            // sent again although unchanged
+        {Qt::Key_R, Qt::NoModifier, Base | Lit},  // sent again although unchanged
         {Qt::Key_V, Qt::ShiftModifier, Base | Fwd | Lit},
     };
     for (const Case& c : cases) {
@@ -325,9 +333,9 @@ TEST_F(TrainViewTest, OneKeyPressInASliderSendsTwiceWithTheSameState) {
         Qt::Key key;
         int speedStep;
     };
-    const std::vector<Step> steps = {{Qt::Key_Up, 1},      {Qt::Key_Home, 14}, {Qt::Key_PageDown, 12},
-                                     {Qt::Key_Right, 11},  {Qt::Key_Down, 10}, {Qt::Key_PageUp, 12},
-                                     {Qt::Key_Left, 13},   {Qt::Key_End, 0}};
+    const std::vector<Step> steps = {
+        {Qt::Key_Up, 1},    {Qt::Key_Home, 14},   {Qt::Key_PageDown, 12}, {Qt::Key_Right, 11},
+        {Qt::Key_Down, 10}, {Qt::Key_PageUp, 12}, {Qt::Key_Left, 13},     {Qt::Key_End, 0}};
     for (const Step& s : steps) {
         SCOPED_TRACE(QKeySequence(s.key).toString().toStdString());
         Forget();
@@ -374,16 +382,16 @@ TEST_F(TrainViewTest, AClickOnASliderSelectsItsPanel) {
 TEST_F(TrainViewTest, ClicksOnADisplaySwitchLightAndDirection) {
     StartDefault();
     struct Click {
-        QPoint at;  // inside the display
+        QPoint at;      // inside the display
         int speedByte;  // -1: nothing sent
     };
     const std::vector<Click> clicks = {
-        {{5, 60}, Base | Fwd},         // light strip
-        {{15, 119}, Base | Fwd | Lit}, // its last column and row
-        {{50, 110}, Base | Lit},       // reverse area
-        {{105, 39}, Base | Fwd | Lit}, // forward area's far corner
-        {{20, 10}, -1},                // between the strip and the direction areas
-        {{60, 60}, -1},                // the middle band
+        {{5, 60}, Base | Fwd},          // light strip
+        {{15, 119}, Base | Fwd | Lit},  // its last column and row
+        {{50, 110}, Base | Lit},        // reverse area
+        {{105, 39}, Base | Fwd | Lit},  // forward area's far corner
+        {{20, 10}, -1},                 // between the strip and the direction areas
+        {{60, 60}, -1},                 // the middle band
         {{16, 5}, -1},
     };
     for (const Click& c : clicks) {
