@@ -15,7 +15,7 @@ loco() {  # name body-colour roof-colour kind
   convert -size 120x30 xc:'#e8efe8' -fill "$body" -draw "$shape" \
     -fill '#202020' -draw "circle 24,25 24,21 circle 40,25 40,21 circle 80,25 80,21 circle 96,25 96,21" \
     -fill '#606060' -draw "rectangle 0,27 119,28" \
-    -type Palette -colors 64 "BMP3:$name.bmp"
+    -type Palette -colors 64 -compress none "BMP3:$name.bmp"
 }
 
 loco BR218 '#a01818' '#707070' diesel

@@ -21,6 +21,10 @@ int KeyFromName(const QString& name) {
     if (name == "Escape") return Qt::Key_Escape;
     if (name == "Tab") return Qt::Key_Tab;
     if (name == "Space") return Qt::Key_Space;
+    if (name == "Up") return Qt::Key_Up;
+    if (name == "Down") return Qt::Key_Down;
+    if (name == "PageUp") return Qt::Key_PageUp;
+    if (name == "PageDown") return Qt::Key_PageDown;
     if (name.size() == 1) return name.at(0).toUpper().unicode();
     return 0;
 }
@@ -67,8 +71,9 @@ void ScriptedRun::Run(const QString& action, const QString& argument) {
     } else if (action == "key") {
         const int key = KeyFromName(argument);
         if (target != nullptr && key != 0) {
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, argument);
-            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, argument);
+            const QString text = argument.size() == 1 ? argument : QString();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
             QApplication::sendEvent(target, &press);
             QApplication::sendEvent(target, &release);
         }

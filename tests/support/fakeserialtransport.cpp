@@ -22,6 +22,8 @@ int FakeSerialTransport::Read(uint8_t* buffer, int n) {
 }
 
 int FakeSerialTransport::Write(const uint8_t* buffer, int n) {
+    // A test may clear what was written; the next packet then starts afresh.
+    if (packetStart_ > written.size()) packetStart_ = written.size();
     for (int i = 0; i < n; ++i) {
         written.push_back({buffer[i], clock_.Ticks()});
         const std::size_t sofar = written.size() - packetStart_;
