@@ -1,37 +1,25 @@
 #include "movenaapp.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "manualtickclock.h"
 #include "pseudoterminal.h"
 #include "recordingmessagesink.h"
 #include "steadytickclock.h"
+#include "tempfolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "movena-app-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& Path() const { return path_; }
-    std::string Program() const { return (path_ / "movena").string(); }
-    void WriteProfile(const std::string& text) const {
-        std::ofstream(path_ / "Movena.ini", std::ios::binary) << text;
-    }
+std::string ProgramIn(const TempFolder& folder) { return folder.File("movena"); }
 
-private:
-    fs::path path_;
-};
+void WriteProfileIn(const TempFolder& folder, const std::string& text) {
+    WriteBytes(folder.File("Movena.ini"), text);
+}
 
 }  // namespace
 
@@ -68,23 +56,23 @@ TEST(OpenLink, AMissingProfileUsesComOneAtNineThousandSixHundredBaud) {
     ManualTickClock clock;
     RecordingMessageSink messages;
     CMovenaApp app(clock, messages);
-    app.LocateProfile(folder.Program());
+    app.LocateProfile(ProgramIn(folder));
     app.OpenLink();
     EXPECT_EQ(app.SerialChannel().PortName(), "/dev/ttyS0");
     EXPECT_EQ(app.SerialChannel().Settings().baudRate, 9600);
     EXPECT_EQ(app.SerialChannel().Settings().dataBits, 8);
     EXPECT_EQ(app.SerialChannel().Settings().parity, LineSettings::Parity::None);
-    EXPECT_FALSE(fs::exists(folder.Path() / "Movena.ini"));
+    EXPECT_FALSE(fs::exists(folder.File("Movena.ini")));
 }
 
 TEST(OpenLink, APortThatCannotBeOpenedIsReportedAndTheProgramGoesOn) {
     if (fs::exists("/dev/ttyS2")) GTEST_SKIP() << "this machine has a COM3";
     TempFolder folder;
-    folder.WriteProfile("[System]\r\nCommNr=3\r\n");
+    WriteProfileIn(folder, "[System]\r\nCommNr=3\r\n");
     ManualTickClock clock;
     RecordingMessageSink messages;
     CMovenaApp app(clock, messages);
-    app.LocateProfile(folder.Program());
+    app.LocateProfile(ProgramIn(folder));
 
     EXPECT_EQ(app.OpenLink(), 0);
     EXPECT_EQ(app.LinkOpen, 0);
@@ -97,12 +85,12 @@ TEST(OpenLink, APortThatCannotBeOpenedIsReportedAndTheProgramGoesOn) {
 
 TEST(OpenLink, ANamedDeviceIsNamedInTheMessage) {
     TempFolder folder;
-    const std::string device = (folder.Path() / "ttyGone").string();
-    folder.WriteProfile("[System]\nCommDevice=" + device + "\n");
+    const std::string device = folder.File("ttyGone");
+    WriteProfileIn(folder, "[System]\nCommDevice=" + device + "\n");
     ManualTickClock clock;
     RecordingMessageSink messages;
     CMovenaApp app(clock, messages);
-    app.LocateProfile(folder.Program());
+    app.LocateProfile(ProgramIn(folder));
 
     EXPECT_EQ(app.OpenLink(), 0);
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -129,11 +117,11 @@ TEST(VersionQuery, AsksOverTheLineAndFormatsTheAnswer) {
     PseudoTerminal station;
     ASSERT_TRUE(station.IsOpen());
     TempFolder folder;
-    folder.WriteProfile("[System]\nCommDevice=" + station.SlavePath() + "\n");
+    WriteProfileIn(folder, "[System]\nCommDevice=" + station.SlavePath() + "\n");
     SteadyTickClock clock;
     RecordingMessageSink messages;
     CMovenaApp app(clock, messages);
-    app.LocateProfile(folder.Program());
+    app.LocateProfile(ProgramIn(folder));
     ASSERT_EQ(app.OpenLink(), 1);
     EXPECT_TRUE(messages.shown.empty());
 
@@ -148,11 +136,11 @@ TEST(VersionQuery, AsksOverTheLineAndFormatsTheAnswer) {
 TEST(VersionQuery, NoAnswerWithinTheTimeKeepsTheNoConnectionText) {
     PseudoTerminal station;
     TempFolder folder;
-    folder.WriteProfile("[System]\nCommDevice=" + station.SlavePath() + "\n");
+    WriteProfileIn(folder, "[System]\nCommDevice=" + station.SlavePath() + "\n");
     SteadyTickClock clock;
     RecordingMessageSink messages;
     CMovenaApp app(clock, messages);
-    app.LocateProfile(folder.Program());
+    app.LocateProfile(ProgramIn(folder));
     ASSERT_EQ(app.OpenLink(), 1);
     EXPECT_EQ(app.QueryVersionText(), " Keine Verbindung zu Velmora...");
     EXPECT_EQ(station.DrainMaster(), (std::vector<uint8_t>{0xFF, 0xFF, 0x02, 0x99, 0x99}));

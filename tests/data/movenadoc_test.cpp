@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "profile.h"
+#include "tempfolder.h"
 
 namespace {
 
@@ -17,12 +18,9 @@ namespace fs = std::filesystem;
 class MovenaDocTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "movenadoc-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = folder_.Path();
         path_ = (dir_ / "Movena.ini").string();
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     void WriteProfile(const std::string& text) {
         std::ofstream out(path_, std::ios::binary);
@@ -49,6 +47,7 @@ protected:
         return text;
     }
 
+    TempFolder folder_;
     fs::path dir_;
     std::string path_;
 };

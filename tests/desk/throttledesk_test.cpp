@@ -19,6 +19,7 @@
 #include "movenadoc.h"
 #include "profile.h"
 #include "recordingmessagesink.h"
+#include "tempfolder.h"
 
 namespace {
 
@@ -56,15 +57,12 @@ protected:
     }
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "throttledesk-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = folder_.Path();
     }
     void TearDown() override {
         desk.reset();
         doc.reset();
         profile.reset();
-        fs::remove_all(dir_);
     }
 
     // Builds document and desk on this profile and starts them as the view's set-up does.
@@ -120,6 +118,7 @@ protected:
     std::unique_ptr<CThrottleDesk> desk;
 
 private:
+    TempFolder folder_;
     fs::path dir_;
 };
 

@@ -26,6 +26,7 @@
 #include "recordingmessagesink.h"
 #include "throttledesk.h"
 #include "throttleslider.h"
+#include "tempfolder.h"
 
 namespace {
 
@@ -94,15 +95,12 @@ protected:
     }
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "trainview-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = folder_.Path();
     }
     void TearDown() override {
         view.reset();
         doc.reset();
         profile.reset();
-        fs::remove_all(dir_);
     }
 
     // Builds document and view on this profile, runs the initial update and shows the desk;
@@ -146,6 +144,7 @@ protected:
         return desk.pixelColor(DisplayPoint(panel, x, y));
     }
 
+    TempFolder folder_;
     fs::path dir_;
     std::size_t packetMark_ = 0;
     ManualTickClock clock;
