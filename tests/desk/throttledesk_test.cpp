@@ -11,15 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "commandstationlink.h"
-#include "deskfakes.h"
-#include "fakeserialtransport.h"
-#include "manualoneshottimers.h"
-#include "manualtickclock.h"
-#include "movenadoc.h"
-#include "profile.h"
-#include "recordingmessagesink.h"
-#include "tempfolder.h"
+#include "deskworld.h"
 
 namespace {
 
@@ -49,32 +41,14 @@ std::string Selection(const std::array<int, 8>& addresses) {
     return text;
 }
 
-class ThrottleDeskTest : public ::testing::Test {
+class ThrottleDeskTest : public ::testing::Test, protected DeskWorld {
 protected:
-    ThrottleDeskTest() {
-        serial.autoAnswer = '!';
-        link.LinkOpen = 1;
-    }
-
-    void SetUp() override {
-        dir_ = folder_.Path();
-    }
-    void TearDown() override {
-        desk.reset();
-        doc.reset();
-        profile.reset();
-    }
 
     // Builds document and desk on this profile and starts them as the view's set-up does.
     void Start(const std::string& profileText, bool withControllers = true) {
         desk.reset();
-        doc.reset();
-        profile.reset();
         timers = ManualOneShotTimers();
-        const std::string path = (dir_ / "Movena.ini").string();
-        std::ofstream(path, std::ios::binary) << profileText;
-        profile = std::make_unique<Profile>(path);
-        doc = std::make_unique<CMovenaDoc>(*profile);
+        LoadDocument(profileText);
         desk = std::make_unique<CThrottleDesk>(
             *doc, link, sendEnabled, clock, timers, messages, status, panels,
             withControllers ? &gameport : nullptr, withControllers ? &card : nullptr);
@@ -103,23 +77,10 @@ protected:
         while (id == Activity) id = Tick();
     }
 
-    ManualTickClock clock;
-    FakeSerialTransport serial{clock};
-    CommandStationLink link{serial, clock};
-    int sendEnabled = 1;
-    ManualOneShotTimers timers;
-    RecordingMessageSink messages;
-    FakeDeskStatus status;
     FakeDeskPanels panels;
     FakeGameport gameport;
     FakeIoCard card;
-    std::unique_ptr<Profile> profile;
-    std::unique_ptr<CMovenaDoc> doc;
     std::unique_ptr<CThrottleDesk> desk;
-
-private:
-    TempFolder folder_;
-    fs::path dir_;
 };
 
 TEST_F(ThrottleDeskTest, WithoutOccupiedSlotsTheTimersAlternateAndOnlyBlink) {

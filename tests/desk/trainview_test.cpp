@@ -15,18 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "commandstationlink.h"
-#include "deskfakes.h"
-#include "fakeserialtransport.h"
+#include "deskworld.h"
 #include "locoselector.h"
-#include "manualoneshottimers.h"
-#include "manualtickclock.h"
-#include "movenadoc.h"
-#include "profile.h"
-#include "recordingmessagesink.h"
 #include "throttledesk.h"
 #include "throttleslider.h"
-#include "tempfolder.h"
 
 namespace {
 
@@ -87,32 +79,16 @@ private:
     QRect display_;
 };
 
-class TrainViewTest : public ::testing::Test {
+class TrainViewTest : public ::testing::Test, protected DeskWorld {
 protected:
-    TrainViewTest() {
-        serial.autoAnswer = '!';
-        link.LinkOpen = 1;
-    }
-
-    void SetUp() override {
-        dir_ = folder_.Path();
-    }
-    void TearDown() override {
-        view.reset();
-        doc.reset();
-        profile.reset();
-    }
 
     // Builds document and view on this profile, runs the initial update and shows the desk;
     // what the start-up sent is forgotten.
     void Start(const std::string& profileText) {
-        const std::string path = (dir_ / "Movena.ini").string();
-        std::ofstream(path, std::ios::binary) << profileText;
-        profile = std::make_unique<Profile>(path);
-        doc = std::make_unique<CMovenaDoc>(*profile);
+        LoadDocument(profileText);
         view = std::make_unique<CTrainView>(DeskServices{*doc, *profile, link, sendEnabled, clock,
                                                          messages, status, nullptr, nullptr,
-                                                         &timers, dir_.string() + "/"});
+                                                         &timers, folder.Path() + "/"});
         view->OnInitialUpdate();
         view->resize(CTrainView::DeskWidth, CTrainView::DeskHeight);
         view->show();
@@ -144,18 +120,7 @@ protected:
         return desk.pixelColor(DisplayPoint(panel, x, y));
     }
 
-    TempFolder folder_;
-    fs::path dir_;
     std::size_t packetMark_ = 0;
-    ManualTickClock clock;
-    FakeSerialTransport serial{clock};
-    CommandStationLink link{serial, clock};
-    int sendEnabled = 1;
-    RecordingMessageSink messages;
-    FakeDeskStatus status;
-    ManualOneShotTimers timers;
-    std::unique_ptr<Profile> profile;
-    std::unique_ptr<CMovenaDoc> doc;
     std::unique_ptr<CTrainView> view;
 };
 
