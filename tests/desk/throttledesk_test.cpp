@@ -4,8 +4,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,7 +13,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using Packet = std::vector<uint8_t>;
 
 constexpr int Activity = CThrottleDesk::ActivityTimerId;

@@ -9,8 +9,6 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +20,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using Packet = std::vector<uint8_t>;
 
 constexpr int Empty = 255;
