@@ -113,19 +113,25 @@ TEST(VersionQuery, WithoutALinkNothingIsSentAndNothingWaitedFor) {
 }
 
 // The whole exchange over a real pseudo-terminal: the test plays the station.
-TEST(VersionQuery, AsksOverTheLineAndFormatsTheAnswer) {
+class VersionQueryOverLine : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(station.IsOpen());
+        WriteProfileIn(folder, "[System]\nCommDevice=" + station.SlavePath() + "\n");
+        app.LocateProfile(ProgramIn(folder));
+        ASSERT_EQ(app.OpenLink(), 1);
+        EXPECT_TRUE(messages.shown.empty());
+    }
+
     PseudoTerminal station;
-    ASSERT_TRUE(station.IsOpen());
     TempFolder folder;
-    WriteProfileIn(folder, "[System]\nCommDevice=" + station.SlavePath() + "\n");
     SteadyTickClock clock;
     RecordingMessageSink messages;
-    CMovenaApp app(clock, messages);
-    app.LocateProfile(ProgramIn(folder));
-    ASSERT_EQ(app.OpenLink(), 1);
-    EXPECT_TRUE(messages.shown.empty());
+    CMovenaApp app{clock, messages};
+};
 
-    std::thread answer([&station] {
+TEST_F(VersionQueryOverLine, AsksOverTheLineAndFormatsTheAnswer) {
+    std::thread answer([this] {
         if (station.ReadMaster(5, 2000).size() == 5) station.WriteMaster({0xA3});
     });
     const std::string text = app.QueryVersionText();
@@ -133,15 +139,7 @@ TEST(VersionQuery, AsksOverTheLineAndFormatsTheAnswer) {
     EXPECT_EQ(text, " Velmora Version 10.3");
 }
 
-TEST(VersionQuery, NoAnswerWithinTheTimeKeepsTheNoConnectionText) {
-    PseudoTerminal station;
-    TempFolder folder;
-    WriteProfileIn(folder, "[System]\nCommDevice=" + station.SlavePath() + "\n");
-    SteadyTickClock clock;
-    RecordingMessageSink messages;
-    CMovenaApp app(clock, messages);
-    app.LocateProfile(ProgramIn(folder));
-    ASSERT_EQ(app.OpenLink(), 1);
+TEST_F(VersionQueryOverLine, NoAnswerWithinTheTimeKeepsTheNoConnectionText) {
     EXPECT_EQ(app.QueryVersionText(), " Keine Verbindung zu Velmora...");
     EXPECT_EQ(station.DrainMaster(), (std::vector<uint8_t>{0xFF, 0xFF, 0x02, 0x99, 0x99}));
 }
