@@ -56,7 +56,9 @@ bool ScriptedRun::Start(const QString& script, Phase phase) {
         if (stepPhase != phase) continue;
         const QString action = words.at(1);
         const QString argument = words.mid(2).join(' ');
-        QTimer::singleShot(at, this, [this, action, argument] { Run(action, argument); });
+        // Precise: coarse timers may fire up to 5 % late and so swap neighbouring steps.
+        QTimer::singleShot(at, Qt::PreciseTimer, this,
+                           [this, action, argument] { Run(action, argument); });
     }
     return true;
 }

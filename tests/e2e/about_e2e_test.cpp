@@ -11,7 +11,7 @@ std::string ProfileFor(const std::string& device) {
 // Opens the About box once the desk is up, writes what the windows show, and ends the program.
 std::string AboutScript(const DeskRun& run) {
     const std::string dump = run.DumpPath().string();
-    return "4500 command 57664;5500 dump " + dump + ";5600 accept;6000 close";
+    return "500 command 57664;1000 dump " + dump + ";1100 accept;1500 close";
 }
 
 }  // namespace
@@ -52,8 +52,8 @@ TEST(AboutBoxWithoutLink, SendsNothingAndShowsNoConnection) {
     run.WriteProfile(ProfileFor((run.Folder() / "no-such-device").string()));
     const std::string dump = run.DumpPath().string();
     // First the link error box, then the About box.
-    run.StartDesk("4000 dump " + dump + ";4100 accept;5000 command 57664;6000 dump " + dump +
-                  ";6100 accept;6500 close");
+    run.StartDesk("500 dump " + dump + ";600 accept;1000 command 57664;1500 dump " + dump +
+                  ";1600 accept;2000 close");
     ASSERT_TRUE(run.Desk().Wait(std::chrono::seconds(40)));
 
     const std::string shown = run.DumpText();
