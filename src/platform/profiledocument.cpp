@@ -44,7 +44,7 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
     while (pos < bytes.size()) {
         const std::size_t newline = bytes.find('\n', pos);
         std::string_view content;
-        std::string end;
+        std::string_view end;
         if (newline == std::string_view::npos) {
             content = bytes.substr(pos);
             pos = bytes.size();
@@ -57,7 +57,7 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
             }
             pos = newline + 1;
         }
-        Line line = MakeLine(std::string(content), std::move(end));
+        Line line = MakeLine(std::string(content), std::string(end));
         document.Count(line, +1);
         if (line.kind == LineKind::Section) {
             document.sections_.push_back(Section{std::move(line), {}});
