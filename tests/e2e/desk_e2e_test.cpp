@@ -87,20 +87,25 @@ TEST(RefreshCycle, EmptyProfileSendsEverySlotInOrderThenRefreshesThem) {
     EXPECT_GT(*std::min_element(gaps.begin(), gaps.end()), 5.0);
 }
 
-TEST(Shutdown, SigtermSavesThePanelsLocos) {
+// A shutdown, a closed terminal and Ctrl+C end the program like closing its window.
+class ShutdownBySignal : public testing::TestWithParam<int> {};
+
+TEST_P(ShutdownBySignal, SavesThePanelsLocos) {
     DeskRun run;
     const std::string device = run.StartSimulator();
     run.WriteProfile("[System]\nCommDevice=" + device + "\n");
     run.StartDesk("0 stamp " + run.StampPath().string());
     ASSERT_TRUE(WaitForFile(run.StampPath(), 30s));
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(run.TerminateDesk(), 0);
+    EXPECT_EQ(run.TerminateDesk(20s, GetParam()), 0);
 
     const std::string profile = run.ReadProfile();
     std::string expected = "[LastSelection]\n";
     for (int i = 1; i <= 8; ++i) expected += "Loc" + std::to_string(i) + "=" + std::to_string(i) + "\n";
     EXPECT_NE(profile.find(expected), std::string::npos) << profile;
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, ShutdownBySignal, testing::Values(SIGTERM, SIGHUP, SIGINT));
 
 // A roster written on Windows (CR LF, code page 1252) comes back byte for byte: the close
 // rewrites the same keys in the same order and encoding.

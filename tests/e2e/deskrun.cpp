@@ -111,8 +111,8 @@ std::string DeskRun::DumpText() const {
     return text.str();
 }
 
-int DeskRun::TerminateDesk(std::chrono::milliseconds timeout) {
-    desk_.Signal(SIGTERM);
+int DeskRun::TerminateDesk(std::chrono::milliseconds timeout, int signal) {
+    desk_.Signal(signal);
     const auto status = desk_.Wait(timeout);
     if (!status) return -1;
     return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -52,8 +54,9 @@ public:
 
     ChildProcess& Desk() { return desk_; }
     ChildProcess& Simulator() { return simulator_; }
-    // Ends the desk with SIGTERM and returns its exit status (-1 if it did not end).
-    int TerminateDesk(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Ends the desk with a signal and returns its exit status (-1 if it did not end).
+    int TerminateDesk(std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                      int signal = SIGTERM);
 
 private:
     std::filesystem::path folder_;
