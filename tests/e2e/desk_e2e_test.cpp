@@ -134,50 +134,65 @@ TEST(Shutdown, WindowsRosterSurvivesStartAndCloseByteForByte) {
 }
 
 // The station misbehaves in every way it can; the desk reports "Fehler", never hangs, and
-// shows "OK" again as soon as the station answers properly.
+// shows "OK" again as soon as the station answers properly. A short refresh interval keeps
+// packets flowing, so every change of the station shows within a few polls.
 TEST(StationFaults, DeskShowsFehlerAndRecovers) {
     DeskRun run;
     const std::string device = run.StartSimulator();
-    run.WriteProfile("[System]\nCommDevice=" + device + "\n");
+    run.WriteProfile("[System]\nCommDevice=" + device + "\nLocAutoRefresh=500\n");
     std::string script = "0 stamp " + run.StampPath().string();
-    for (int at = 2000; at <= 15000; at += 250) {
-        script += ";" + std::to_string(at) + " dump " + (run.Folder() / ("d" + std::to_string(at))).string();
+    constexpr int DumpEvery = 100, LastDump = 15000;
+    for (int at = DumpEvery; at <= LastDump; at += DumpEvery) {
+        script += ";" + std::to_string(at) + " dump " +
+                  (run.Folder() / ("d" + std::to_string(at))).string();
     }
     script += ";15500 close";
     run.StartDesk(script);
     ASSERT_TRUE(WaitForFile(run.StampPath(), 30s));
     const auto up = std::chrono::steady_clock::now();
-    auto statusAt = [&](int ms) {
-        std::ifstream in(run.Folder() / ("d" + std::to_string(ms)));
-        std::string text((std::istreambuf_iterator<char>(in)), {});
-        const auto at = text.find("status \"");
-        return at == std::string::npos ? std::string("?") : text.substr(at + 8, text.find('"', at + 8) - at - 8);
+    auto sleepUntil = [&](int ms) {
+        std::this_thread::sleep_until(up + std::chrono::milliseconds(ms));
     };
-    auto sleepUntil = [&](int ms) { std::this_thread::sleep_until(up + std::chrono::milliseconds(ms)); };
 
-    struct Fault {
-        const char* command;
-        int from;  // ms after the desk came up
-    };
-    const Fault faults[] = {{"mute", 3000}, {"answer 0x3F", 5500}, {"stray 300", 8000}};
-    for (const Fault& fault : faults) {
-        sleepUntil(fault.from);
-        run.ControlSimulator(fault.command);
-        sleepUntil(fault.from + 1500);
+    // Each fault lasts 1.5 s, then the station behaves again.
+    const std::pair<const char*, int> faults[] = {
+        {"mute", 3000}, {"answer 0x3F", 5500}, {"stray 300", 8000}};
+    for (const auto& [command, from] : faults) {
+        sleepUntil(from);
+        run.ControlSimulator(command);
+        sleepUntil(from + 1500);
         run.ControlSimulator("normal");
     }
     sleepUntil(12000);
     run.ControlSimulator("vanish");
     ASSERT_TRUE(run.Desk().Wait(40s)) << "the desk hung";
 
-    EXPECT_EQ(statusAt(2750), "OK");
-    EXPECT_EQ(statusAt(4250), "Fehler");  // no answer
-    EXPECT_EQ(statusAt(5250), "OK");
-    EXPECT_EQ(statusAt(6750), "Fehler");  // "?" instead of "!"
-    EXPECT_EQ(statusAt(7750), "OK");
-    EXPECT_EQ(statusAt(10250), "OK");     // the stray bytes were flushed away
-    EXPECT_EQ(statusAt(14000), "Fehler");  // the device is gone
-    EXPECT_EQ(statusAt(15000), "Fehler");
+    auto statusAt = [&](int ms) {
+        std::ifstream in(run.Folder() / ("d" + std::to_string(ms)));
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        const auto at = text.find("status \"");
+        if (at == std::string::npos) return std::string("(no dump)");
+        return text.substr(at + 8, text.find('"', at + 8) - at - 8);
+    };
+    auto seen = [&](const std::string& status, int from, int to) {
+        for (int at = from; at <= to; at += DumpEvery) {
+            if (statusAt(at) == status) return true;
+        }
+        return false;
+    };
+
+    EXPECT_EQ(statusAt(2800), "OK");
+    EXPECT_TRUE(seen("Fehler", 3100, 4500)) << "no answer";
+    EXPECT_EQ(statusAt(5400), "OK");
+    EXPECT_TRUE(seen("Fehler", 5600, 7000)) << "\"?\" instead of \"!\"";
+    EXPECT_EQ(statusAt(7900), "OK");
+    // The stray bytes cost at most one packet; the next send flushes what is left.
+    EXPECT_EQ(statusAt(8800), "OK");
+    EXPECT_EQ(statusAt(11900), "OK");
+    // The device is gone for good: every later packet fails, and the desk runs on.
+    for (int at = 12800; at <= LastDump; at += DumpEvery) {
+        EXPECT_EQ(statusAt(at), "Fehler") << "at " << at << " ms";
+    }
 }
 
 // The splash screen comes first; the desk follows it after three seconds.
