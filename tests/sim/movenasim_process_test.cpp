@@ -11,7 +11,7 @@
 #include <regex>
 #include <thread>
 
-#include "simprocess.h"
+#include "childprocess.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ protected:
     // Starts the simulator and opens the device it names on its first line.
     void StartAndConnect(const std::vector<std::string>& arguments,
                          const std::string& openPath = {}) {
-        ASSERT_TRUE(sim_.Start(arguments));
+        ASSERT_TRUE(sim_.Start(MOVENA_SIM_BINARY, arguments));
         const auto path = sim_.ReadLine(20s);
         ASSERT_TRUE(path.has_value()) << "no device path on standard output";
         devicePath_ = *path;
@@ -135,7 +135,7 @@ protected:
     }
 
     std::filesystem::path folder_;
-    SimProcess sim_;
+    ChildProcess sim_;
     DeskSide desk_;
     std::string devicePath_;
 };
@@ -240,7 +240,7 @@ TEST_F(MovenaSimProcessTest, ServesAGivenSerialDevice) {
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     const std::string device = ptsname(master);
-    ASSERT_TRUE(sim_.Start({"--device", device}));
+    ASSERT_TRUE(sim_.Start(MOVENA_SIM_BINARY, {"--device", device}));
     EXPECT_EQ(sim_.ReadLine(20s), device);
 
     for (uint8_t byte : LocoCommand) {
@@ -261,14 +261,14 @@ TEST_F(MovenaSimProcessTest, ServesAGivenSerialDevice) {
 TEST_F(MovenaSimProcessTest, NeverReplacesAUserFileWithItsLink) {
     const auto file = folder_ / "station";
     std::ofstream(file) << "keep";
-    ASSERT_TRUE(sim_.Start({"--link", file}));
+    ASSERT_TRUE(sim_.Start(MOVENA_SIM_BINARY, {"--link", file}));
     EXPECT_EQ(sim_.WaitExit(20s), 1);
     std::string content;
     std::ifstream(file) >> content;
     EXPECT_EQ(content, "keep");
 
-    SimProcess badOption;
-    ASSERT_TRUE(badOption.Start({"--delay", "soon"}));
+    ChildProcess badOption;
+    ASSERT_TRUE(badOption.Start(MOVENA_SIM_BINARY, {"--delay", "soon"}));
     EXPECT_EQ(badOption.WaitExit(20s), 2);
 }
 

@@ -26,6 +26,9 @@ public:
     void Signal(int number);
     // The exit status (as from waitpid) once the process has ended within timeout.
     std::optional<int> Wait(std::chrono::milliseconds timeout);
+    // The exit code once the process has ended normally within timeout; nothing when it is
+    // still running or was ended by a signal.
+    std::optional<int> WaitExit(std::chrono::milliseconds timeout);
     bool Running();
     pid_t Pid() const { return pid_; }
 
