@@ -11,7 +11,7 @@
 #include "trainview.h"
 
 namespace {
-const char* const NotSavedTitle = "Movena Fehler";
+const char* const ErrorTitle = "Movena Fehler";
 }
 
 CDeskTemplate::CDeskTemplate(CMovenaApp& app, TickClock& clock, MessageSink& messages)
@@ -59,7 +59,7 @@ bool CDeskTemplate::OpenDocumentFile(const QString& path) {
     std::ifstream file(path.toStdString(), std::ios::binary);
     if (!file) {
         messages_.ShowMessage("Die Datei " + path.toStdString() + " kann nicht geöffnet werden.",
-                              NotSavedTitle, MessageIcon::Error, MessageButtons::Ok);
+                              ErrorTitle, MessageIcon::Error, MessageButtons::Ok);
         return false;
     }
     doc_->Serialize(false, &file);
@@ -71,13 +71,16 @@ bool CDeskTemplate::OpenDocumentFile(const QString& path) {
 void CDeskTemplate::CloseDocument() {
     if (closed_ || !doc_) return;
     closed_ = true;
+    // Without a profile (its folder could not be found) there is nowhere to save; the operator
+    // was told at start.
+    if (app_.ProfilePath().empty()) return;
     const bool saved = doc_->OnCloseDocument();
     recentFiles_.Save(app_.AppProfile());
     if (!saved) {
         messages_.ShowMessage(
             "Die Lokdefinitionen und die Reglerbelegung konnten nicht in " + app_.ProfilePath() +
                 " gespeichert werden. Ist der Ordner schreibgeschützt oder der Datenträger voll?",
-            NotSavedTitle, MessageIcon::Error, MessageButtons::Ok);
+            ErrorTitle, MessageIcon::Error, MessageButtons::Ok);
     }
 }
 

@@ -38,8 +38,8 @@ int CMovenaApp::InitInstance(const std::string& executablePath,
     qApp->setStyleSheet(
         "QDialog, QMessageBox { background-color: rgb(192, 192, 192); color: black; }");
     if (!LocateProfile(executablePath)) {
-        messages_.ShowMessage("Der Programmordner ist zu lang für das Profil " +
-                                  std::string(ProfileName) +
+        messages_.ShowMessage("Der Ordner des Programms ist nicht zu ermitteln oder zu lang für "
+                              "das Profil " + std::string(ProfileName) +
                                   ". Movena läuft mit Standardeinstellungen und speichert nichts.",
                               "Movena Fehler", MessageIcon::Error, MessageButtons::Ok);
     }
