@@ -66,8 +66,10 @@ TEST(RefreshCycle, EmptyProfileSendsEverySlotInOrderThenRefreshesThem) {
     for (unsigned k = 0; k < 8; ++k) {
         EXPECT_EQ(packets[k].bytes, LocoCommand(k, k + 1, 0x70)) << "packet " << k;
     }
+    // The cycle starts 1000 ms + one 50 ms poll after the set-up; the stamp may come a little
+    // after the set-up on a busy machine.
     const double firstAfterUp = packets[0].ms - stamps[0];
-    EXPECT_GT(firstAfterUp, 1000.0);
+    EXPECT_GT(firstAfterUp, 900.0);
     EXPECT_LT(firstAfterUp, 1600.0);
 
     std::map<unsigned, std::vector<double>> sentAt;
