@@ -2,8 +2,6 @@
 
 #include "messagesink.h"
 
-class QWidget;
-
 // Message boxes and the beep on the desktop.
 class QtMessageSink : public MessageSink {
 public:
