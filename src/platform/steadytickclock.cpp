@@ -1,5 +1,6 @@
 #include "steadytickclock.h"
 
+#include <chrono>
 #include <thread>
 
 uint32_t SteadyTickClock::Ticks() {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <chrono>
-
 #include "tickclock.h"
 
 // The real tick: milliseconds of the steady clock, cut to 32 bits. Pause sleeps instead of
