@@ -91,7 +91,8 @@ std::optional<std::string> ProfileDocument::Value(std::string_view section,
     const std::string foldedKey = FoldName(TrimBlanks(key));
     for (const Line& line : sections_[index].lines) {
         if (line.kind == LineKind::Key && line.foldedName == foldedKey) {
-            return std::string(ValueOf(DecodeProfileLine(line.bytes)));
+            std::string scratch;
+            return std::string(ValueOf(Decoded(line.bytes, line.text, scratch)));
         }
     }
     return std::nullopt;
@@ -164,7 +165,8 @@ bool ProfileDocument::SetValue(std::string_view section, std::string_view key,
         if (line.kind != LineKind::Key) continue;
         if (line.foldedName == foldedKey) {
             // The key keeps the spelling the file gave it.
-            const std::string text = DecodeProfileLine(line.bytes);
+            std::string scratch;
+            const std::string_view text = Decoded(line.bytes, line.text, scratch);
             Line replacement =
                 NewLine(std::string(KeyNameOf(text)) + "=" + flatValue, cp1252, line.end);
             if (replacement.bytes == line.bytes) return false;

@@ -128,11 +128,6 @@ std::string Utf8ToCp1252(std::string_view text) {
     return out;
 }
 
-std::string DecodeProfileLine(std::string_view bytes) {
-    if (IsAscii(bytes) || IsValidUtf8(bytes)) return std::string(bytes);
-    return Cp1252ToUtf8(bytes);
-}
-
 std::string_view TrimBlanks(std::string_view text) {
     constexpr std::string_view kBlanks = " \t\r\v\f";
     const std::size_t first = text.find_first_not_of(kBlanks);

@@ -17,9 +17,6 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // bytes that are not valid UTF-8.
 std::string Utf8ToCp1252(std::string_view text);
 
-// Line content as UTF-8: as it stands when valid UTF-8, else read as code page 1252.
-std::string DecodeProfileLine(std::string_view bytes);
-
 // Blanks around names and values do not count (space, tab, CR, vertical tab, form feed).
 std::string_view TrimBlanks(std::string_view text);
 
