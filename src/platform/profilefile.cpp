@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "programfolder.h"
+
 namespace {
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -32,15 +34,10 @@ std::string ResolveLink(const std::string& path) {
     return target;
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-void SyncFolder(const std::string& folder) {
+void SyncFolderOf(const std::string& path) {
     // Makes the rename itself durable; a file system that cannot do this still has the file.
+    std::string folder = FolderOfPath(path);
+    if (folder.empty()) folder = ".";
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
@@ -108,6 +105,6 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
         ::unlink(temporary.c_str());
         return false;
     }
-    SyncFolder(FolderOf(target));
+    SyncFolderOf(target);
     return true;
 }
