@@ -7,10 +7,6 @@
 // panels on a 640 x 480 desk.
 namespace PanelGeometry {
 
-constexpr int PanelCount = 8;
-constexpr int DisplayWidth = 106;
-constexpr int DisplayHeight = 120;
-
 // A rectangle given by its edges, right and bottom exclusive.
 constexpr QRect FromEdges(int left, int top, int right, int bottom) {
     return QRect(left, top, right - left, bottom - top);
