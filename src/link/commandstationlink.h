@@ -25,8 +25,6 @@ public:
     // "!" within 10 ms, then the result byte within 500 ms: 1 with result set, else 0.
     int ReadProgrammingAnswer(int& result);
 
-    TickClock& Clock() { return clock_; }
-
 private:
     SerialTransport& channel_;
     TickClock& clock_;
