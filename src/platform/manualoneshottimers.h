@@ -19,7 +19,6 @@ public:
     }
     // The one armed id, or -1 when none or more than one is pending.
     int OnlyArmed() const { return armed_.size() == 1 ? armed_.begin()->first : -1; }
-    std::size_t ArmedCount() const { return armed_.size(); }
 
 private:
     std::map<int, uint32_t> armed_;
