@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commandstationlink.h"
 #include "deskfakes.h"
@@ -12,6 +14,22 @@
 #include "profile.h"
 #include "recordingmessagesink.h"
 #include "tempfolder.h"
+
+using Packet = std::vector<uint8_t>;
+
+// The slot address of a panel that drives no loco.
+constexpr int Empty = 255;
+
+// The loco packet the desk sends for one slot.
+inline Packet LocoPacket(int slot, int address, int speedByte) {
+    return {0xFF,
+            0xFF,
+            0x03,
+            static_cast<uint8_t>(slot),
+            static_cast<uint8_t>(address),
+            static_cast<uint8_t>(speedByte),
+            0x00};
+}
 
 // What a desk runs on in a test: a clock and timers that move only when told, a station that
 // acknowledges every packet, a recorded status bar and message sink, and a document loaded from

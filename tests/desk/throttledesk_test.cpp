@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,21 +12,8 @@
 
 namespace {
 
-using Packet = std::vector<uint8_t>;
-
 constexpr int Activity = CThrottleDesk::ActivityTimerId;
 constexpr int PollTimer = CThrottleDesk::PollTimerId;
-constexpr int Empty = 255;
-
-Packet LocoPacket(int slot, int address, int speedByte) {
-    return {0xFF,
-            0xFF,
-            0x03,
-            static_cast<uint8_t>(slot),
-            static_cast<uint8_t>(address),
-            static_cast<uint8_t>(speedByte),
-            0x00};
-}
 
 // The LastSelection section that puts these addresses into slots 0..7.
 std::string Selection(const std::array<int, 8>& addresses) {
@@ -40,7 +26,6 @@ std::string Selection(const std::array<int, 8>& addresses) {
 
 class ThrottleDeskTest : public ::testing::Test, protected DeskWorld {
 protected:
-
     // Builds document and desk on this profile and starts them as the view's set-up does.
     void Start(const std::string& profileText, bool withControllers = true) {
         desk.reset();

@@ -5,10 +5,7 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,23 +17,10 @@
 
 namespace {
 
-using Packet = std::vector<uint8_t>;
-
-constexpr int Empty = 255;
 // Speed byte bits.
 constexpr int Base = 0x40;
 constexpr int Fwd = 0x20;
 constexpr int Lit = 0x10;
-
-Packet LocoPacket(int slot, int address, int speedByte) {
-    return {0xFF,
-            0xFF,
-            0x03,
-            static_cast<uint8_t>(slot),
-            static_cast<uint8_t>(address),
-            static_cast<uint8_t>(speedByte),
-            0x00};
-}
 
 // Locos 3, 5 and 7 (selector positions 0, 1, 2); km/h = 10 x step.
 std::string Definitions() {
@@ -78,7 +62,6 @@ private:
 
 class TrainViewTest : public ::testing::Test, protected DeskWorld {
 protected:
-
     // Builds document and view on this profile, runs the initial update and shows the desk;
     // what the start-up sent is forgotten.
     void Start(const std::string& profileText) {
