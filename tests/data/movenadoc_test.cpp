@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,21 +16,8 @@ namespace fs = std::filesystem;
 
 class MovenaDocTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = folder_.Path();
-        path_ = (dir_ / "Movena.ini").string();
-    }
-
-    void WriteProfile(const std::string& text) {
-        std::ofstream out(path_, std::ios::binary);
-        out << text;
-    }
-    std::string ReadProfile() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    void WriteProfile(const std::string& text) const { WriteBytes(path_, text); }
+    std::string ReadProfile() const { return ReadBytes(path_); }
     static std::vector<int> Listed(const CMovenaDoc& doc) {
         return {doc.DefinedAddresses.begin(), doc.DefinedAddresses.begin() + doc.DefinedCount};
     }
@@ -48,8 +34,7 @@ protected:
     }
 
     TempFolder folder_;
-    fs::path dir_;
-    std::string path_;
+    const std::string path_ = folder_.File("Movena.ini");
 };
 
 TEST_F(MovenaDocTest, EmptyProfileGivesDefaultsAndWritesNothing) {
@@ -239,7 +224,7 @@ TEST_F(MovenaDocTest, CloseWritesEachDefinitionInKeyOrder) {
 }
 
 TEST_F(MovenaDocTest, CloseReportsAProfileThatCannotBeWritten) {
-    Profile profile((dir_ / "missing" / "Movena.ini").string());
+    Profile profile(folder_.File("missing/Movena.ini"));
     CMovenaDoc doc(profile);
     EXPECT_FALSE(doc.OnCloseDocument());
 }
