@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <functional>
@@ -21,13 +22,6 @@ constexpr int InfoBits = 28;
 constexpr int InfoCompression = 30;
 constexpr int InfoColorsUsed = 46;
 constexpr int CoreWidth = 18;
-
-const QRgb Red = qRgb(255, 0, 0);
-const QRgb Lime = qRgb(0, 255, 0);
-const QRgb Blue = qRgb(0, 0, 255);
-const QRgb Yellow = qRgb(255, 255, 0);
-const QRgb White = qRgb(255, 255, 255);
-const QRgb Black = qRgb(0, 0, 0);
 
 struct PixelCheck {
     int x;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -15,14 +14,6 @@
 #include "picturefixtures.h"
 
 namespace {
-
-const QRgb Red = qRgb(255, 0, 0);
-const QRgb Lime = qRgb(0, 255, 0);
-const QRgb Blue = qRgb(0, 0, 255);
-const QRgb Yellow = qRgb(255, 255, 0);
-const QRgb Magenta = qRgb(255, 0, 255);
-const QRgb White = qRgb(255, 255, 255);
-const QRgb Black = qRgb(0, 0, 0);
 
 // An images folder as a user would fill it, names in assorted case, and a selector on it.
 class LocoSelectorTest : public ::testing::Test {

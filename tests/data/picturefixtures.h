@@ -21,6 +21,15 @@ std::optional<DibBlock> ReadBitmapBytes(const QByteArray& file);
 // The bytes after the file header, unchecked: what a caller could hand the routines directly.
 DibBlock RawBlock(const QByteArray& file);
 
+// The colours the fixture pictures are drawn in.
+constexpr QRgb Red = qRgb(255, 0, 0);
+constexpr QRgb Lime = qRgb(0, 255, 0);
+constexpr QRgb Blue = qRgb(0, 0, 255);
+constexpr QRgb Yellow = qRgb(255, 255, 0);
+constexpr QRgb Magenta = qRgb(255, 0, 255);
+constexpr QRgb White = qRgb(255, 255, 255);
+constexpr QRgb Black = qRgb(0, 0, 0);
+
 // A surface of the given size filled with Sentinel, so untouched pixels show.
 constexpr QRgb Sentinel = 0xff010203;
 QImage SentinelSurface(int width, int height);
