@@ -197,7 +197,7 @@ bool DibIsDrawable(const DibBlock& block) {
 }
 
 int MakeDibPalette(const DibBlock& block, DibPalette& palette) {
-    if (DibColorEntries(block) == 0) return 0;
+    // Empty both when the bitmap has no table and when its table does not fit in the block.
     DibPalette table = ReadColorTable(block);
     if (table.isEmpty()) return 0;
     palette = std::move(table);
