@@ -4,8 +4,8 @@
 
 class Profile;
 
-// The colours of the desk, in one place. The speed colours come from the profile; the rest
-// stand in for the system's stock colours of the original desk.
+// The colours of the desk, in one place. The speed colours come from the profile; the greys of
+// the background and the etched edges are fixed, so the desk looks the same under any theme.
 struct DeskColors {
     QColor Speed{255, 0, 0};
     QColor SpeedSelected{255, 255, 0};
