@@ -103,14 +103,6 @@ std::string CMovenaApp::GetProfileString(std::string_view section, std::string_v
     return profile_->GetProfileString(section, key, defaultValue);
 }
 
-bool CMovenaApp::WriteProfileInt(std::string_view section, std::string_view key, int value) {
-    return profile_->WriteProfileInt(section, key, value);
-}
-
-bool CMovenaApp::WriteProfileString(std::string_view section, const char* key, const char* value) {
-    return profile_->WriteProfileString(section, key, value);
-}
-
 int CMovenaApp::OpenLink() {
     const int port = GetProfileInt("System", "CommNr", 1);
     const int baud = GetProfileInt("System", "CommBaud", 9600);

@@ -54,8 +54,6 @@ public:
     int GetProfileInt(std::string_view section, std::string_view key, int defaultValue) const;
     std::string GetProfileString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const;
-    bool WriteProfileInt(std::string_view section, std::string_view key, int value);
-    bool WriteProfileString(std::string_view section, const char* key, const char* value);
 
     // Configures and opens the channel from the profile; reports a failure in a message box.
     int OpenLink();
@@ -65,7 +63,6 @@ public:
     void OnAppAbout(QWidget* parent);
 
     CRs232Doc& SerialChannel() { return Channel; }
-    MessageSink& Messages() { return messages_; }
 
 private:
     TickClock& clock_;
