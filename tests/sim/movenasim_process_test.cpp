@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 #include <thread>
 
 #include "childprocess.h"
+#include "pseudoterminal.h"
+#include "tempfolder.h"
 
 namespace {
 
@@ -113,13 +114,6 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 
 class MovenaSimProcessTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/movena-sim-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     // Starts the simulator and opens the device it names on its first line.
     void StartAndConnect(const std::vector<std::string>& arguments,
                          const std::string& openPath = {}) {
@@ -134,7 +128,8 @@ protected:
         std::ofstream(folder_ / "control", std::ios::app) << line << '\n';
     }
 
-    std::filesystem::path folder_;
+    TempFolder tempFolder_;
+    const std::filesystem::path folder_{tempFolder_.Path()};
     ChildProcess sim_;
     DeskSide desk_;
     std::string devicePath_;
@@ -235,27 +230,19 @@ TEST_F(MovenaSimProcessTest, StartupFaultsAndAPlainControlFile) {
 
 TEST_F(MovenaSimProcessTest, ServesAGivenSerialDevice) {
     // A pseudo-terminal stands in for the serial device; the test plays the desk on its master.
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string device = ptsname(master);
-    ASSERT_TRUE(sim_.Start(MOVENA_SIM_BINARY, {"--device", device}));
-    EXPECT_EQ(sim_.ReadLine(20s), device);
+    PseudoTerminal serial;
+    ASSERT_TRUE(serial.IsOpen());
+    ASSERT_TRUE(sim_.Start(MOVENA_SIM_BINARY, {"--device", serial.SlavePath()}));
+    EXPECT_EQ(sim_.ReadLine(20s), serial.SlavePath());
 
     for (uint8_t byte : LocoCommand) {
         std::this_thread::sleep_for(15ms);
-        ASSERT_EQ(write(master, &byte, 1), 1);
+        ASSERT_TRUE(serial.WriteMaster({byte}));
     }
-    pollfd fd{master, POLLIN, 0};
-    ASSERT_EQ(poll(&fd, 1, 5000), 1);
-    uint8_t answer = 0;
-    EXPECT_EQ(read(master, &answer, 1), 1);
-    EXPECT_EQ(answer, '!');
+    EXPECT_EQ(serial.ReadMaster(1, 5000), Bytes{'!'});
 
     sim_.Signal(SIGINT);
     EXPECT_EQ(sim_.WaitExit(20s), 0);
-    close(master);
 }
 
 TEST_F(MovenaSimProcessTest, NeverReplacesAUserFileWithItsLink) {
