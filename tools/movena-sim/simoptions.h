@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "simulatedstation.h"
+
 // The simulator's command line.
 struct SimOptions {
     std::string LinkPath;     // --link: symlink kept pointing at the pseudo-terminal
@@ -17,7 +19,7 @@ struct SimOptions {
     bool Show = false;        // --show
     bool NoAnswer = false;    // --no-answer
     bool Help = false;        // --help
-    uint8_t VersionByte = 0x12;
+    uint8_t VersionByte = SimulatedStation::DefaultVersionByte;  // --version-byte
     std::optional<uint8_t> AnswerByte;               // --answer-byte: sent where "!" belongs
     int DelayMs = 0;                                 // --delay
     int StrayBytes = 0;                              // --stray
