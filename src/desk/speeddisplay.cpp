@@ -35,8 +35,7 @@ CSpeedDisplay::CSpeedDisplay() : numberFont_(NumberFont(NumberCellHeight)) {
 
 void CSpeedDisplay::Paint(QPainter& painter, const ThrottleSlot& slot, int kmh, QColor face,
                           QColor shadow) const {
-    // Black field; the etched edge keeps only its outermost line.
-    painter.fillRect(0, 0, Width, Height, Qt::black);
+    // Black field; the etched edge keeps only its outermost line, which covers the border.
     DrawEtchedEdge(painter, QRect(0, 0, Width, Height));
     painter.fillRect(1, 1, Width - 2, Height - 2, Qt::black);
     if (!slot.Occupied()) return;
