@@ -219,8 +219,7 @@ void CTrainView::DrawSpeedDisplay(QPainter& target, int i) {
     const QColor face = i == SelectedPanel ? colors_.SpeedSelected : colors_.Speed;
     {
         QPainter painter(&surface_);
-        speedDisplay_.Paint(painter, slot, slot.Occupied() ? services_.Doc.SpeedKmh(i) : 0, face,
-                            colors_.SpeedShadow);
+        speedDisplay_.Paint(painter, slot, services_.Doc.SpeedKmh(i), face, colors_.SpeedShadow);
     }
     target.drawImage(DisplayRect[i].topLeft(), surface_);
 }
