@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "deskrun.h"
+#include "tempfolder.h"
 
 namespace {
 
@@ -170,8 +171,7 @@ TEST(StationFaults, DeskShowsFehlerAndRecovers) {
     ASSERT_TRUE(run.Desk().Wait(40s)) << "the desk hung";
 
     auto statusAt = [&](int ms) {
-        std::ifstream in(run.Folder() / ("d" + std::to_string(ms)));
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::string text = ReadBytes((run.Folder() / ("d" + std::to_string(ms))).string());
         const auto at = text.find("status \"");
         if (at == std::string::npos) return std::string("(no dump)");
         return text.substr(at + 8, text.find('"', at + 8) - at - 8);
@@ -208,8 +208,7 @@ TEST(StartUp, SplashScreenThenDesk) {
                   ";0 dump " + run.DumpPath().string() + ";500 close");
     ASSERT_TRUE(run.Desk().Wait(40s));
 
-    std::ifstream in(splashDump);
-    const std::string splash((std::istreambuf_iterator<char>(in)), {});
+    const std::string splash = ReadBytes(splashDump);
     EXPECT_NE(splash.find("window CSplashDlg"), std::string::npos) << splash;
     EXPECT_EQ(splash.find("window CMainFrame"), std::string::npos) << splash;
     EXPECT_NE(run.DumpText().find("window CMainFrame"), std::string::npos);

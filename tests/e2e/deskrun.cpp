@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tempfolder.h"
+
 namespace fs = std::filesystem;
 
 DeskRun::DeskRun() {
@@ -24,16 +26,9 @@ DeskRun::~DeskRun() {
     if (!::getenv("MOVENA_KEEP_E2E")) fs::remove_all(folder_, ignored);
 }
 
-void DeskRun::WriteProfile(const std::string& text) {
-    std::ofstream(ProfilePath(), std::ios::binary) << text;
-}
+void DeskRun::WriteProfile(const std::string& text) { WriteBytes(ProfilePath().string(), text); }
 
-std::string DeskRun::ReadProfile() const {
-    std::ifstream in(ProfilePath(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string DeskRun::ReadProfile() const { return ReadBytes(ProfilePath().string()); }
 
 std::string DeskRun::StartSimulator(const std::vector<std::string>& options) {
     std::vector<std::string> arguments{"--log", (folder_ / "sim.log").string(), "--control",
@@ -104,12 +99,7 @@ std::vector<ReceivedPacket> DeskRun::ReceivedPackets() const {
     return packets;
 }
 
-std::string DeskRun::DumpText() const {
-    std::ifstream in(DumpPath());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string DeskRun::DumpText() const { return ReadBytes(DumpPath().string()); }
 
 int DeskRun::TerminateDesk(std::chrono::milliseconds timeout, int signal) {
     desk_.Signal(signal);
