@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
 
     std::map<unsigned, std::vector<double>> sentAt;
     for (const auto& packet : run.ReceivedPackets()) {
-        if (packet.bytes.size() == 7 && packet.bytes[2] == 3) sentAt[packet.bytes[3]].push_back(packet.ms);
+        if (packet.bytes.size() == 7 && packet.bytes[2] == 3)
+            sentAt[packet.bytes[3]].push_back(packet.ms);
     }
     std::vector<double> periods;
     double worst = 0;

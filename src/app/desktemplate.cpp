@@ -26,9 +26,17 @@ void CDeskTemplate::CreateDocumentAndWindow() {
     doc_ = std::make_unique<CMovenaDoc>(app_.AppProfile());
     frame_ = std::make_unique<CMainFrame>(messages_);
     // No hand controllers yet: the desk runs from keyboard, mouse and sliders.
-    DeskServices services{*doc_,    app_.AppProfile(), app_,    app_.SendEnabled,
-                          clock_,   messages_,         *frame_, nullptr,
-                          nullptr,  nullptr,           app_.ImagesFolder};
+    const DeskServices services{.Doc = *doc_,
+                                .Settings = app_.AppProfile(),
+                                .Link = app_,
+                                .SendEnabled = app_.SendEnabled,
+                                .Clock = clock_,
+                                .Messages = messages_,
+                                .Status = *frame_,
+                                .Gameport = nullptr,
+                                .IoCard = nullptr,
+                                .Timers = nullptr,
+                                .ImagesFolder = app_.ImagesFolder};
     view_ = new CTrainView(services, frame_.get());
     frame_->setCentralWidget(view_);
     frame_->installEventFilter(this);

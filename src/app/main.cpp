@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
     });
     ScriptedRun script(
         [&app](int id) {
+            // Before the main window exists (a step timed from the start) there is no menu yet.
+            if (app.DocTemplate() == nullptr || app.DocTemplate()->Frame() == nullptr) return;
             if (QAction* action = app.DocTemplate()->Frame()->CommandAction(id)) action->trigger();
         },
         frame);

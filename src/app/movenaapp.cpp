@@ -1,13 +1,13 @@
 #include "movenaapp.h"
 
-#include <cstdio>
-
 #include <QApplication>
+#include <cstdio>
 
 #include "aboutdlg.h"
 #include "commandids.h"
 #include "desktemplate.h"
 #include "mainframe.h"
+#include "programfolder.h"
 #include "splashdlg.h"
 
 namespace {
@@ -38,10 +38,10 @@ int CMovenaApp::InitInstance(const std::string& executablePath,
     qApp->setStyleSheet(
         "QDialog, QMessageBox { background-color: rgb(192, 192, 192); color: black; }");
     if (!LocateProfile(executablePath)) {
-        messages_.ShowMessage("Der Ordner des Programms ist nicht zu ermitteln oder zu lang für "
-                              "das Profil " + std::string(ProfileName) +
-                                  ". Movena läuft mit Standardeinstellungen und speichert nichts.",
-                              "Movena Fehler", MessageIcon::Error, MessageButtons::Ok);
+        const std::string text = std::string("Der Ordner des Programms ist nicht zu ermitteln ") +
+                                 "oder zu lang für das Profil " + ProfileName +
+                                 ". Movena läuft mit Standardeinstellungen und speichert nichts.";
+        messages_.ShowMessage(text, "Movena Fehler", MessageIcon::Error, MessageButtons::Ok);
     }
     docTemplate_ = std::make_unique<CDeskTemplate>(*this, clock_, messages_);
     docTemplate_->RecentFiles().Load(*profile_);
@@ -75,9 +75,7 @@ void CMovenaApp::OnCommand(int id) {
 }
 
 bool CMovenaApp::LocateProfile(const std::string& executablePath) {
-    const std::size_t cut = executablePath.rfind('/');
-    const std::string folder =
-        cut == std::string::npos ? std::string() : executablePath.substr(0, cut + 1);
+    const std::string folder = FolderOfPath(executablePath);
     const std::string path = folder + ProfileName;
     // The path and its terminator must fit the buffer; a longer one is refused, not cut short,
     // so the program never reads or writes some other file.
@@ -112,7 +110,8 @@ int CMovenaApp::OpenLink() {
     if (LinkOpen != 1) {
         char text[400];
         if (Channel.Device().empty()) {
-            std::snprintf(text, sizeof text, "Kann Schnittstelle COM%d:nicht initialisieren\n", port);
+            std::snprintf(text, sizeof text, "Kann Schnittstelle COM%d:nicht initialisieren\n",
+                          port);
         } else {
             std::snprintf(text, sizeof text, "Kann Schnittstelle %s:nicht initialisieren\n",
                           Channel.Device().c_str());

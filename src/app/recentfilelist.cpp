@@ -22,13 +22,14 @@ void CRecentFileList::Add(const std::string& path) {
 }
 
 void CRecentFileList::Save(Profile& profile) const {
-    const bool any = std::any_of(files_.begin(), files_.end(),
-                                 [](const std::string& f) { return !f.empty(); });
+    const bool any =
+        std::any_of(files_.begin(), files_.end(), [](const std::string& f) { return !f.empty(); });
     // Nothing to keep and nothing kept: leave the file alone rather than rewrite it unchanged.
     if (!any && profile.GetProfileString(Section, Key(0), "").empty()) return;
     Profile::Batch batch(profile);
     profile.WriteProfileString(Section, nullptr, nullptr);
     for (int i = 0; i < Size; ++i) {
-        if (!files_[i].empty()) profile.WriteProfileString(Section, Key(i).c_str(), files_[i].c_str());
+        if (!files_[i].empty())
+            profile.WriteProfileString(Section, Key(i).c_str(), files_[i].c_str());
     }
 }

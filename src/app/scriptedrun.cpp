@@ -45,7 +45,8 @@ bool ScriptedRun::Start(const QString& script, Phase phase) {
     for (const QString& step : script.split(';', Qt::SkipEmptyParts)) {
         const QStringList words = step.trimmed().split(' ', Qt::SkipEmptyParts);
         QString time = words.value(0);
-        const Phase stepPhase = time.startsWith(fromStart) ? Phase::ProgramStart : Phase::MainWindowUp;
+        const Phase stepPhase =
+            time.startsWith(fromStart) ? Phase::ProgramStart : Phase::MainWindowUp;
         if (stepPhase == Phase::ProgramStart) time.remove(0, fromStart.size());
         bool isNumber = false;
         const int at = time.toInt(&isNumber);
@@ -87,9 +88,9 @@ void ScriptedRun::Run(const QString& action, const QString& argument) {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
         QFile out(argument);
         if (out.open(QIODevice::Append | QIODevice::Text)) {
-            out.write(QByteArray::number(
-                          std::chrono::duration<double, std::milli>(now).count(), 'f', 3) +
-                      "\n");
+            out.write(
+                QByteArray::number(std::chrono::duration<double, std::milli>(now).count(), 'f', 3) +
+                "\n");
         }
     } else if (action == "accept") {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {

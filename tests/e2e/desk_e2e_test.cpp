@@ -104,7 +104,8 @@ TEST_P(ShutdownBySignal, SavesThePanelsLocos) {
 
     const std::string profile = run.ReadProfile();
     std::string expected = "[LastSelection]\n";
-    for (int i = 1; i <= 8; ++i) expected += "Loc" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    for (int i = 1; i <= 8; ++i)
+        expected += "Loc" + std::to_string(i) + "=" + std::to_string(i) + "\n";
     EXPECT_NE(profile.find(expected), std::string::npos) << profile;
 }
 
@@ -116,7 +117,12 @@ TEST(Shutdown, WindowsRosterSurvivesStartAndCloseByteForByte) {
     DeskRun run;
     const std::string device = run.StartSimulator();
     std::string roster = "[System]\r\nCommDevice=" + device + "\r\nLocAutoRefresh=2000\r\n\r\n";
-    const std::pair<int, std::string> locos[] = {{3, "K\xF6" "f II"}, {18, "Gro\xDF" "e \xC4ra"}};
+    const std::pair<int, std::string> locos[] = {{3,
+                                                  "K\xF6"
+                                                  "f II"},
+                                                 {18,
+                                                  "Gro\xDF"
+                                                  "e \xC4ra"}};
     for (const auto& [address, name] : locos) {
         char section[32];
         std::snprintf(section, sizeof section, "[LocDef_%02d]\r\n", address);
@@ -127,8 +133,9 @@ TEST(Shutdown, WindowsRosterSurvivesStartAndCloseByteForByte) {
         }
         roster += "\r\n";
     }
-    roster += "[LastSelection]\r\nLoc1=3\r\nLoc2=18\r\nLoc3=255\r\nLoc4=255\r\nLoc5=255\r\n"
-              "Loc6=255\r\nLoc7=255\r\nLoc8=255\r\n";
+    roster +=
+        "[LastSelection]\r\nLoc1=3\r\nLoc2=18\r\nLoc3=255\r\nLoc4=255\r\nLoc5=255\r\n"
+        "Loc6=255\r\nLoc7=255\r\nLoc8=255\r\n";
     run.WriteProfile(roster);
 
     run.StartDesk("0 stamp " + run.StampPath().string() + ";1500 close");

@@ -11,8 +11,8 @@
 
 // One record of the simulator's byte log.
 struct LoggedByte {
-    double ms;        // since the simulator started
-    bool received;    // RX: from the desk; otherwise TX: the simulator's answer
+    double ms;      // since the simulator started
+    bool received;  // RX: from the desk; otherwise TX: the simulator's answer
     unsigned byte;
 };
 

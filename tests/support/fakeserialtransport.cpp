@@ -4,10 +4,14 @@ namespace {
 // FF FF n: n = 2 is the five-byte version query, 3 a seven-byte packet, 4 an eight-byte one.
 std::size_t PacketLength(uint8_t kind) {
     switch (kind) {
-        case 2: return 5;
-        case 3: return 7;
-        case 4: return 8;
-        default: return 3;
+        case 2:
+            return 5;
+        case 3:
+            return 7;
+        case 4:
+            return 8;
+        default:
+            return 3;
     }
 }
 }  // namespace
