@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "packetlength.h"
 #include "tempfolder.h"
 
 namespace fs = std::filesystem;
@@ -93,7 +94,8 @@ std::vector<ReceivedPacket> DeskRun::ReceivedPackets() const {
         }
         packets.back().bytes.push_back(record.byte);
         if (packets.back().bytes.size() == 3) {
-            expected = record.byte == 2 ? 5 : record.byte == 4 ? 8 : 7;
+            const int length = PacketLength(static_cast<uint8_t>(record.byte));
+            expected = length == 0 ? 7 : static_cast<std::size_t>(length);
         }
     }
     return packets;

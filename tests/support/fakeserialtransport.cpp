@@ -1,18 +1,12 @@
 #include "fakeserialtransport.h"
 
+#include "packetlength.h"
+
 namespace {
-// FF FF n: n = 2 is the five-byte version query, 3 a seven-byte packet, 4 an eight-byte one.
-std::size_t PacketLength(uint8_t kind) {
-    switch (kind) {
-        case 2:
-            return 5;
-        case 3:
-            return 7;
-        case 4:
-            return 8;
-        default:
-            return 3;
-    }
+// An unknown kind is cut after its three head bytes, so what follows still splits.
+std::size_t LengthOf(uint8_t kind) {
+    const int length = PacketLength(kind);
+    return length == 0 ? 3 : static_cast<std::size_t>(length);
 }
 }  // namespace
 
@@ -31,7 +25,7 @@ int FakeSerialTransport::Write(const uint8_t* buffer, int n) {
     for (int i = 0; i < n; ++i) {
         written.push_back({buffer[i], clock_.Ticks()});
         const std::size_t sofar = written.size() - packetStart_;
-        if (sofar >= 3 && sofar == PacketLength(written[packetStart_ + 2].byte)) {
+        if (sofar >= 3 && sofar == LengthOf(written[packetStart_ + 2].byte)) {
             packetStart_ = written.size();
             if (autoAnswer) incoming.push_back(*autoAnswer);
         }
@@ -43,7 +37,7 @@ std::vector<std::vector<uint8_t>> FakeSerialTransport::Packets() const {
     std::vector<std::vector<uint8_t>> packets;
     std::size_t i = 0;
     while (i < written.size()) {
-        const std::size_t length = i + 2 < written.size() ? PacketLength(written[i + 2].byte) : 3;
+        const std::size_t length = i + 2 < written.size() ? LengthOf(written[i + 2].byte) : 3;
         std::vector<uint8_t> packet;
         for (std::size_t j = i; j < written.size() && j < i + length; ++j) {
             packet.push_back(written[j].byte);

@@ -1,20 +1,9 @@
 #include "packetframer.h"
 
+#include "packetlength.h"
+
 namespace {
 constexpr uint8_t Lead = 0xFF;
-}
-
-int PacketFramer::PacketLength(uint8_t kind) {
-    switch (kind) {
-        case 2:
-            return 5;
-        case 3:
-            return 7;
-        case 4:
-            return 8;
-        default:
-            return 0;
-    }
 }
 
 bool PacketFramer::Take(uint8_t byte, int64_t nowUs) {

@@ -13,9 +13,6 @@ public:
     // head of the next packet. The desk sends a byte every 10 ms.
     static constexpr int64_t FrameTimeoutUs = 1'000'000;
 
-    // Length of a packet of this kind, 0 for an unknown kind.
-    static int PacketLength(uint8_t kind);
-
     // Takes one byte received at nowUs; true when it completed a packet, which Packet() then
     // holds until the next call.
     bool Take(uint8_t byte, int64_t nowUs);
