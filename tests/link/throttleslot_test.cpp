@@ -37,46 +37,18 @@ TEST_P(LocoCommand, BuildsTheSevenBytes) {
     EXPECT_EQ(packet, c.packet);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Vectors, LocoCommand,
-    testing::Values(
-        LocoCase{"Slot2ForwardLightStep5",
-                 2,
-                 3,
-                 5,
-                 1,
-                 1,
-                 0x75,
-                 {0xFF, 0xFF, 0x03, 0x02, 0x03, 0x75, 0x00}},
-        LocoCase{"Slot0ReverseDarkStop",
-                 0,
-                 98,
-                 0,
-                 0,
-                 0,
-                 0x40,
-                 {0xFF, 0xFF, 0x03, 0x00, 0x62, 0x40, 0x00}},
-        LocoCase{
-            "StopForwardLightOn", 1, 7, 0, 1, 1, 0x70, {0xFF, 0xFF, 0x03, 0x01, 0x07, 0x70, 0x00}},
-        LocoCase{"FullSpeedReverseLightOff",
-                 7,
-                 99,
-                 14,
-                 0,
-                 0,
-                 0x4E,
-                 {0xFF, 0xFF, 0x03, 0x07, 0x63, 0x4E, 0x00}},
-        LocoCase{"EmptySlotKeepsAddress255",
-                 4,
-                 255,
-                 0,
-                 1,
-                 1,
-                 0x70,
-                 {0xFF, 0xFF, 0x03, 0x04, 0xFF, 0x70, 0x00}},
-        LocoCase{
-            "HighestSlotNumber9", 9, 3, 5, 1, 1, 0x75, {0xFF, 0xFF, 0x03, 0x09, 0x03, 0x75, 0x00}}),
+// One case a row, as the table it is.
+// clang-format off
+// name, slot number, address, speed step, direction, headlight, speed byte, packet
+INSTANTIATE_TEST_SUITE_P(Vectors, LocoCommand, testing::Values(
+    LocoCase{"Slot2ForwardLightStep5",   2,   3,  5, 1, 1, 0x75, {0xFF, 0xFF, 0x03, 0x02, 0x03, 0x75, 0x00}},
+    LocoCase{"Slot0ReverseDarkStop",     0,  98,  0, 0, 0, 0x40, {0xFF, 0xFF, 0x03, 0x00, 0x62, 0x40, 0x00}},
+    LocoCase{"StopForwardLightOn",       1,   7,  0, 1, 1, 0x70, {0xFF, 0xFF, 0x03, 0x01, 0x07, 0x70, 0x00}},
+    LocoCase{"FullSpeedReverseLightOff", 7,  99, 14, 0, 0, 0x4E, {0xFF, 0xFF, 0x03, 0x07, 0x63, 0x4E, 0x00}},
+    LocoCase{"EmptySlotKeepsAddress255", 4, 255,  0, 1, 1, 0x70, {0xFF, 0xFF, 0x03, 0x04, 0xFF, 0x70, 0x00}},
+    LocoCase{"HighestSlotNumber9",       9,   3,  5, 1, 1, 0x75, {0xFF, 0xFF, 0x03, 0x09, 0x03, 0x75, 0x00}}),
     [](const testing::TestParamInfo<LocoCase>& param) { return param.param.name; });
+// clang-format on
 
 TEST(LocoCommandRefusal, SlotNumberOutside0To9WritesNothing) {
     ThrottleSlot slot;
