@@ -8,6 +8,7 @@
 #include "desktemplate.h"
 #include "mainframe.h"
 #include "programfolder.h"
+#include "programmingdlg.h"
 #include "splashdlg.h"
 
 namespace {
@@ -65,13 +66,21 @@ void CMovenaApp::OnCommand(int id) {
             OnAppAbout(docTemplate_ ? docTemplate_->Frame() : nullptr);
             break;
         case CommandId::LocoProgramming:
-            // The programming dialog comes with its own change; sending pauses around it.
-            SendEnabled = 0;
-            SendEnabled = 1;
+            OnLocoProgramming();
             break;
         default:
             break;
     }
+}
+
+void CMovenaApp::OnLocoProgramming() {
+    // The desk sends no loco packet between or during the programming packets.
+    SendEnabled = 0;
+    {
+        CProgrammingDlg dialog(*this, messages_);
+        dialog.exec();
+    }
+    SendEnabled = 1;
 }
 
 bool CMovenaApp::LocateProfile(const std::string& executablePath) {

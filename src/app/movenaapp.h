@@ -61,6 +61,8 @@ public:
     // Asks the station for its firmware version; the no-connection text when it does not answer.
     std::string QueryVersionText();
     void OnAppAbout(QWidget* parent);
+    // Runs the programming dialog with the desk's sending paused.
+    void OnLocoProgramming();
 
     CRs232Doc& SerialChannel() { return Channel; }
 
