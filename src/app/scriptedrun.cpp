@@ -2,10 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
@@ -96,8 +98,28 @@ void ScriptedRun::Run(const QString& action, const QString& argument) {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             dialog->accept();
         }
+    } else if (action == "fill" || action == "select" || action == "click") {
+        RunOnControl(action, argument);
     } else if (action == "close") {
         if (QWidget* window = mainWindow_()) window->close();
+    }
+}
+
+template <typename Control>
+Control* ScriptedRun::DialogControl(const QString& id) const {
+    QWidget* dialog = QApplication::activeModalWidget();
+    return dialog ? dialog->findChild<Control*>("control" + id) : nullptr;
+}
+
+void ScriptedRun::RunOnControl(const QString& action, const QString& argument) {
+    const QString id = argument.section(' ', 0, 0);
+    const QString rest = argument.section(' ', 1);
+    if (action == "fill") {
+        if (auto* field = DialogControl<QLineEdit>(id)) field->setText(rest);
+    } else if (action == "select") {
+        if (auto* list = DialogControl<QComboBox>(id)) list->setCurrentIndex(rest.toInt());
+    } else if (auto* button = DialogControl<QAbstractButton>(id)) {
+        button->click();
     }
 }
 
@@ -111,6 +133,11 @@ void ScriptedRun::Dump(const QString& file) {
                << "\"\n";
         for (const QLabel* label : window->findChildren<QLabel*>()) {
             if (label->isVisible()) stream << "  label \"" << label->text() << "\"\n";
+        }
+        for (const QLineEdit* field : window->findChildren<QLineEdit*>()) {
+            if (field->isVisible() && !field->objectName().isEmpty()) {
+                stream << "  edit " << field->objectName() << " \"" << field->text() << "\"\n";
+            }
         }
         for (const CTrainStatusBar* bar : window->findChildren<CTrainStatusBar*>()) {
             stream << "  status \"" << bar->StatusText() << "\"\n";

@@ -15,6 +15,9 @@ class QWidget;
 //   shot FILE      save a picture of the main window to FILE (PNG)
 //   stamp FILE     append the steady clock's milliseconds to FILE (to line up with other logs)
 //   accept         close the open dialog with OK
+//   fill ID TEXT   put TEXT into the edit field numbered ID of the open dialog
+//   select ID N    choose item N (from 0) of the combo box numbered ID of the open dialog
+//   click ID       press the button numbered ID of the open dialog
 //   close          close the main window
 // The times count from the moment the main window is up; a time written "start+N" counts from
 // the start of the program instead (to look at the splash screen). Without the variable
@@ -36,6 +39,10 @@ public:
 private:
     void Run(const QString& action, const QString& argument);
     void Dump(const QString& file);
+    void RunOnControl(const QString& action, const QString& argument);
+    // The control numbered id of the open dialog, by its name "control<id>".
+    template <typename Control>
+    Control* DialogControl(const QString& id) const;
 
     CommandRunner runCommand_;
     MainWindowFinder mainWindow_;
