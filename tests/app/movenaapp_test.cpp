@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <filesystem>
 #include <thread>
 
+#include "commandids.h"
 #include "manualtickclock.h"
 #include "pseudoterminal.h"
 #include "recordingmessagesink.h"
@@ -142,4 +146,24 @@ TEST_F(VersionQueryOverLine, AsksOverTheLineAndFormatsTheAnswer) {
 TEST_F(VersionQueryOverLine, NoAnswerWithinTheTimeKeepsTheNoConnectionText) {
     EXPECT_EQ(app.QueryVersionText(), " Keine Verbindung zu Velmora...");
     EXPECT_EQ(station.DrainMaster(), (std::vector<uint8_t>{0xFF, 0xFF, 0x02, 0x99, 0x99}));
+}
+
+TEST(LocoProgramming, TheDeskIsHeldBackWhileTheDialogRunsAndSendsAgainAfterwards) {
+    ManualTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    app.SendEnabled = 7;
+    int whileOpen = -1;
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        whileOpen = app.SendEnabled;
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            caption = dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    app.OnCommand(CommandId::LocoProgramming);
+    EXPECT_EQ(caption, "LOK Programmierung");
+    EXPECT_EQ(whileOpen, 0);
+    EXPECT_EQ(app.SendEnabled, 1);
 }
