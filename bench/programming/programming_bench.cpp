@@ -115,8 +115,8 @@ int MeasureReads(int repetitions) {
     std::string zeros;
 
     const Timing direct = TimeReads(repetitions, [&] {
-        return programmer.ReadCv(CDecoderProgrammer::DirectMode, 29, value, ones, zeros,
-                                 nullptr, nullptr) == 1 &&
+        return programmer.ReadCv(CDecoderProgrammer::DirectMode, 29, value, ones, zeros, nullptr,
+                                 nullptr) == 1 &&
                value == 6;
     });
     const Timing paged = TimeReads(repetitions, [&] {
@@ -131,10 +131,11 @@ int MeasureReads(int repetitions) {
     const auto report = [answer, repetitions](const char* what, int packets, Timing timing) {
         const double floor = packets * ProgrammingPacketBytes * MsPerByte;
         const double expected = floor + packets * answer;
-        std::printf("%-21s %2d packets, %d of %d reads right: median %.1f ms; wire floor %.0f "
-                    "ms, with answers %.1f ms; ratio %.3f\n",
-                    what, packets, timing.succeeded, repetitions, timing.medianMs, floor,
-                    expected, timing.medianMs / expected);
+        std::printf(
+            "%-21s %2d packets, %d of %d reads right: median %.1f ms; wire floor %.0f "
+            "ms, with answers %.1f ms; ratio %.3f\n",
+            what, packets, timing.succeeded, repetitions, timing.medianMs, floor, expected,
+            timing.medianMs / expected);
     };
     std::printf("station answer time per packet: median %.2f ms\n", answer);
     report("direct read of CV 29", 16, direct);
@@ -165,9 +166,10 @@ int MeasureDeskDuringScan() {
     for (const auto& packet : run.ReceivedPackets()) {
         if (packet.bytes.size() == 8 && packet.bytes[3] == 0x20) ++candidates;
     }
-    std::printf("desk processor time during a paged scan: %.2f%% of one core over %.1f s "
-                "(%d candidates sent before the end)\n",
-                100.0 * (cpuEnd - cpuStart) / wall, wall, candidates);
+    std::printf(
+        "desk processor time during a paged scan: %.2f%% of one core over %.1f s "
+        "(%d candidates sent before the end)\n",
+        100.0 * (cpuEnd - cpuStart) / wall, wall, candidates);
     return 0;
 }
 

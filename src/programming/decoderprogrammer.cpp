@@ -222,8 +222,7 @@ int CDecoderProgrammer::ScanSimple(int& value, ValueWindow* valueWindow, Progres
     const auto verify = [](uint8_t* buffer, int, int candidate) {
         return SimpleVerify(buffer, candidate);
     };
-    return Scan(SimpleFirstCandidate, SimpleLastCandidate, verify, 0, value, valueWindow,
-                progress);
+    return Scan(SimpleFirstCandidate, SimpleLastCandidate, verify, 0, value, valueWindow, progress);
 }
 
 int CDecoderProgrammer::Scan(int first, int last, int (*verify)(uint8_t*, int, int), int cv,

@@ -58,8 +58,7 @@ int LowByte(uint32_t number) { return static_cast<int>(number & 0xFF); }
 QString ControlName(int id) { return QString("control%1").arg(id); }
 }  // namespace
 
-CProgrammingDlg::CProgrammingDlg(CommandStationLink& link, MessageSink& messages,
-                                 QWidget* parent)
+CProgrammingDlg::CProgrammingDlg(CommandStationLink& link, MessageSink& messages, QWidget* parent)
     : QDialog(parent), messages_(messages), programmer_(link, escape_) {
     setWindowTitle(QString::fromUtf8(Caption));
     setObjectName("ProgrammingDialog");
@@ -142,9 +141,7 @@ void CProgrammingDlg::CreateControls() {
     connect(closeButton_, &QPushButton::clicked, this, [this] { accept(); });
 }
 
-QWidget* CProgrammingDlg::Control(int id) const {
-    return findChild<QWidget*>(ControlName(id));
-}
+QWidget* CProgrammingDlg::Control(int id) const { return findChild<QWidget*>(ControlName(id)); }
 
 int CProgrammingDlg::ProgrammingMode() const {
     const int index = modeList_->currentIndex();

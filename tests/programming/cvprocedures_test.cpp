@@ -90,10 +90,9 @@ TEST_F(CvProcedures, PagedScanShowsEachCandidateAndStopsAtThePositiveOne) {
 
     EXPECT_EQ(value, 3);
     EXPECT_EQ(window.texts, (std::vector<std::string>{"0 ?", "1 ?", "2 ?", "3 ?", "3"}));
-    EXPECT_EQ(track.packets, (std::vector<Bytes>{Build(P::PagedVerify, 1, 0),
-                                                 Build(P::PagedVerify, 1, 1),
-                                                 Build(P::PagedVerify, 1, 2),
-                                                 Build(P::PagedVerify, 1, 3)}));
+    EXPECT_EQ(track.packets,
+              (std::vector<Bytes>{Build(P::PagedVerify, 1, 0), Build(P::PagedVerify, 1, 1),
+                                  Build(P::PagedVerify, 1, 2), Build(P::PagedVerify, 1, 3)}));
     EXPECT_EQ(progress.maximum, 255);
     EXPECT_EQ(progress.steps, 4);
     EXPECT_EQ(progress.position, 0);
@@ -142,8 +141,8 @@ TEST_F(CvProcedures, WriteModesBuildTheirPacketFromTheLowBytes) {
                           Case{P::AddressOnlyMode, {Build(P::PagedWrite, 1, 44)}, 1},
                           Case{P::RegisterMode, {Build(P::PagedWrite, 29, 44)}, 1},
                           Case{P::PagedMode, {Build(P::PagedWrite, 29, 44)}, 1},
-                          Case{P::SimpleMode, {Simple(P::SimpleWrite, 44)}, 1},
-                          Case{0, {}, 0}, Case{10, {}, 0}, Case{-11, {}, 0}}) {
+                          Case{P::SimpleMode, {Simple(P::SimpleWrite, 44)}, 1}, Case{0, {}, 0},
+                          Case{10, {}, 0}, Case{-11, {}, 0}}) {
         track.packets.clear();
         EXPECT_EQ(programmer.WriteCv(c.mode, 285, 300), c.result) << "mode " << c.mode;
         EXPECT_EQ(track.packets, c.packets) << "mode " << c.mode;
@@ -218,11 +217,10 @@ TEST_F(CvProcedures, DirectReadFailingAtBitThreeKeepsTheBitsDecidedAndUnknownPat
         Bytes bitThreeZero;
         std::size_t packets;
     };
-    for (const Case& c : {Case{"no answer", {}, Negative, 7},
-                          Case{"refused", {'?'}, Negative, 7},
-                          Case{"no result byte", {'!'}, Negative, 7},
-                          Case{"both positive", Positive, Positive, 8},
-                          Case{"both negative", Negative, Negative, 8}}) {
+    for (const Case& c :
+         {Case{"no answer", {}, Negative, 7}, Case{"refused", {'?'}, Negative, 7},
+          Case{"no result byte", {'!'}, Negative, 7}, Case{"both positive", Positive, Positive, 8},
+          Case{"both negative", Negative, Negative, 8}}) {
         AnswerWith([&c](const Bytes& packet) {
             const int bit = packet[6] & 7;
             const int asked = (packet[6] >> 3) & 1;

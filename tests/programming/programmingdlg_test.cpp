@@ -66,7 +66,9 @@ protected:
 
     QLineEdit* Field(int id) { return qobject_cast<QLineEdit*>(dialog.Control(id)); }
     QPushButton* Button(int id) { return qobject_cast<QPushButton*>(dialog.Control(id)); }
-    QComboBox* ModeList() { return qobject_cast<QComboBox*>(dialog.Control(CProgrammingDlg::ModeListId)); }
+    QComboBox* ModeList() {
+        return qobject_cast<QComboBox*>(dialog.Control(CProgrammingDlg::ModeListId));
+    }
     QProgressBar* Progress() {
         return qobject_cast<QProgressBar*>(dialog.Control(CProgrammingDlg::ProgressId));
     }
@@ -104,9 +106,9 @@ TEST_F(ProgrammingDialog, OpensInDirectModeWithCvOneValueZeroAndEmptyResults) {
     EXPECT_EQ(dialog.windowTitle(), "LOK Programmierung");
     QStringList modes;
     for (int i = 0; i < ModeList()->count(); ++i) modes << ModeList()->itemText(i);
-    EXPECT_EQ(modes, (QStringList{"Direct Addressing Mode", "Address Only Mode",
-                                  "Physical Register Mode", "Paged Addressing Mode",
-                                  "Simple Rocco/Lenz Mode"}));
+    EXPECT_EQ(modes,
+              (QStringList{"Direct Addressing Mode", "Address Only Mode", "Physical Register Mode",
+                           "Paged Addressing Mode", "Simple Rocco/Lenz Mode"}));
     EXPECT_EQ(ModeList()->currentText(), "Direct Addressing Mode");
     EXPECT_EQ(dialog.ProgrammingMode(), P::DirectMode);
     EXPECT_EQ(Field(CProgrammingDlg::CvNumberId)->text(), "1");
