@@ -144,7 +144,9 @@ int MeasureReads(int repetitions) {
 }
 
 // The real desk: the programming dialog scans CV 1 in paged mode up to 255 (256 packets, some
-// 22 s); the desk's processor time is taken over 12 s in the middle of the scan.
+// 23 s). The desk's processor time is sampled every half second and taken over the samples
+// that lie within the scan, as the simulator's log shows it (a scan on a busy machine may end
+// early when an answer misses its time-out).
 int MeasureDeskDuringScan() {
     DeskRun run;
     const std::string device = run.StartSimulator({"--cv", "1=255"});
@@ -152,24 +154,49 @@ int MeasureDeskDuringScan() {
     run.WriteProfile("[System]\nCommDevice=" + device + "\n");
     run.StartDesk("1000 command 32779;1300 select 1030 3;1400 click 1034");
 
-    std::this_thread::sleep_for(8s);  // splash, start-up, the scan under way
+    struct Sample {
+        double steadyMs;
+        double cpuSeconds;
+    };
+    std::vector<Sample> samples;
+    const auto steadyMs = [] {
+        return std::chrono::duration<double, std::milli>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
     const pid_t pid = run.Desk().Pid();
-    const double cpuStart = ProcessCpuSeconds(pid);
-    const auto wallStart = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(12s);
-    const double cpuEnd = ProcessCpuSeconds(pid);
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    for (int i = 0; i < 64; ++i) {  // 32 s: start-up and the whole scan
+        samples.push_back({steadyMs(), ProcessCpuSeconds(pid)});
+        std::this_thread::sleep_for(500ms);
+    }
     run.TerminateDesk();
 
-    int candidates = 0;
+    std::vector<double> scanTimes;
     for (const auto& packet : run.ReceivedPackets()) {
-        if (packet.bytes.size() == 8 && packet.bytes[3] == 0x20) ++candidates;
+        if (packet.bytes.size() == 8 && packet.bytes[3] == 0x20) {
+            scanTimes.push_back(packet.ms + run.SimulatorStartMs());
+        }
     }
+    if (scanTimes.size() < 2) {
+        std::fprintf(stderr, "the scan did not run\n");
+        return 1;
+    }
+    const Sample* first = nullptr;
+    const Sample* last = nullptr;
+    for (const Sample& sample : samples) {
+        if (sample.steadyMs < scanTimes.front() || sample.steadyMs > scanTimes.back()) continue;
+        if (first == nullptr) first = &sample;
+        last = &sample;
+    }
+    if (first == nullptr || first == last) {
+        std::fprintf(stderr, "the scan was too short to measure\n");
+        return 1;
+    }
+    const double wall = (last->steadyMs - first->steadyMs) / 1000.0;
     std::printf(
         "desk processor time during a paged scan: %.2f%% of one core over %.1f s "
-        "(%d candidates sent before the end)\n",
-        100.0 * (cpuEnd - cpuStart) / wall, wall, candidates);
+        "(%zu candidates sent)\n",
+        100.0 * (last->cpuSeconds - first->cpuSeconds) / wall, wall, scanTimes.size());
     return 0;
 }
 
