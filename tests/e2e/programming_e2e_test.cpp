@@ -51,7 +51,7 @@ TEST(ProgrammingDialogRun, WritesTheLowBytesReadsCv29AndHoldsTheDeskBack) {
     const std::string dump = run.DumpPath().string();
     run.StartDesk("1500 stamp " + stamp + ";1500 command 32779;1800 fill 1031 257;" +
                   "1800 fill 1032 300;1900 click 1033;2400 fill 1031 29;2500 click 1034;" +
-                  "6500 dump " + dump + ";6600 accept;6600 stamp " + stamp + ";9500 close");
+                  "6500 dump " + dump + ";6500 stamp " + stamp + ";6600 accept;9500 close");
     ASSERT_TRUE(run.Desk().Wait(60s));
 
     const std::string shown = run.DumpText();
