@@ -97,8 +97,8 @@ void CLocoDefinitionsEditor::OnNext() {
 
 void CLocoDefinitionsEditor::OnNewLoco() {
     // No question: edits of the definition shown so far are dropped.
-    const std::optional<int> address = prompt_.AskNewAddress(doc_.DefinedAddresses.data(),
-                                                             doc_.DefinedCount);
+    const std::optional<int> address =
+        prompt_.AskNewAddress(doc_.DefinedAddresses.data(), doc_.DefinedCount);
     if (!address || doc_.AppendDefined(*address) == 0) return;
     position_ = doc_.DefinedCount - 1;
     ShowDefinition();

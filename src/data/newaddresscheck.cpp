@@ -6,8 +6,7 @@
 #include "definitionmessages.h"
 #include "messagesink.h"
 
-CNewAddressCheck::CNewAddressCheck(MessageSink& messages, const int32_t* defined,
-                                   int definedCount)
+CNewAddressCheck::CNewAddressCheck(MessageSink& messages, const int32_t* defined, int definedCount)
     : messages_(messages), defined_(defined), definedCount_(definedCount) {}
 
 bool CNewAddressCheck::OnOK(const std::string& fieldText, int& enteredAddress) {

@@ -46,7 +46,8 @@ struct Refusal {
     int beeps;
 };
 
-class NewAddressRefusal : public NewAddressDlgTest, public ::testing::WithParamInterface<Refusal> {};
+class NewAddressRefusal : public NewAddressDlgTest,
+                          public ::testing::WithParamInterface<Refusal> {};
 
 }  // namespace
 
@@ -65,11 +66,11 @@ TEST_P(NewAddressRefusal, ShowsItsMessagesInOrderAndStaysOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, NewAddressRefusal,
-    ::testing::Values(Refusal{"7", {Used}, 1}, Refusal{"99", {Range}, 1},
-                      Refusal{"0", {Range}, 1}, Refusal{"-3", {Range}, 1},
-                      Refusal{"", {Empty}, 1},
+    ::testing::Values(Refusal{"7", {Used}, 1}, Refusal{"99", {Range}, 1}, Refusal{"0", {Range}, 1},
+                      Refusal{"-3", {Range}, 1}, Refusal{"", {Empty}, 1},
                       // Not a number: the address keeps -1, so the range check follows.
-                      Refusal{"abc", {NotInteger, Range}, 1}, Refusal{"2 0", {NotInteger, Range}, 1},
+                      Refusal{"abc", {NotInteger, Range}, 1},
+                      Refusal{"2 0", {NotInteger, Range}, 1},
                       Refusal{"99999999999", {NotInteger, Range}, 1},
                       // Blanks only are not an empty field.
                       Refusal{"  ", {NotInteger, Range}, 1}));

@@ -117,8 +117,9 @@ TEST_F(SelectorRefillTest, RefillOffersTheCurrentRosterAndKeepsEveryPanelAsItWas
         clock.Advance(50);
         view->OnTimer(CThrottleDesk::PollTimerId);
     }
-    EXPECT_EQ(Sent(), (std::vector<Packet>{LocoPacket(0, 3, Base | Fwd | Lit),
-                                           LocoPacket(1, 7, Base | 6), LocoPacket(2, 15, Base | Fwd | Lit)}));
+    EXPECT_EQ(Sent(),
+              (std::vector<Packet>{LocoPacket(0, 3, Base | Fwd | Lit), LocoPacket(1, 7, Base | 6),
+                                   LocoPacket(2, 15, Base | Fwd | Lit)}));
 }
 
 // The selectors list by address, the roster's list is in the order of editing: a pick must take

@@ -65,9 +65,9 @@ TEST(LocoDefinitionsRun, AnAddedLocoIsPickedAtOnceAndSavedAtTheEnd) {
 
     const std::string stamp = " stamp " + run.StampPath().string();
     const std::string dump = " dump " + run.DumpPath().string();
-    std::string script = "1500 command 32777;1600" + stamp + ";1800 click 1026;2000 field 1008 20;" +
-                         "2100" + dump + ";2200 click 1;2400 field 1009 Testlok;" +
-                         "2500 field 1010 testlok";
+    std::string script = "1500 command 32777;1600" + stamp +
+                         ";1800 click 1026;2000 field 1008 20;" + "2100" + dump +
+                         ";2200 click 1;2400 field 1009 Testlok;" + "2500 field 1010 testlok";
     // km/h 12 for each step: 0, 12, 24, ... 168.
     for (int step = 0; step < 15; ++step) {
         const int control = step < 14 ? 1011 + step : 1029;
@@ -121,9 +121,10 @@ TEST(LocoDefinitionsRun, ADeletedLocoDrivesOnAndAPickDrivesExactlyThePickedLoco)
     const std::string stamp = " stamp " + run.StampPath().string();
     // Panel 2 runs loco 7 at step 2 in reverse; then 7 is deleted in the dialog, and "E 44",
     // third in the list the panels were set up with, is picked in panel 3.
-    const std::string script = "500 key 2;700 key Up;800 key Up;900 key Space;1500 command 32777;"
-                               "1700 click 1027;1900 click 1028;2100 click 1;2300 click 1;2500" +
-                               stamp + ";3000 pick 3 E 44;4000" + stamp;
+    const std::string script =
+        "500 key 2;700 key Up;800 key Up;900 key Space;1500 command 32777;"
+        "1700 click 1027;1900 click 1028;2100 click 1;2300 click 1;2500" +
+        stamp + ";3000 pick 3 E 44;4000" + stamp;
     RunUntilLastStamp(run, script, 2);
 
     const auto stamps = run.StampsInSimulatorTime();
