@@ -1,6 +1,7 @@
 #include "scriptedrun.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -8,12 +9,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
 
+#include "locoselector.h"
 #include "trainstatusbar.h"
 
 namespace {
@@ -98,28 +101,16 @@ void ScriptedRun::Run(const QString& action, const QString& argument) {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             dialog->accept();
         }
-    } else if (action == "fill" || action == "select" || action == "click") {
-        RunOnControl(action, argument);
+    } else if (action == "field") {
+        TypeIntoField(QApplication::activeModalWidget(), argument);
+    } else if (action == "click") {
+        ClickButton(QApplication::activeModalWidget(), argument.toInt());
+    } else if (action == "pick") {
+        PickLoco(argument);
+    } else if (action == "select") {
+        SelectItem(QApplication::activeModalWidget(), argument);
     } else if (action == "close") {
         if (QWidget* window = mainWindow_()) window->close();
-    }
-}
-
-template <typename Control>
-Control* ScriptedRun::DialogControl(const QString& id) const {
-    QWidget* dialog = QApplication::activeModalWidget();
-    return dialog ? dialog->findChild<Control*>("control" + id) : nullptr;
-}
-
-void ScriptedRun::RunOnControl(const QString& action, const QString& argument) {
-    const QString id = argument.section(' ', 0, 0);
-    const QString rest = argument.section(' ', 1);
-    if (action == "fill") {
-        if (auto* field = DialogControl<QLineEdit>(id)) field->setText(rest);
-    } else if (action == "select") {
-        if (auto* list = DialogControl<QComboBox>(id)) list->setCurrentIndex(rest.toInt());
-    } else if (auto* button = DialogControl<QAbstractButton>(id)) {
-        button->click();
     }
 }
 
@@ -145,5 +136,70 @@ void ScriptedRun::Dump(const QString& file) {
                 stream << "  slot " << slot + 1 << " \"" << bar->SlotPaneText(slot) << "\"\n";
             }
         }
+    }
+}
+
+void ScriptedRun::TypeIntoField(QWidget* dialog, const QString& argument) {
+    if (dialog == nullptr) return;
+    const int blank = argument.indexOf(' ');
+    const QString id = blank < 0 ? argument : argument.left(blank);
+    const QString text = blank < 0 ? QString() : argument.mid(blank + 1);
+    auto* field = dialog->findChild<QLineEdit*>("control" + id);
+    if (field == nullptr) return;
+    field->setFocus(Qt::OtherFocusReason);
+    // As typed: the field reports an edit, which setText would not.
+    field->selectAll();
+    field->insert(text);
+}
+
+void ScriptedRun::ClickButton(QWidget* dialog, int id) {
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        constexpr int OkId = 1, CancelId = 2;
+        QAbstractButton* button = id == OkId       ? box->button(QMessageBox::Ok)
+                                  : id == CancelId ? box->button(QMessageBox::Cancel)
+                                                   : nullptr;
+        if (button != nullptr) button->click();
+        return;
+    }
+    if (dialog == nullptr) return;
+    if (auto* button = dialog->findChild<QAbstractButton*>(QString("control%1").arg(id))) {
+        button->click();
+    }
+}
+
+void ScriptedRun::SelectItem(QWidget* dialog, const QString& argument) {
+    if (dialog == nullptr) return;
+    const QString id = argument.section(' ', 0, 0);
+    if (auto* list = dialog->findChild<QComboBox*>("control" + id)) {
+        list->setCurrentIndex(argument.section(' ', 1, 1).toInt());
+    }
+}
+
+void ScriptedRun::PickLoco(const QString& argument) {
+    QWidget* window = mainWindow_();
+    const int blank = argument.indexOf(' ');
+    if (window == nullptr || blank < 0) return;
+    const int panel = argument.left(blank).toInt();
+    const std::string name = argument.mid(blank + 1).toStdString();
+    constexpr int SelectorIdBase = 9001;
+    auto* selector =
+        window->findChild<CLocoSelector*>(QString("selector%1").arg(SelectorIdBase + panel - 1));
+    if (selector == nullptr) return;
+    int position = -1;
+    for (int p = 0; p < selector->LocoCount(); ++p) {
+        if (selector->LocoName(p) == name) position = p;
+    }
+    if (position < 0) return;
+    // Through the open list and its Return key, so the pick arrives as the operator's own.
+    selector->setFocus(Qt::OtherFocusReason);
+    selector->showPopup();
+    QAbstractItemView* list = selector->view();
+    list->setCurrentIndex(list->model()->index(position, 0));
+    // The open list takes Return as its shortcut; where it does not, as a key press.
+    QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(list, &shortcut);
+    if (list->isVisible()) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(list, &press);
     }
 }

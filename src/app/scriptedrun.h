@@ -15,9 +15,10 @@ class QWidget;
 //   shot FILE      save a picture of the main window to FILE (PNG)
 //   stamp FILE     append the steady clock's milliseconds to FILE (to line up with other logs)
 //   accept         close the open dialog with OK
-//   fill ID TEXT   put TEXT into the edit field numbered ID of the open dialog
-//   select ID N    choose item N (from 0) of the combo box numbered ID of the open dialog
-//   click ID       press the button numbered ID of the open dialog
+//   field N TEXT   type TEXT into control N of the open dialog, replacing what it holds
+//   click N        click button N of the open dialog; in a message box 1 is OK, 2 Cancel
+//   pick P NAME    pick the loco NAME in panel P's selector (1..8), as from its open list
+//   select N I     choose item I (from 0) of combo box N of the open dialog
 //   close          close the main window
 // The times count from the moment the main window is up; a time written "start+N" counts from
 // the start of the program instead (to look at the splash screen). Without the variable
@@ -39,10 +40,10 @@ public:
 private:
     void Run(const QString& action, const QString& argument);
     void Dump(const QString& file);
-    void RunOnControl(const QString& action, const QString& argument);
-    // The control numbered id of the open dialog, by its name "control<id>".
-    template <typename Control>
-    Control* DialogControl(const QString& id) const;
+    void TypeIntoField(QWidget* dialog, const QString& argument);
+    void ClickButton(QWidget* dialog, int id);
+    void PickLoco(const QString& argument);
+    void SelectItem(QWidget* dialog, const QString& argument);
 
     CommandRunner runCommand_;
     MainWindowFinder mainWindow_;

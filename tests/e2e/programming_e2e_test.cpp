@@ -49,8 +49,8 @@ TEST(ProgrammingDialogRun, WritesTheLowBytesReadsCv29AndHoldsTheDeskBack) {
     run.WriteProfile(ProfileFor(device));
     const std::string stamp = run.StampPath().string();
     const std::string dump = run.DumpPath().string();
-    run.StartDesk("1500 stamp " + stamp + ";1500 command 32779;1800 fill 1031 257;" +
-                  "1800 fill 1032 300;1900 click 1033;2400 fill 1031 29;2500 click 1034;" +
+    run.StartDesk("1500 stamp " + stamp + ";1500 command 32779;1800 field 1031 257;" +
+                  "1800 field 1032 300;1900 click 1033;2400 field 1031 29;2500 click 1034;" +
                   "6500 dump " + dump + ";6500 stamp " + stamp + ";6600 accept;9500 close");
     ASSERT_TRUE(run.Desk().Wait(60s));
 
