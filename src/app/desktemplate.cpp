@@ -4,7 +4,10 @@
 #include <QFileDialog>
 #include <fstream>
 
+#include "analoginputsdlg.h"
 #include "commandids.h"
+#include "gameportinputsdlg.h"
+#include "handcontrollerset.h"
 #include "mainframe.h"
 #include "movenaapp.h"
 #include "movenadoc.h"
@@ -25,7 +28,8 @@ CDeskTemplate::~CDeskTemplate() {
 void CDeskTemplate::CreateDocumentAndWindow() {
     doc_ = std::make_unique<CMovenaDoc>(app_.AppProfile());
     frame_ = std::make_unique<CMainFrame>(messages_);
-    // No hand controllers yet: the desk runs from keyboard, mouse and sliders.
+    HandControllerSet* controllers = app_.Controllers;
+    if (controllers) controllers->Configure(app_.AppProfile(), app_.ProgramFolder);
     const DeskServices services{.Doc = *doc_,
                                 .Settings = app_.AppProfile(),
                                 .Link = app_,
@@ -33,8 +37,8 @@ void CDeskTemplate::CreateDocumentAndWindow() {
                                 .Clock = clock_,
                                 .Messages = messages_,
                                 .Status = *frame_,
-                                .Gameport = nullptr,
-                                .IoCard = nullptr,
+                                .Gameport = controllers ? &controllers->Gameport() : nullptr,
+                                .IoCard = controllers ? &controllers->IoCard() : nullptr,
                                 .Timers = nullptr,
                                 .ImagesFolder = app_.ImagesFolder};
     view_ = new CTrainView(services, frame_.get());
@@ -47,7 +51,8 @@ void CDeskTemplate::CreateDocumentAndWindow() {
 }
 
 void CDeskTemplate::OnFileNew() {
-    if (!doc_) {
+    const bool first = !doc_;
+    if (first) {
         CreateDocumentAndWindow();
         doc_->OnNewDocument();
         frame_->show();
@@ -55,6 +60,10 @@ void CDeskTemplate::OnFileNew() {
         doc_->OnNewDocument();
     }
     view_->OnInitialUpdate();
+    // After the desk has read the card's settings, so the ports asked for are the right ones.
+    if (first && app_.Controllers) {
+        app_.Controllers->ReportUnreachableCard(app_.AppProfile(), messages_);
+    }
     frame_->SetCommandChecked(CommandId::JoystickControl, view_->JoystickControlChecked());
 }
 
@@ -109,6 +118,22 @@ void CDeskTemplate::OnCommand(int id) {
             // The definitions dialog comes with its own change; sending pauses around it already.
             doc_->OnLocoSettings(app_.SendEnabled, [] {});
             break;
+        case CommandId::GameportMonitor:
+            if (app_.Controllers) {
+                RunWithoutSending([this] {
+                    CGameportInputsDlg dialog(app_.Controllers->Gameport(), frame_.get());
+                    dialog.exec();
+                });
+            }
+            break;
+        case CommandId::IoCardMonitor:
+            if (app_.Controllers) {
+                RunWithoutSending([this] {
+                    CAnalogInputsDlg dialog(app_.Controllers->IoCard(), frame_.get());
+                    dialog.exec();
+                });
+            }
+            break;
         case CommandId::JoystickControl:
             view_->OnJoystickControl();
             frame_->SetCommandChecked(CommandId::JoystickControl, view_->JoystickControlChecked());
@@ -117,4 +142,11 @@ void CDeskTemplate::OnCommand(int id) {
             if (OnAppCommand) OnAppCommand(id);
             break;
     }
+}
+
+void CDeskTemplate::RunWithoutSending(const std::function<void()>& runDialog) {
+    // The desk keeps polling and merging while the dialog runs, but sends nothing.
+    app_.SendEnabled = 0;
+    runDialog();
+    app_.SendEnabled = 1;
 }

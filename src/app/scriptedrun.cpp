@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
@@ -111,6 +112,11 @@ void ScriptedRun::Dump(const QString& file) {
                << "\"\n";
         for (const QLabel* label : window->findChildren<QLabel*>()) {
             if (label->isVisible()) stream << "  label \"" << label->text() << "\"\n";
+        }
+        for (const QLineEdit* field : window->findChildren<QLineEdit*>()) {
+            if (field->isVisible()) {
+                stream << "  field " << field->objectName() << " \"" << field->text() << "\"\n";
+            }
         }
         for (const CTrainStatusBar* bar : window->findChildren<CTrainStatusBar*>()) {
             stream << "  status \"" << bar->StatusText() << "\"\n";
