@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "joystickread.h"
 #include "profile.h"
@@ -39,15 +41,13 @@ CGameportInput::CGameportInput(JoystickRead& joysticks) : joysticks_(joysticks) 
 }
 
 void CGameportInput::LoadCalibration() {
+    auto read = [this](const char* keyFormat, int axis, int defaultValue) {
+        if (profile_ == nullptr) return defaultValue;
+        return profile_->GetProfileInt(GameportSection, KeyName(keyFormat, axis), defaultValue);
+    };
     for (int axis = 0; axis < AxisCount; ++axis) {
-        upperEnd_[axis] = profile_ ? profile_->GetProfileInt(GameportSection,
-                                                             KeyName(UpperEndKeyFormat, axis),
-                                                             DefaultUpperEnd)
-                                   : DefaultUpperEnd;
-        lowerEnd_[axis] = profile_ ? profile_->GetProfileInt(GameportSection,
-                                                             KeyName(LowerEndKeyFormat, axis),
-                                                             DefaultLowerEnd)
-                                   : DefaultLowerEnd;
+        upperEnd_[axis] = read(UpperEndKeyFormat, axis, DefaultUpperEnd);
+        lowerEnd_[axis] = read(LowerEndKeyFormat, axis, DefaultLowerEnd);
     }
 }
 
