@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "analoginputsdlg.h"
 #include "fakejoysticks.h"
@@ -49,7 +50,29 @@ struct CardMonitor {
     SimulatedIoCard simulated{card};
 };
 
+// The refresh timer of a dialog: its interval while armed, 0 when nothing is pending.
+int PendingRefreshMs(const QDialog& dialog) {
+    const auto timers = dialog.findChildren<QTimer*>();
+    for (const QTimer* timer : timers) {
+        if (timer->isActive() && timer->isSingleShot()) return timer->interval();
+    }
+    return 0;
+}
+
 }  // namespace
+
+TEST(MonitorTimers, FirstRefreshAfterHalfASecondThenEveryTenthForTheGameport) {
+    GameportMonitor monitor;
+    EXPECT_EQ(PendingRefreshMs(monitor.dialog), 500);
+    monitor.Refresh();
+    EXPECT_EQ(PendingRefreshMs(monitor.dialog), 100);
+
+    CardMonitor card;
+    CAnalogInputsDlg dialog(card.card);
+    EXPECT_EQ(PendingRefreshMs(dialog), 100);
+    card.Refresh(dialog);
+    EXPECT_EQ(PendingRefreshMs(dialog), 100);
+}
 
 TEST(GameportMonitor, ShowsCentredStepsAndCalibrationOfEachAxis) {
     GameportMonitor monitor;
