@@ -126,8 +126,8 @@ void ScriptedRun::Dump(const QString& file) {
             if (label->isVisible()) stream << "  label \"" << label->text() << "\"\n";
         }
         for (const QLineEdit* field : window->findChildren<QLineEdit*>()) {
-            if (field->isVisible() && !field->objectName().isEmpty()) {
-                stream << "  edit " << field->objectName() << " \"" << field->text() << "\"\n";
+            if (field->isVisible()) {
+                stream << "  field " << field->objectName() << " \"" << field->text() << "\"\n";
             }
         }
         for (const CTrainStatusBar* bar : window->findChildren<CTrainStatusBar*>()) {

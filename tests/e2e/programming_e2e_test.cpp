@@ -34,7 +34,7 @@ std::vector<ReceivedPacket> Between(const std::vector<ReceivedPacket>& packets, 
 }
 
 bool Shows(const std::string& dump, int control, const std::string& text) {
-    return dump.find("edit control" + std::to_string(control) + " \"" + text + "\"") !=
+    return dump.find("field control" + std::to_string(control) + " \"" + text + "\"") !=
            std::string::npos;
 }
 
