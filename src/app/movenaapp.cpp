@@ -6,6 +6,7 @@
 #include "aboutdlg.h"
 #include "commandids.h"
 #include "desktemplate.h"
+#include "firststarthint.h"
 #include "mainframe.h"
 #include "programfolder.h"
 #include "splashdlg.h"
@@ -13,6 +14,8 @@
 namespace {
 const uint8_t VersionQuery[] = {0xFF, 0xFF, 0x02, 0x99, 0x99};
 constexpr uint32_t VersionTimeoutMs = 100;
+// Names another folder for the loco pictures; empty keeps "images/" beside the profile.
+constexpr const char* ImagesFolderKey = "ImagesFolder";
 }  // namespace
 
 std::string FormatVersionText(uint8_t version) {
@@ -38,9 +41,9 @@ int CMovenaApp::InitInstance(const std::string& executablePath,
     qApp->setStyleSheet(
         "QDialog, QMessageBox { background-color: rgb(192, 192, 192); color: black; }");
     if (!LocateProfile(executablePath)) {
-        const std::string text = std::string("Der Ordner des Programms ist nicht zu ermitteln ") +
-                                 "oder zu lang für das Profil " + ProfileName +
-                                 ". Movena läuft mit Standardeinstellungen und speichert nichts.";
+        const std::string text = std::string("Der Ordner für das Profil ") + ProfileName +
+                                 " ist nicht zu ermitteln oder zu lang. Movena läuft mit " +
+                                 "Standardeinstellungen und speichert nichts.";
         messages_.ShowMessage(text, "Movena Fehler", MessageIcon::Error, MessageButtons::Ok);
     }
     docTemplate_ = std::make_unique<CDeskTemplate>(*this, clock_, messages_);
@@ -56,6 +59,10 @@ int CMovenaApp::InitInstance(const std::string& executablePath,
                      [this] { docTemplate_->CloseDocument(); });
     if (mainWindowShown) mainWindowShown();
     OpenLink();
+    if (profileWasMissing_) {
+        messages_.ShowMessage(FirstStartHint(ProfilePath(), Channel.PortName()),
+                              FirstStartHintTitle, MessageIcon::Information, MessageButtons::Ok);
+    }
     return 1;
 }
 
@@ -75,19 +82,28 @@ void CMovenaApp::OnCommand(int id) {
 }
 
 bool CMovenaApp::LocateProfile(const std::string& executablePath) {
+    return LocateProfile(executablePath, ProfileSurroundings::OfThisProcess());
+}
+
+bool CMovenaApp::LocateProfile(const std::string& executablePath,
+                               const ProfileSurroundings& surroundings) {
     const std::string folder = FolderOfPath(executablePath);
-    const std::string path = folder + ProfileName;
+    const ProfileLocation location = ChooseProfileLocation(folder, ProfileName, surroundings);
     // The path and its terminator must fit the buffer; a longer one is refused, not cut short,
     // so the program never reads or writes some other file.
-    if (folder.empty() || path.size() + 1 > MaxPath) {
+    if (location.profilePath.empty() || location.profilePath.size() + 1 > MaxPath) {
         ProgramFolder.clear();
         ImagesFolder.clear();
         profile_ = std::make_unique<Profile>(std::string());
+        profileWasMissing_ = false;
         return false;
     }
+    // The configuration folder may not exist yet; if it cannot be made, the first write says so.
+    if (!location.nextToProgram) MakePrivateFolder(location.folder);
     ProgramFolder = folder;
-    ImagesFolder = folder + "images/";
-    profile_ = std::make_unique<Profile>(path);
+    profile_ = std::make_unique<Profile>(location.profilePath);
+    profileWasMissing_ = !surroundings.fileExists(location.profilePath);
+    ImagesFolder = ImagesFolderFor(location, GetProfileString("System", ImagesFolderKey, ""));
     return true;
 }
 
