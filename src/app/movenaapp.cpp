@@ -58,12 +58,19 @@ int CMovenaApp::InitInstance(const std::string& executablePath,
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, docTemplate_->Frame(),
                      [this] { docTemplate_->CloseDocument(); });
     if (mainWindowShown) mainWindowShown();
+    if (profileWasMissing_) ShowFirstStartHint();
     OpenLink();
-    if (profileWasMissing_) {
-        messages_.ShowMessage(FirstStartHint(ProfilePath(), Channel.PortName()),
-                              FirstStartHintTitle, MessageIcon::Information, MessageButtons::Ok);
-    }
     return 1;
+}
+
+void CMovenaApp::ShowFirstStartHint() {
+    // Named as OpenLink will name it, before the port is tried, so that a failure that follows
+    // is already explained.
+    CRs232Doc port;
+    port.SetDevice(GetProfileString("System", "CommDevice", ""));
+    port.Configure(GetProfileInt("System", "CommNr", 1), 9600, 8, 'N', 1, 0);
+    messages_.ShowMessage(FirstStartHint(ProfilePath(), port.PortName()), FirstStartHintTitle,
+                          MessageIcon::Information, MessageButtons::Ok);
 }
 
 void CMovenaApp::OnCommand(int id) {

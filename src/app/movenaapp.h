@@ -71,6 +71,9 @@ public:
     CRs232Doc& SerialChannel() { return Channel; }
 
 private:
+    // Tells a first-time user where the profile goes and which port the desk will use.
+    void ShowFirstStartHint();
+
     TickClock& clock_;
     MessageSink& messages_;
     std::unique_ptr<Profile> profile_;
