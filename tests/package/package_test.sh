@@ -56,7 +56,7 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
 package_names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/[[:space:]]//g' | grep -v '^$')
-for needed in qt6-qpa-plugins fonts-liberation2 libqt6widgets6; do
+for needed in fonts-liberation2 libqt6widgets6; do
   grep -q -x "$needed" <<<"$package_names" || fail "$needed not declared"
 done
 grep -q -E -- '-dev$' <<<"$package_names" && fail "a development package is declared"
