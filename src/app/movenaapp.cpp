@@ -6,6 +6,7 @@
 #include "aboutdlg.h"
 #include "commandids.h"
 #include "desktemplate.h"
+#include "firststarthint.h"
 #include "mainframe.h"
 #include "programfolder.h"
 #include "programmingdlg.h"
@@ -14,6 +15,8 @@
 namespace {
 const uint8_t VersionQuery[] = {0xFF, 0xFF, 0x02, 0x99, 0x99};
 constexpr uint32_t VersionTimeoutMs = 100;
+// Names another folder for the loco pictures; empty keeps "images/" beside the profile.
+constexpr const char* ImagesFolderKey = "ImagesFolder";
 }  // namespace
 
 std::string FormatVersionText(uint8_t version) {
@@ -39,9 +42,9 @@ int CMovenaApp::InitInstance(const std::string& executablePath,
     qApp->setStyleSheet(
         "QDialog, QMessageBox { background-color: rgb(192, 192, 192); color: black; }");
     if (!LocateProfile(executablePath)) {
-        const std::string text = std::string("Der Ordner des Programms ist nicht zu ermitteln ") +
-                                 "oder zu lang für das Profil " + ProfileName +
-                                 ". Movena läuft mit Standardeinstellungen und speichert nichts.";
+        const std::string text = std::string("Der Ordner für das Profil ") + ProfileName +
+                                 " ist nicht zu ermitteln oder zu lang. Movena läuft mit " +
+                                 "Standardeinstellungen und speichert nichts.";
         messages_.ShowMessage(text, "Movena Fehler", MessageIcon::Error, MessageButtons::Ok);
     }
     docTemplate_ = std::make_unique<CDeskTemplate>(*this, clock_, messages_);
@@ -56,8 +59,19 @@ int CMovenaApp::InitInstance(const std::string& executablePath,
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, docTemplate_->Frame(),
                      [this] { docTemplate_->CloseDocument(); });
     if (mainWindowShown) mainWindowShown();
+    if (profileWasMissing_) ShowFirstStartHint();
     OpenLink();
     return 1;
+}
+
+void CMovenaApp::ShowFirstStartHint() {
+    // Named as OpenLink will name it, before the port is tried, so that a failure that follows
+    // is already explained.
+    CRs232Doc port;
+    port.SetDevice(GetProfileString("System", "CommDevice", ""));
+    port.Configure(GetProfileInt("System", "CommNr", 1), 9600, 8, 'N', 1, 0);
+    messages_.ShowMessage(FirstStartHint(ProfilePath(), port.PortName()), FirstStartHintTitle,
+                          MessageIcon::Information, MessageButtons::Ok);
 }
 
 void CMovenaApp::OnCommand(int id) {
@@ -84,19 +98,28 @@ void CMovenaApp::OnLocoProgramming() {
 }
 
 bool CMovenaApp::LocateProfile(const std::string& executablePath) {
+    return LocateProfile(executablePath, ProfileSurroundings::OfThisProcess());
+}
+
+bool CMovenaApp::LocateProfile(const std::string& executablePath,
+                               const ProfileSurroundings& surroundings) {
     const std::string folder = FolderOfPath(executablePath);
-    const std::string path = folder + ProfileName;
+    const ProfileLocation location = ChooseProfileLocation(folder, ProfileName, surroundings);
     // The path and its terminator must fit the buffer; a longer one is refused, not cut short,
     // so the program never reads or writes some other file.
-    if (folder.empty() || path.size() + 1 > MaxPath) {
+    if (location.profilePath.empty() || location.profilePath.size() + 1 > MaxPath) {
         ProgramFolder.clear();
         ImagesFolder.clear();
         profile_ = std::make_unique<Profile>(std::string());
+        profileWasMissing_ = false;
         return false;
     }
+    // The configuration folder may not exist yet; if it cannot be made, the first write says so.
+    if (!location.nextToProgram) MakePrivateFolder(location.folder);
     ProgramFolder = folder;
-    ImagesFolder = folder + "images/";
-    profile_ = std::make_unique<Profile>(path);
+    profile_ = std::make_unique<Profile>(location.profilePath);
+    profileWasMissing_ = !surroundings.fileExists(location.profilePath);
+    ImagesFolder = ImagesFolderFor(location, GetProfileString("System", ImagesFolderKey, ""));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "commandstationlink.h"
 #include "messagesink.h"
 #include "profile.h"
+#include "profilelocation.h"
 #include "rs232doc.h"
 
 class CDeskTemplate;
@@ -48,9 +49,14 @@ public:
     std::string ProgramFolder;
     std::string ImagesFolder;
 
-    // Sets the folders and the profile from the executable's path. A folder too long for the
-    // path buffer is refused: the program then runs on defaults and never writes a profile.
+    // Sets the folders and the profile from the executable's path: next to the program when that
+    // folder holds a profile or may be written, else in the user's configuration folder (see
+    // profilelocation.h). A path too long for the path buffer is refused: the program then runs
+    // on defaults and never writes a profile.
     bool LocateProfile(const std::string& executablePath);
+    bool LocateProfile(const std::string& executablePath, const ProfileSurroundings& surroundings);
+    // True when no profile existed at start-up: the first start of this user.
+    bool ProfileWasMissing() const { return profileWasMissing_; }
     const std::string& ProfilePath() const { return profile_->Path(); }
     Profile& AppProfile() { return *profile_; }
 
@@ -70,9 +76,13 @@ public:
     CRs232Doc& SerialChannel() { return Channel; }
 
 private:
+    // Tells a first-time user where the profile goes and which port the desk will use.
+    void ShowFirstStartHint();
+
     TickClock& clock_;
     MessageSink& messages_;
     std::unique_ptr<Profile> profile_;
+    bool profileWasMissing_ = false;
     std::unique_ptr<CDeskTemplate> docTemplate_;
 };
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "commandids.h"
+#include "firststarthint.h"
 #include "manualtickclock.h"
 #include "pseudoterminal.h"
 #include "recordingmessagesink.h"
@@ -25,16 +26,59 @@ void WriteProfileIn(const TempFolder& folder, const std::string& text) {
     WriteBytes(folder.File("Movena.ini"), text);
 }
 
+// A program folder the user may write to, wherever it lies.
+ProfileSurroundings WritableProgramFolder() {
+    ProfileSurroundings surroundings = ProfileSurroundings::OfThisProcess();
+    surroundings.folderWritable = [](const std::string&) { return true; };
+    return surroundings;
+}
+
+// An installed program: its folder may not be written and holds no profile.
+ProfileSurroundings InstalledWithConfigIn(const std::string& xdgConfigHome) {
+    ProfileSurroundings surroundings = ProfileSurroundings::OfThisProcess();
+    surroundings.folderWritable = [](const std::string&) { return false; };
+    surroundings.xdgConfigHome = xdgConfigHome;
+    return surroundings;
+}
+
 }  // namespace
 
 TEST(LocateProfile, EverythingLivesNextToTheProgram) {
     ManualTickClock clock;
     RecordingMessageSink messages;
     CMovenaApp app(clock, messages);
-    ASSERT_TRUE(app.LocateProfile("/opt/bahn/movena"));
+    ASSERT_TRUE(app.LocateProfile("/opt/bahn/movena", WritableProgramFolder()));
     EXPECT_EQ(app.ProgramFolder, "/opt/bahn/");
     EXPECT_EQ(app.ImagesFolder, "/opt/bahn/images/");
     EXPECT_EQ(app.ProfilePath(), "/opt/bahn/Movena.ini");
+}
+
+TEST(LocateProfile, AnInstalledProgramKeepsProfileAndPicturesInTheConfigFolder) {
+    TempFolder config;
+    ManualTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    ASSERT_TRUE(app.LocateProfile("/usr/bin/movena", InstalledWithConfigIn(config.Path())));
+    EXPECT_EQ(app.ProgramFolder, "/usr/bin/");
+    EXPECT_EQ(app.ProfilePath(), config.Path() + "/movena/Movena.ini");
+    EXPECT_EQ(app.ImagesFolder, config.Path() + "/movena/images/");
+    EXPECT_TRUE(app.ProfileWasMissing());
+    // The folder is there for the first write; the profile itself is not written at start.
+    EXPECT_TRUE(fs::is_directory(config.Path() + "/movena"));
+    EXPECT_FALSE(fs::exists(app.ProfilePath()));
+    EXPECT_TRUE(app.AppProfile().WriteProfileInt("System", "CommBaud", 9600));
+}
+
+TEST(LocateProfile, AnExistingProfileIsNoFirstStartAndMayNameThePicturesFolder) {
+    TempFolder folder;
+    WriteProfileIn(folder, "[System]\nImagesFolder=/srv/loks\n");
+    ManualTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    ASSERT_TRUE(app.LocateProfile(ProgramIn(folder)));
+    EXPECT_FALSE(app.ProfileWasMissing());
+    EXPECT_EQ(app.ProfilePath(), folder.File("Movena.ini"));
+    EXPECT_EQ(app.ImagesFolder, "/srv/loks/");
 }
 
 TEST(LocateProfile, APathThatDoesNotFitTheBufferIsRefusedNotCut) {
@@ -44,11 +88,11 @@ TEST(LocateProfile, APathThatDoesNotFitTheBufferIsRefusedNotCut) {
     // Folder + "Movena.ini" + terminator: 249 + 10 + 1 = 260 fits, one more does not.
     const std::string fits = "/" + std::string(247, 'a') + "/";
     ASSERT_EQ(fits.size(), 249u);
-    EXPECT_TRUE(app.LocateProfile(fits + "movena"));
+    EXPECT_TRUE(app.LocateProfile(fits + "movena", WritableProgramFolder()));
     EXPECT_EQ(app.ProfilePath().size(), 259u);
 
     const std::string tooLong = "/" + std::string(248, 'a') + "/";
-    EXPECT_FALSE(app.LocateProfile(tooLong + "movena"));
+    EXPECT_FALSE(app.LocateProfile(tooLong + "movena", WritableProgramFolder()));
     EXPECT_TRUE(app.ProfilePath().empty());
     EXPECT_TRUE(app.ProgramFolder.empty());
     // Without a profile every read gives its default.
@@ -99,6 +143,15 @@ TEST(OpenLink, ANamedDeviceIsNamedInTheMessage) {
     EXPECT_EQ(app.OpenLink(), 0);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Kann Schnittstelle " + device + ":nicht initialisieren\n");
+}
+
+TEST(FirstStartHint, NamesTheProfileTheDeviceAndHowToNameAnother) {
+    const std::string hint =
+        FirstStartHint("/home/x/.config/movena/Movena.ini", "/dev/ttyS0");
+    for (const char* part : {"/home/x/.config/movena/Movena.ini", "/dev/ttyS0", "CommDevice",
+                             "[System]"}) {
+        EXPECT_NE(hint.find(part), std::string::npos) << part << " missing in\n" << hint;
+    }
 }
 
 TEST(VersionText, HighAndLowNibbles) {
