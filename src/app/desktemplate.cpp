@@ -2,9 +2,11 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <fstream>
 
 #include "commandids.h"
+#include "layoutloader.h"
 #include "mainframe.h"
 #include "movenaapp.h"
 #include "movenadoc.h"
@@ -12,7 +14,11 @@
 
 namespace {
 const char* const ErrorTitle = "Movena Fehler";
-}
+// The document type names no extension of its own, so the dialog offers every file. ("*.*"
+// would hide the many Linux files without an extension.)
+const char* const OpenDialogTitle = "Open";
+const char* const OpenDialogFilter = "All Files (*)";
+}  // namespace
 
 CDeskTemplate::CDeskTemplate(CMovenaApp& app, TickClock& clock, MessageSink& messages)
     : app_(app), clock_(clock), messages_(messages) {}
@@ -24,6 +30,9 @@ CDeskTemplate::~CDeskTemplate() {
 
 void CDeskTemplate::CreateDocumentAndWindow() {
     doc_ = std::make_unique<CMovenaDoc>(app_.AppProfile());
+    doc_->LayoutLoader = [this](CMovenaDoc& doc, std::istream& file) {
+        return CLayoutLoader(messages_, &waitCursor_).Load(doc, file);
+    };
     frame_ = std::make_unique<CMainFrame>(messages_);
     // No hand controllers yet: the desk runs from keyboard, mouse and sliders.
     const DeskServices services{.Doc = *doc_,
@@ -54,24 +63,34 @@ void CDeskTemplate::OnFileNew() {
     } else {
         doc_->OnNewDocument();
     }
+    // A new document has no file; the grid stays as it is all the same.
+    frame_->ShowDocumentTitle(QString());
     view_->OnInitialUpdate();
     frame_->SetCommandChecked(CommandId::JoystickControl, view_->JoystickControlChecked());
 }
 
 void CDeskTemplate::OnFileOpen() {
-    const QString path = QFileDialog::getOpenFileName(frame_.get());
+    const QString path = QFileDialog::getOpenFileName(frame_.get(), OpenDialogTitle, QString(),
+                                                      OpenDialogFilter);
     if (!path.isEmpty()) OpenDocumentFile(path);
 }
 
 bool CDeskTemplate::OpenDocumentFile(const QString& path) {
-    std::ifstream file(path.toStdString(), std::ios::binary);
-    if (!file) {
-        messages_.ShowMessage("Die Datei " + path.toStdString() + " kann nicht geöffnet werden.",
+    // Only a plain file is read: a folder reads as garbage and a pipe could block the desk.
+    const QFileInfo info(path);
+    std::ifstream file;
+    if (info.isFile()) file.open(path.toStdString(), std::ios::binary);
+    if (!file.is_open()) {
+        messages_.ShowMessage("Die Datei " + path.toStdString() +
+                                  " kann nicht geöffnet werden. Gibt es sie, und darf Movena "
+                                  "sie lesen?",
                               ErrorTitle, MessageIcon::Error, MessageButtons::Ok);
         return false;
     }
-    doc_->Serialize(false, &file);
+    if (info.size() > 0) doc_->Serialize(false, &file);
+    // Mistakes inside the file do not fail the open: the document takes its name regardless.
     recentFiles_.Add(path.toStdString());
+    frame_->ShowDocumentTitle(info.fileName());
     view_->OnInitialUpdate();
     return true;
 }

@@ -14,6 +14,7 @@ class QWidget;
 //   dump FILE      append the visible windows' titles and texts to FILE
 //   shot FILE      save a picture of the main window to FILE (PNG)
 //   stamp FILE     append the steady clock's milliseconds to FILE (to line up with other logs)
+//   type TEXT      type the text into the focused field (a file name in the open dialog)
 //   accept         close the open dialog with OK
 //   close          close the main window
 // The times count from the moment the main window is up; a time written "start+N" counts from
