@@ -1,0 +1,68 @@
+// Profile files: the document reads its roster from the profile, writes it back at close, and
+// a second document reads the same roster from what was written. The profile file lives in
+// memory here: this file stands in for the two disk routines of the profile layer, so the
+// linker never takes the disk versions for this program.
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "fuzzentry.h"
+#include "movenadoc.h"
+#include "profile.h"
+#include "profiledocument.h"
+#include "profilefile.h"
+
+namespace {
+
+std::optional<std::string> memoryFile;
+const std::string MemoryPath = "memory/Movena.ini";
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+void ExpectSameRoster(const CMovenaDoc& a, const CMovenaDoc& b) {
+    Check(a.DefinedCount == b.DefinedCount);
+    for (int p = 0; p < a.DefinedCount; ++p) {
+        const int address = a.DefinedAddresses[p];
+        Check(address == b.DefinedAddresses[p]);
+        Check(a.Name[address] == b.Name[address]);
+        Check(a.Bitmap[address] == b.Bitmap[address]);
+        Check(a.Kmh[address] == b.Kmh[address]);
+    }
+    for (int i = 0; i < CMovenaDoc::SlotCount; ++i)
+        Check(a.Slots[i].Address == b.Slots[i].Address);
+}
+
+}  // namespace
+
+ProfileFileRead ReadProfileFile(const std::string& path, std::string& bytes) {
+    if (path != MemoryPath || !memoryFile) return ProfileFileRead::Missing;
+    bytes = *memoryFile;
+    return ProfileFileRead::Read;
+}
+
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+    if (path != MemoryPath) return false;
+    memoryFile = std::string(bytes);
+    return true;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // A document that is not touched gives back its bytes unchanged.
+    Check(ProfileDocument::Parse(bytes).Serialize() == bytes);
+
+    memoryFile = std::string(bytes);
+    Profile profile(MemoryPath);
+    CMovenaDoc loaded(profile);
+    Check(loaded.OnCloseDocument());
+    CMovenaDoc reloaded(profile);
+    ExpectSameRoster(loaded, reloaded);
+
+    // Closing again changes nothing more.
+    const std::string written = *memoryFile;
+    Check(reloaded.OnCloseDocument());
+    Check(*memoryFile == written);
+    return 0;
+}
