@@ -1,5 +1,6 @@
 #include "qtwaitcursor.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 QtWaitCursor::~QtWaitCursor() {
@@ -8,7 +9,7 @@ QtWaitCursor::~QtWaitCursor() {
 
 void QtWaitCursor::Show() {
     // The override cursors form a stack, so the cursor shown before comes back on Restore.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     ++shown_;
 }
 

@@ -75,7 +75,10 @@ int CScriptReader::Load(std::istream& file) {
 }
 
 bool CScriptReader::ReadLine() {
-    line_.fill(0);
+    // Cleared to zeros; past the last line's end the buffer is zero already, which keeps a
+    // file of many short lines (or zero bytes) from clearing the whole buffer for each.
+    std::fill_n(line_.begin(), lineUsed_ + 1, '\0');
+    lineUsed_ = 0;
     if (data_.empty()) return false;
     bool comment = false;
     int quotes = 0;
@@ -100,8 +103,10 @@ bool CScriptReader::ReadLine() {
             continue;
         }
         line_[length++] = c;  // at most LineBytes - 2 bytes stay, so the end fits
+        lineUsed_ = length;
     }
     line_[length] = '\0';
+    lineUsed_ = length;
     if (!comment && quotes % 2 != 0) ReportError(UnpairedQuotesText);
     return true;
 }
@@ -176,8 +181,10 @@ int32_t CScriptReader::ReadLong(int32_t min, int32_t max) {
         for (std::size_t i = hexadecimal ? 2 : 0; i < text.size(); ++i) {
             const char* found = std::strchr(valid, text[i]);
             if (found == nullptr) {
+                // 0 without a second box; the one caller whose range leaves 0 out gets min,
+                // so the result always lies in the range asked for.
                 ReportError(InvalidLongText);
-                return 0;
+                return max > min && (0 > max || 0 < min) ? min : 0;
             }
             // Only a leading minus sign means anything; one further on adds no digit.
             if (*found == '-') continue;

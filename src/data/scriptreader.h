@@ -53,7 +53,8 @@ public:
     // 1 when the next value is of the expected type; 0 otherwise, with the token empty.
     int NextToken(TokenType expected);
     // The next value as a number, decimal or "0x" hexadecimal. When max > min a value outside
-    // min..max is reported and min is returned.
+    // min..max is reported and min is returned, so the result always lies in min..max. A
+    // value that is no number reads as 0 (as min when 0 is outside the range).
     int32_t ReadLong(int32_t min, int32_t max);
     void ReportError(const char* text);
 
@@ -73,6 +74,7 @@ private:
     std::size_t position_ = 0;
     bool ended_ = false;  // a line was too long: no more records
     std::array<char, LineBytes> line_{};
+    std::size_t lineUsed_ = 0;  // bytes of line_ that may not be zero
     std::size_t column_ = 0;
     std::string token_;
     TokenType type_ = TokenNone;

@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         LongCase{"0x01", 0, 63, 1, {}}, LongCase{"0x1", 0, 63, 0, {InvalidLong}},
         LongCase{"abc", 0, 63, 0, {WrongType}}, LongCase{"\"7\"", 0, 63, 0, {WrongType}},
         LongCase{"1.5", 0, 63, 0, {InvalidLong}}, LongCase{"12a", 0, 63, 0, {InvalidLong}},
+        // No second box when 0 lies outside the range; the result stays inside it.
+        LongCase{"12a", 7, 63, 7, {InvalidLong}},
         LongCase{"1\"x\"", 0, 63, 0, {"Ungültiger Token"}}, LongCase{"", 0, 63, 0, {Missing}},
         LongCase{"", 7, 63, 7, {Missing, OutOfRange}},
         // Equal bounds check nothing.

@@ -11,6 +11,7 @@
 #include "profile.h"
 #include "profiledocument.h"
 #include "profilefile.h"
+#include "profiletext.h"
 
 namespace {
 
@@ -21,13 +22,22 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
+// A value as it comes back after a write: a line break inside it is written as a blank, and
+// blanks at its ends are not part of it.
+std::string Rewritten(const std::string& value) {
+    std::string text = value;
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    return std::string(TrimBlanks(text));
+}
+
 void ExpectSameRoster(const CMovenaDoc& a, const CMovenaDoc& b) {
     Check(a.DefinedCount == b.DefinedCount);
     for (int p = 0; p < a.DefinedCount; ++p) {
         const int address = a.DefinedAddresses[p];
         Check(address == b.DefinedAddresses[p]);
-        Check(a.Name[address] == b.Name[address]);
-        Check(a.Bitmap[address] == b.Bitmap[address]);
+        Check(Rewritten(a.Name[address]) == b.Name[address]);
+        Check(Rewritten(a.Bitmap[address]) == b.Bitmap[address]);
         Check(a.Kmh[address] == b.Kmh[address]);
     }
     for (int i = 0; i < CMovenaDoc::SlotCount; ++i)
