@@ -1,5 +1,6 @@
 #include "desktemplate.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,6 +19,24 @@ const char* const ErrorTitle = "Movena Fehler";
 // would hide the many Linux files without an extension.)
 const char* const OpenDialogTitle = "Open";
 const char* const OpenDialogFilter = "All Files (*)";
+
+// Passes the boxes on until the document is closed; after that nobody is left to answer them.
+class BoxesUntilClosed : public MessageSink {
+public:
+    BoxesUntilClosed(MessageSink& messages, const bool& closed)
+        : messages_(messages), closed_(closed) {}
+    MessageAnswer ShowMessage(const std::string& text, const std::string& title,
+                              MessageIcon icon, MessageButtons buttons) override {
+        return closed_ ? MessageAnswer::Ok : messages_.ShowMessage(text, title, icon, buttons);
+    }
+    void Beep() override {
+        if (!closed_) messages_.Beep();
+    }
+
+private:
+    MessageSink& messages_;
+    const bool& closed_;
+};
 }  // namespace
 
 CDeskTemplate::CDeskTemplate(CMovenaApp& app, TickClock& clock, MessageSink& messages)
@@ -31,7 +50,8 @@ CDeskTemplate::~CDeskTemplate() {
 void CDeskTemplate::CreateDocumentAndWindow() {
     doc_ = std::make_unique<CMovenaDoc>(app_.AppProfile());
     doc_->LayoutLoader = [this](CMovenaDoc& doc, std::istream& file) {
-        return CLayoutLoader(messages_, &waitCursor_).Load(doc, file);
+        BoxesUntilClosed messages(messages_, closed_);
+        return CLayoutLoader(messages, &waitCursor_).Load(doc, file);
     };
     frame_ = std::make_unique<CMainFrame>(messages_);
     // No hand controllers yet: the desk runs from keyboard, mouse and sliders.
@@ -70,9 +90,11 @@ void CDeskTemplate::OnFileNew() {
 }
 
 void CDeskTemplate::OnFileOpen() {
+    opening_ = true;
     const QString path = QFileDialog::getOpenFileName(frame_.get(), OpenDialogTitle, QString(),
                                                       OpenDialogFilter);
-    if (!path.isEmpty()) OpenDocumentFile(path);
+    if (!path.isEmpty() && !closed_) OpenDocumentFile(path);
+    opening_ = false;
 }
 
 bool CDeskTemplate::OpenDocumentFile(const QString& path) {
@@ -112,7 +134,15 @@ void CDeskTemplate::CloseDocument() {
 }
 
 bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == frame_.get() && event->type() == QEvent::Close) CloseDocument();
+    if (watched == frame_.get() && event->type() == QEvent::Close) {
+        CloseDocument();
+        // A shutdown signal closes the window while the open dialog or a box about the file
+        // may be up: that goes too, and the rest of the file is read without boxes, so the
+        // program can end.
+        if (opening_) {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

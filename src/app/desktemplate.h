@@ -56,4 +56,5 @@ private:
     CRecentFileList recentFiles_;
     QtWaitCursor waitCursor_;
     bool closed_ = false;
+    bool opening_ = false;  // the open command runs: its dialog or the file's boxes may be up
 };

@@ -100,3 +100,29 @@ TEST(DeskTemplate, AFileThatCannotBeOpenedChangesNothing) {
         EXPECT_EQ(run.desk.Doc()->Grid[3][4].Kind, 1);
     }
 }
+
+// A shutdown signal closes the main window while a box about the file is up: the rest of the
+// file is read without boxes, so nothing is left waiting for an answer.
+TEST(DeskTemplate, ClosingTheWindowDuringAnOpenEndsTheBoxes) {
+    TempFolder folder;
+    DeskUnderTest run(folder);
+    struct ClosingSink : RecordingMessageSink {
+        CMainFrame* frame = nullptr;
+        MessageAnswer ShowMessage(const std::string& text, const std::string& title,
+                                  MessageIcon icon, MessageButtons buttons) override {
+            if (frame != nullptr) frame->close();
+            return RecordingMessageSink::ShowMessage(text, title, icon, buttons);
+        }
+    };
+    const std::string layout = folder.File("kaputt.txt");
+    WriteBytes(layout, "ITEM=64,1,1,0,0,0\r\nITEM=65,2,1,0,0,0\r\nITEM=66,3,1,0,0,0\r\nITEM=7,4,1\r\n");
+    ClosingSink messages;
+    CDeskTemplate desk{run.app, run.clock, messages};
+    desk.OnFileNew();
+    messages.frame = desk.Frame();
+
+    EXPECT_TRUE(desk.OpenDocumentFile(QString::fromStdString(layout)));
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(desk.Doc()->Grid[7][4].Kind, 1);  // the file was still read to its end
+    EXPECT_NE(ReadBytes(folder.File("Movena.ini")).find("[LastSelection]"), std::string::npos);
+}
