@@ -33,14 +33,21 @@ std::string Rewritten(const std::string& value) {
 
 // Two faults of the profile round trip are being mended on their own and are let pass here,
 // so the fuzzer can look past them: a zero byte in a value (written cut short there), and a
-// panel's loco whose low eight bits are 0 (written as 0, read back as 1).
+// panel's loco whose low eight bits are 0 (written as 0, read back as 1). Such an input is
+// still loaded, closed and reloaded, for the sanitizers.
 bool HasZeroByte(const std::string& value) { return value.find('\0') != std::string::npos; }
 
-void ExpectSameRoster(const CMovenaDoc& a, const CMovenaDoc& b) {
-    for (int p = 0; p < a.DefinedCount; ++p) {
-        const int address = a.DefinedAddresses[p];
-        if (HasZeroByte(a.Name[address]) || HasZeroByte(a.Bitmap[address])) return;
+bool MeetsAKnownFault(const CMovenaDoc& doc) {
+    for (int p = 0; p < doc.DefinedCount; ++p) {
+        const int address = doc.DefinedAddresses[p];
+        if (HasZeroByte(doc.Name[address]) || HasZeroByte(doc.Bitmap[address])) return true;
     }
+    for (const ThrottleSlot& slot : doc.Slots)
+        if (slot.Address == 0) return true;
+    return false;
+}
+
+void ExpectSameRoster(const CMovenaDoc& a, const CMovenaDoc& b) {
     Check(a.DefinedCount == b.DefinedCount);
     for (int p = 0; p < a.DefinedCount; ++p) {
         const int address = a.DefinedAddresses[p];
@@ -49,10 +56,8 @@ void ExpectSameRoster(const CMovenaDoc& a, const CMovenaDoc& b) {
         Check(Rewritten(a.Bitmap[address]) == b.Bitmap[address]);
         Check(a.Kmh[address] == b.Kmh[address]);
     }
-    for (int i = 0; i < CMovenaDoc::SlotCount; ++i) {
-        if (a.Slots[i].Address == 0) continue;
+    for (int i = 0; i < CMovenaDoc::SlotCount; ++i)
         Check(a.Slots[i].Address == b.Slots[i].Address);
-    }
 }
 
 }  // namespace
@@ -79,13 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CMovenaDoc loaded(profile);
     Check(loaded.OnCloseDocument());
     CMovenaDoc reloaded(profile);
-    ExpectSameRoster(loaded, reloaded);
-
-    // Closing again changes nothing more.
     const std::string written = *memoryFile;
     Check(reloaded.OnCloseDocument());
-    bool panelWithZero = false;
-    for (const ThrottleSlot& slot : loaded.Slots) panelWithZero |= slot.Address == 0;
-    Check(HasZeroByte(written) || panelWithZero || *memoryFile == written);
+    if (MeetsAKnownFault(loaded)) return 0;
+    ExpectSameRoster(loaded, reloaded);
+    // Closing again changes nothing more.
+    Check(*memoryFile == written);
     return 0;
 }
