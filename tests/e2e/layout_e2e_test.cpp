@@ -36,13 +36,13 @@ TEST(LayoutOpen, ReportsEachMistakeThenShowsTheFileInTheTitle) {
     const std::string stamp = run.StampPath().string();
     std::string script;
     script += "1500 stamp " + stamp + ";1600 command 57601;2600 dump " + dump;
-    script += ";2700 type " + layout.string() + ";3000 key Return";
-    script += ";3800 dump " + dump + ";3900 key Return";
-    script += ";4600 dump " + dump + ";4700 key Return";
-    script += ";5400 dump " + dump + ";5500 stamp " + stamp;
+    script += ";3000 type " + layout.string() + ";3400 key Return";
+    script += ";4400 dump " + dump + ";4500 key Return";
+    script += ";5400 dump " + dump + ";5500 key Return";
+    script += ";6400 dump " + dump + ";6500 stamp " + stamp;
     // Ctrl+S: the program says it saves nothing.
-    script += ";5600 command 57603;6200 dump " + dump + ";6300 key Return";
-    script += ";8500 stamp " + stamp + ";8600 close";
+    script += ";6600 command 57603;7400 dump " + dump + ";7500 key Return";
+    script += ";9500 stamp " + stamp + ";9600 close";
     run.StartDesk(script);
     ASSERT_TRUE(run.Desk().Wait(60s));
 
