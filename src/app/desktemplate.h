@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "qtwaitcursor.h"
 #include "recentfilelist.h"
 
 class CMainFrame;
@@ -27,6 +28,8 @@ public:
 
     void OnFileNew();
     void OnFileOpen();
+    // Reads a layout file into the document's grid and shows its name in the title. False, with
+    // a message and nothing changed, when the file cannot be opened.
     bool OpenDocumentFile(const QString& path);
     // Writes the roster and the panels to the profile, once; tells the operator when the
     // profile cannot be written, so the loss is never silent.
@@ -53,5 +56,7 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     CTrainView* view_ = nullptr;  // owned by the frame
     CRecentFileList recentFiles_;
+    QtWaitCursor waitCursor_;
     bool closed_ = false;
+    bool opening_ = false;  // the open command runs: its dialog or the file's boxes may be up
 };

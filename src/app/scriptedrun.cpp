@@ -85,6 +85,19 @@ void ScriptedRun::Run(const QString& action, const QString& argument) {
             QApplication::sendEvent(target, &press);
             QApplication::sendEvent(target, &release);
         }
+    } else if (action == "type") {
+        // Into the focused field, not the dialog around it; the dialog's own focus field
+        // counts even while its window is not the active one (as on a busy machine).
+        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* field = modal != nullptr ? modal->focusWidget() : QApplication::focusWidget();
+        if (field == nullptr) field = target;
+        for (const QChar character : argument) {
+            if (field == nullptr) break;
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(character));
+            QApplication::sendEvent(field, &press);
+            QApplication::sendEvent(field, &release);
+        }
     } else if (action == "dump") {
         Dump(argument);
     } else if (action == "shot") {

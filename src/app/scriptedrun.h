@@ -14,6 +14,7 @@ class QWidget;
 //   dump FILE      append the visible windows' titles, labels and fields to FILE
 //   shot FILE      save a picture of the main window to FILE (PNG)
 //   stamp FILE     append the steady clock's milliseconds to FILE (to line up with other logs)
+//   type TEXT      type the text into the focused field (a file name in the open dialog)
 //   accept         close the open dialog with OK
 //   field N TEXT   type TEXT into control N of the open dialog, replacing what it holds
 //   click N        click button N of the open dialog; in a message box 1 is OK, 2 Cancel
