@@ -2,7 +2,8 @@
 
 namespace {
 constexpr uint32_t ByteGapMs = 10;
-constexpr int FlushLimit = 256;
+// The flush reads in pieces of this size until nothing is left waiting.
+constexpr int FlushChunk = 256;
 constexpr uint32_t AcknowledgeTimeoutMs = 10;
 constexpr uint32_t ResultTimeoutMs = 500;
 // How long the timed receive sleeps between two looks at the channel. Short against every
@@ -14,11 +15,13 @@ CommandStationLink::CommandStationLink(SerialTransport& channel, TickClock& cloc
     : channel_(channel), clock_(clock) {}
 
 int CommandStationLink::SendPaced(const uint8_t* bytes, int count) {
-    if (LinkOpen == 0) return 0;
+    if (LinkOpen == 0 || channel_.DeviceGone()) return 0;
 
-    // A late answer of an earlier exchange must not be taken for the answer to this one.
-    uint8_t discard[FlushLimit];
-    channel_.Read(discard, FlushLimit);
+    // A late answer of an earlier exchange, or any number of stray bytes, must not be taken
+    // for the answer to this one: everything waiting goes, not just one read's worth.
+    uint8_t discard[FlushChunk];
+    while (channel_.Read(discard, FlushChunk) > 0) {
+    }
 
     for (int i = 0; i < count; ++i) {
         // Pause sleeps at least the gap, so no byte follows the one before in under 10 ms.

@@ -11,4 +11,7 @@ public:
     virtual int Read(uint8_t* buffer, int n) = 0;
     // 1 when the bytes were handed to the port and the write has ended, 0 when refused.
     virtual int Write(const uint8_t* buffer, int n) = 0;
+    // True once the device that was open has gone away (unplugged, hung up), until it is
+    // opened again.
+    virtual bool DeviceGone() const { return false; }
 };
