@@ -1,7 +1,9 @@
 // Pulls the station's adapter out and plugs it in again, over and over, with the real desk
 // against the simulator, and reports the time from the device reappearing to the first packet
 // of the desk's reconnect round (median and worst), in the simulator's own log time.
-// Usage: bench-reconnect [rounds]   (default 10)
+// The desk tries again once a second, so where the return falls in that second decides the
+// delay: run it with a few replug times to see the whole range.
+// Usage: bench-reconnect [rounds [replug-ms]]   (defaults 10 and 1000)
 
 #include <algorithm>
 #include <cstdio>
@@ -13,9 +15,10 @@
 int main(int argc, char** argv) {
     using namespace std::chrono_literals;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const std::string replugMs = argc > 2 ? argv[2] : "1000";
     DeskRun run;
     const std::string station = (run.Folder() / "station").string();
-    if (run.StartSimulator({"--link", station, "--replug", "1000"}).empty()) {
+    if (run.StartSimulator({"--link", station, "--replug", replugMs}).empty()) {
         std::fprintf(stderr, "simulator did not start\n");
         return 1;
     }
@@ -50,7 +53,9 @@ int main(int argc, char** argv) {
     }
     run.TerminateDesk();
     std::sort(delays.begin(), delays.end());
-    std::printf("reconnect: median %.0f ms, worst %.0f ms over %d rounds (target < 1500 ms)\n",
-                delays[delays.size() / 2], delays.back(), rounds);
+    std::printf(
+        "reconnect after %s ms away: median %.0f ms, worst %.0f ms over %d rounds (target < "
+        "1500 ms)\n",
+        replugMs.c_str(), delays[delays.size() / 2], delays.back(), rounds);
     return 0;
 }
