@@ -2,8 +2,6 @@
 
 namespace {
 constexpr uint32_t ByteGapMs = 10;
-// The flush reads in pieces of this size until nothing is left waiting.
-constexpr int FlushChunk = 256;
 constexpr uint32_t AcknowledgeTimeoutMs = 10;
 constexpr uint32_t ResultTimeoutMs = 500;
 // How long the timed receive sleeps between two looks at the channel. Short against every
@@ -19,9 +17,7 @@ int CommandStationLink::SendPaced(const uint8_t* bytes, int count) {
 
     // A late answer of an earlier exchange, or any number of stray bytes, must not be taken
     // for the answer to this one: everything waiting goes, not just one read's worth.
-    uint8_t discard[FlushChunk];
-    while (channel_.Read(discard, FlushChunk) > 0) {
-    }
+    channel_.DiscardWaiting();
 
     for (int i = 0; i < count; ++i) {
         // Pause sleeps at least the gap, so no byte follows the one before in under 10 ms.

@@ -170,6 +170,13 @@ int CRs232Doc::Write(const uint8_t* buffer, int n) {
     return 1;
 }
 
+void CRs232Doc::DiscardWaiting() {
+    if (!IsOpen()) return;
+    // Input only: nothing goes out on the line.
+    if (::tcflush(fd_, TCIFLUSH) != 0) NoteFailure(errno);
+    SerialTransport::DiscardWaiting();
+}
+
 int CRs232Doc::Close() {
     gone_ = false;
     if (!IsOpen()) return 1;

@@ -55,6 +55,9 @@ public:
     int Read(uint8_t* buffer, int n) override;
     // 1 when all n bytes were handed to the driver within WriteTimeoutMs, else 0.
     int Write(const uint8_t* buffer, int n) override;
+    // Purges the input, which also takes what the kernel has received but not yet queued
+    // for reading (a read cannot see that yet), then reads off anything left.
+    void DiscardWaiting() override;
     // Drops DTR, discards what is queued both ways and closes. Always 1.
     int Close();
 

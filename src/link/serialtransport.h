@@ -14,4 +14,10 @@ public:
     // True once the device that was open has gone away (unplugged, hung up), until it is
     // opened again.
     virtual bool DeviceGone() const { return false; }
+    // Throws away everything that has arrived and not been read, however much it is.
+    virtual void DiscardWaiting() {
+        uint8_t chunk[256];
+        while (Read(chunk, sizeof chunk) > 0) {
+        }
+    }
 };

@@ -202,14 +202,18 @@ TEST(StrayBytes, AFloodIsFollowedByOkAtTheNextAcknowledgedPacket) {
         }
     }
     ASSERT_EQ(strays, 65536u);
+    // The simulator logs a byte when it has written it; on a busy machine the kernel may still
+    // be carrying the last ones to the desk's side while the next packet's flush runs. So the
+    // packet after that one is the first that must be answered "OK", and all after it: a
+    // flush of 256 bytes a packet would have shown "Fehler" for some 250 packets.
     const auto packets = run.ReceivedPackets(lastStray);
-    ASSERT_FALSE(packets.empty());
+    ASSERT_GE(packets.size(), 2u);
     // Its answer comes 70 ms after its first byte; a dump a little later shows it.
     const double upMs = run.StampsInSimulatorTime().at(0);
-    const int firstAfter = static_cast<int>(packets[0].ms - upMs) + 200;
-    for (int at = (firstAfter / DumpEvery + 1) * DumpEvery; at <= LastDump; at += DumpEvery) {
+    const int answered = static_cast<int>(packets[1].ms - upMs) + 200;
+    for (int at = (answered / DumpEvery + 1) * DumpEvery; at <= LastDump; at += DumpEvery) {
         EXPECT_EQ(StatusInDump(ReadBytes((run.Folder() / ("d" + std::to_string(at))).string())),
                   "OK")
-            << "at " << at << " ms, first packet after the flood at " << firstAfter - 200;
+            << "at " << at << " ms, second packet after the flood at " << answered - 200;
     }
 }

@@ -190,6 +190,29 @@ TEST_F(Rs232DocTest, OpenDiscardsWhatWasQueuedBefore) {
     ::close(other);
 }
 
+// A flood larger than the read queue, which the kernel hands over piece by piece as the queue
+// is read: all of it goes, and the next byte that arrives is the next one read.
+TEST_F(Rs232DocTest, DiscardWaitingTakesAWholeFlood) {
+    OpenAsTheProgramDoes();
+    // As much as the pseudo-terminal takes before the far end must wait.
+    const Bytes flood(1024, 0xA5);
+    std::size_t written = 0;
+    for (ssize_t put = 0; put >= 0 && written < (1u << 20); written += static_cast<size_t>(put)) {
+        put = ::write(pty.MasterFd(), flood.data(), flood.size());
+    }
+    ASSERT_GT(written, 4096u);
+    for (int i = 0; i < 5000 && channel.Waiting() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(channel.Waiting(), 0);
+
+    channel.DiscardWaiting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(channel.Waiting(), 0);
+    ASSERT_TRUE(pty.WriteMaster({'!'}));
+    EXPECT_TRUE(WaitUntilQueued(channel, 1));
+}
+
 TEST_F(Rs232DocTest, OpenFailsOnDevicesItCannotUseAndSaysWhy) {
     char notATerminal[] = "/tmp/movena-rs232-XXXXXX";
     const int file = ::mkstemp(notATerminal);
