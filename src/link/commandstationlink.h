@@ -11,8 +11,9 @@
 class CommandStationLink {
 public:
     static constexpr uint8_t Acknowledge = '!';
-    // What the desk shows for a packet while the device of the link is gone.
-    static constexpr const char* DeviceGoneText = "Schnittstelle getrennt";
+    // What the desk shows for a packet while the device of the link is gone; short, like "OK"
+    // and "Fehler", since the message pane has room for little more.
+    static constexpr const char* DeviceGoneText = "Getrennt";
 
     CommandStationLink(SerialTransport& channel, TickClock& clock);
 

@@ -20,7 +20,7 @@ public:
     // How often a gone device is tried again.
     static constexpr uint32_t ReopenIntervalMs = 1000;
     // What the desk shows when the device is back.
-    static constexpr const char* RestoredText = "Schnittstelle wieder verbunden";
+    static constexpr const char* RestoredText = "Verbunden";
 
     LinkSupervisor(CRs232Doc& channel, CommandStationLink& link, OneShotTimers& timers);
 

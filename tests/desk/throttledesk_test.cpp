@@ -223,8 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AcknowledgeCase{"QuestionMark", '?', 1, false, {"Fehler"}, 1, 1},
                       AcknowledgeCase{"NoAnswer", std::nullopt, 1, false, {"Fehler"}, 1, 1},
                       AcknowledgeCase{"LinkClosed", '!', 0, false, {"Fehler"}, 1, 0},
-                      AcknowledgeCase{
-                          "DeviceGone", '!', 1, false, {"Schnittstelle getrennt"}, 1, 0, true},
+                      AcknowledgeCase{"DeviceGone", '!', 1, false, {"Getrennt"}, 1, 0, true},
                       AcknowledgeCase{"NoWaitQuestionMark", '?', 1, true, {}, 0, 1},
                       AcknowledgeCase{"NoWaitNoAnswer", std::nullopt, 1, true, {}, 0, 1},
                       AcknowledgeCase{"NoWaitLinkClosed", '!', 0, true, {}, 0, 0}),

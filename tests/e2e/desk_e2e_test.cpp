@@ -191,7 +191,7 @@ TEST(StationFaults, DeskShowsFehlerAndRecovers) {
     EXPECT_EQ(statusAt(11900), "OK");
     // The device is gone for good: the desk says so for every later packet, and runs on.
     for (int at = 12800; at <= LastDump; at += DumpEvery) {
-        EXPECT_EQ(statusAt(at), "Schnittstelle getrennt") << "at " << at << " ms";
+        EXPECT_EQ(statusAt(at), "Getrennt") << "at " << at << " ms";
     }
 }
 

@@ -168,8 +168,7 @@ TEST(Reconnect, AfterTheDeviceComesBackEveryOccupiedSlotGoesOutInOrder) {
     EXPECT_LT(after[0].ms - returns[0], 1500.0);
 
     EXPECT_EQ(StatusInDump(ReadBytes((run.Folder() / "before.txt").string())), "OK");
-    EXPECT_EQ(StatusInDump(ReadBytes((run.Folder() / "gone.txt").string())),
-              "Schnittstelle getrennt");
+    EXPECT_EQ(StatusInDump(ReadBytes((run.Folder() / "gone.txt").string())), "Getrennt");
     EXPECT_NE(ReadBytes(aboutDump).find("Keine Verbindung zu Velmora"), std::string::npos)
         << ReadBytes(aboutDump);
     EXPECT_EQ(StatusInDump(ReadBytes((run.Folder() / "back.txt").string())), "OK");
