@@ -14,6 +14,7 @@
 #include "rs232doc.h"
 
 class CDeskTemplate;
+class HandControllerSet;
 class OneShotTimers;
 class QWidget;
 
@@ -46,6 +47,8 @@ public:
 
     // 1 lets the desk send loco packets; the modal dialogs clear it while they run.
     int SendEnabled = 1;
+    // The hand controllers, built before start-up by whoever runs the program; null: none.
+    HandControllerSet* Controllers = nullptr;
 
     std::string ProgramFolder;
     std::string ImagesFolder;

@@ -11,7 +11,7 @@ class QWidget;
 //   command N      run menu command N
 //   key NAME       press a key in the focused window (Return, Escape, Tab, Space, Up, Down,
 //                  PageUp, PageDown, 1..8, L, R, V)
-//   dump FILE      append the visible windows' titles and texts to FILE
+//   dump FILE      append the visible windows' titles, labels and fields to FILE
 //   shot FILE      save a picture of the main window to FILE (PNG)
 //   stamp FILE     append the steady clock's milliseconds to FILE (to line up with other logs)
 //   accept         close the open dialog with OK

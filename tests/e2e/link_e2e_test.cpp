@@ -202,7 +202,8 @@ TEST(StrayBytes, AFloodIsFollowedByOkAtTheNextAcknowledgedPacket) {
     ASSERT_TRUE(WaitForFile(run.StampPath(), 30s));
     std::this_thread::sleep_until(std::chrono::steady_clock::now() + 2500ms);
     run.ControlSimulator("stray 65536");
-    ASSERT_TRUE(run.Desk().Wait(40s));
+    // The simulator writes a log line for each stray byte, which takes a busy machine a while.
+    ASSERT_TRUE(run.Desk().Wait(80s));
 
     const auto log = run.SimulatorLog();
     double lastStray = -1;
