@@ -10,7 +10,10 @@
 #include "mainframe.h"
 #include "programfolder.h"
 #include "programmingdlg.h"
+#include "qtoneshottimers.h"
 #include "splashdlg.h"
+#include "throttledesk.h"
+#include "trainview.h"
 
 namespace {
 const uint8_t VersionQuery[] = {0xFF, 0xFF, 0x02, 0x99, 0x99};
@@ -29,11 +32,19 @@ CMovenaApp::CMovenaApp(TickClock& clock, MessageSink& messages)
     : CommandStationLink(Channel, clock),
       clock_(clock),
       messages_(messages),
-      profile_(std::make_unique<Profile>(std::string())) {}
+      profile_(std::make_unique<Profile>(std::string())) {
+    linkTimers_ =
+        std::make_unique<QtOneShotTimers>([this](int id) { linkSupervisor_->OnTimer(id); });
+    linkSupervisor_ = std::make_unique<LinkSupervisor>(Channel, *this, *linkTimers_);
+    linkSupervisor_->OnLost = [this] { OnLinkLost(); };
+    linkSupervisor_->OnRestored = [this] { OnLinkRestored(); };
+}
 
 CMovenaApp::~CMovenaApp() {
     // The desk goes before the link it sends on; the channel closes last.
     docTemplate_.reset();
+    linkSupervisor_.reset();
+    linkTimers_.reset();
     Channel.Close();
 }
 
@@ -46,6 +57,8 @@ int CMovenaApp::InitInstance(const std::string& executablePath,
                                  " ist nicht zu ermitteln oder zu lang. Movena läuft mit " +
                                  "Standardeinstellungen und speichert nichts.";
         messages_.ShowMessage(text, "Movena Fehler", MessageIcon::Error, MessageButtons::Ok);
+    } else if (!LockProfile()) {
+        return 0;
     }
     docTemplate_ = std::make_unique<CDeskTemplate>(*this, clock_, messages_);
     docTemplate_->RecentFiles().Load(*profile_);
@@ -123,6 +136,17 @@ bool CMovenaApp::LocateProfile(const std::string& executablePath,
     return true;
 }
 
+bool CMovenaApp::LockProfile() {
+    if (profileLock_.Acquire(ProfilePath()) != ProfileLock::Result::HeldElsewhere) return true;
+    std::string text = "Movena läuft bereits aus diesem Ordner";
+    if (profileLock_.Holder() > 0)
+        text += " (Prozess " + std::to_string(profileLock_.Holder()) + ")";
+    text += ". Ein zweites Movena würde beim Beenden die Einstellungen in " + ProfilePath() +
+            " überschreiben und wird deshalb nicht gestartet.";
+    messages_.ShowMessage(text, "Movena", MessageIcon::Warning, MessageButtons::Ok);
+    return false;
+}
+
 int CMovenaApp::GetProfileInt(std::string_view section, std::string_view key,
                               int defaultValue) const {
     return profile_->GetProfileInt(section, key, defaultValue);
@@ -148,10 +172,29 @@ int CMovenaApp::OpenLink() {
             std::snprintf(text, sizeof text, "Kann Schnittstelle %s:nicht initialisieren\n",
                           Channel.Device().c_str());
         }
-        messages_.ShowMessage(text, "Movena Fehler", MessageIcon::Error, MessageButtons::Ok);
+        // The first line says which port, the second why, so the operator knows what to do.
+        const std::string cause = PortFailureText(Channel.LastFailure(), Channel.PortName(), baud);
+        messages_.ShowMessage(text + cause, "Movena Fehler", MessageIcon::Error,
+                              MessageButtons::Ok);
         return 0;
     }
+    linkSupervisor_->Start();
     return 1;
+}
+
+void CMovenaApp::OnLinkLost() {
+    if (docTemplate_ && docTemplate_->Frame()) {
+        docTemplate_->Frame()->SetStatusText(CommandStationLink::DeviceGoneText);
+    }
+}
+
+void CMovenaApp::OnLinkRestored() {
+    if (!docTemplate_ || !docTemplate_->Frame() || !docTemplate_->View()) return;
+    docTemplate_->Frame()->SetStatusText(LinkSupervisor::RestoredText);
+    // As at start: every occupied slot is due at the next poll, and they go out one per poll
+    // in slot order, so the station learns the state of every loco at once.
+    CThrottleDesk& desk = docTemplate_->View()->Desk();
+    for (int k = 0; k < CThrottleDesk::PanelCount; ++k) desk.RestartRefresh(k);
 }
 
 std::string CMovenaApp::QueryVersionText() {

@@ -7,13 +7,16 @@
 #include <string_view>
 
 #include "commandstationlink.h"
+#include "linksupervisor.h"
 #include "messagesink.h"
 #include "profile.h"
 #include "profilelocation.h"
+#include "profilelock.h"
 #include "rs232doc.h"
 
 class CDeskTemplate;
 class HandControllerSet;
+class OneShotTimers;
 class QWidget;
 
 // Holds the serial channel so that it is built before the link that uses it.
@@ -32,9 +35,11 @@ public:
     CMovenaApp(TickClock& clock, MessageSink& messages);
     ~CMovenaApp();
 
-    // Start-up: profile, splash, document with main window and desk, then the link. Always
-    // nonzero, so the program runs on without a link. mainWindowShown runs once the main window
-    // is up, before the link opens.
+    // Start-up: profile, splash, document with main window and desk, then the link. Nonzero
+    // also when the link fails, so the program runs on without it; 0 only when another desk
+    // already runs on the same profile, which the operator is told: the program then ends
+    // without touching the profile. mainWindowShown runs once the main window is up, before
+    // the link opens.
     int InitInstance(const std::string& executablePath,
                      const std::function<void()>& mainWindowShown = {});
     CDeskTemplate* DocTemplate() const { return docTemplate_.get(); }
@@ -64,8 +69,11 @@ public:
     std::string GetProfileString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const;
 
-    // Configures and opens the channel from the profile; reports a failure in a message box.
+    // Configures and opens the channel from the profile; reports a failure, with its cause, in
+    // a message box. An open link is watched from then on and comes back by itself after its
+    // device was gone.
     int OpenLink();
+    LinkSupervisor& LinkWatch() { return *linkSupervisor_; }
 
     // Asks the station for its firmware version; the no-connection text when it does not answer.
     std::string QueryVersionText();
@@ -78,12 +86,19 @@ public:
 private:
     // Tells a first-time user where the profile goes and which port the desk will use.
     void ShowFirstStartHint();
+    // Takes the profile for this desk; false (and the operator told) when another has it.
+    bool LockProfile();
+    void OnLinkLost();
+    void OnLinkRestored();
 
     TickClock& clock_;
     MessageSink& messages_;
     std::unique_ptr<Profile> profile_;
     bool profileWasMissing_ = false;
+    ProfileLock profileLock_;
     std::unique_ptr<CDeskTemplate> docTemplate_;
+    std::unique_ptr<OneShotTimers> linkTimers_;
+    std::unique_ptr<LinkSupervisor> linkSupervisor_;
 };
 
 // " Velmora Version major.minor" of a version answer byte.

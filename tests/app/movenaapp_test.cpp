@@ -1,6 +1,7 @@
 #include "movenaapp.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -125,7 +126,9 @@ TEST(OpenLink, APortThatCannotBeOpenedIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(app.OpenLink(), 0);
     EXPECT_EQ(app.LinkOpen, 0);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Kann Schnittstelle COM3:nicht initialisieren\n");
+    EXPECT_EQ(messages.shown[0].text,
+              "Kann Schnittstelle COM3:nicht initialisieren\nDas Gerät /dev/ttyS2 gibt es nicht. "
+              "Ist der Adapter eingesteckt und der Name richtig?");
     EXPECT_EQ(messages.shown[0].title, "Movena Fehler");
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
     EXPECT_EQ(messages.shown[0].buttons, MessageButtons::Ok);
@@ -142,7 +145,33 @@ TEST(OpenLink, ANamedDeviceIsNamedInTheMessage) {
 
     EXPECT_EQ(app.OpenLink(), 0);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Kann Schnittstelle " + device + ":nicht initialisieren\n");
+    EXPECT_EQ(messages.shown[0].text, "Kann Schnittstelle " + device +
+                                          ":nicht initialisieren\nDas Gerät " + device +
+                                          " gibt es nicht. Ist der Adapter eingesteckt und der "
+                                          "Name richtig?");
+}
+
+TEST(OpenLink, APortHeldByAnotherDeskNamesItsProcess) {
+    PseudoTerminal station;
+    ASSERT_TRUE(station.IsOpen());
+    CRs232Doc holder;
+    holder.SetDevice(station.SlavePath());
+    holder.Configure(1, 9600, 8, 'N', 1, 0);
+    ASSERT_EQ(holder.Open(), 1);
+
+    TempFolder folder;
+    WriteProfileIn(folder, "[System]\nCommDevice=" + station.SlavePath() + "\n");
+    ManualTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    app.LocateProfile(ProgramIn(folder));
+    EXPECT_EQ(app.OpenLink(), 0);
+    EXPECT_EQ(app.LinkOpen, 0);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Kann Schnittstelle " + station.SlavePath() + ":nicht initialisieren\n" +
+                  station.SlavePath() + " wird schon von einem anderen Programm benutzt (Prozess " +
+                  std::to_string(::getpid()) + ").");
 }
 
 TEST(FirstStartHint, NamesTheProfileTheDeviceAndHowToNameAnother) {
