@@ -10,9 +10,11 @@
 class CMainFrame;
 class CMovenaApp;
 class CMovenaDoc;
+class CTrafficMonitorWindow;
 class CTrainView;
 class MessageSink;
 class TickClock;
+class TrafficRecorder;
 
 // The one document with its main window and desk, as the application's single-document
 // template: "new" creates them the first time and re-runs the desk's initial update after
@@ -36,6 +38,10 @@ public:
     CTrainView* View() const { return view_; }
     CMovenaDoc* Doc() const { return doc_.get(); }
     CRecentFileList& RecentFiles() { return recentFiles_; }
+    // "Ansicht" → "Datenverkehr...": opens the monitor, or brings it to the front.
+    void OnTrafficMonitor();
+    // Null until it is first opened.
+    CTrafficMonitorWindow* TrafficMonitor() const { return monitor_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,5 +57,8 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     CTrainView* view_ = nullptr;  // owned by the frame
     CRecentFileList recentFiles_;
+    // Its times count from the start of the program; it records only while the monitor is open.
+    std::unique_ptr<TrafficRecorder> traffic_;
+    CTrafficMonitorWindow* monitor_ = nullptr;  // owned by the frame
     bool closed_ = false;
 };

@@ -41,6 +41,8 @@ void CMainFrame::UpdateActivity(int changes, int slot) {
     statusBar_->UpdateActivity(changes, slot);
 }
 
+void CMainFrame::ShowNotice(const std::string& text) { statusBar_->ShowNotice(text); }
+
 QAction* CMainFrame::CommandAction(int id) const {
     const auto it = actions_.find(id);
     return it == actions_.end() ? nullptr : it->second;

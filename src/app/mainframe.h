@@ -26,6 +26,7 @@ public:
     void SetStatusText(const std::string& text) override;
     void ShowSlotCommand(int slotNumber, int address, int dataByte) override;
     void UpdateActivity(int changes, int slot) override;
+    void ShowNotice(const std::string& text) override;
 
     CTrainStatusBar* TrainStatusBar() const { return statusBar_; }
     // The menu item or accelerator of a command; null for a number that is not one of ours.

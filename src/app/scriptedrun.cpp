@@ -1,6 +1,7 @@
 #include "scriptedrun.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -80,6 +81,16 @@ void ScriptedRun::Run(const QString& action, const QString& argument) {
             QApplication::sendEvent(target, &press);
             QApplication::sendEvent(target, &release);
         }
+    } else if (action == "type") {
+        // Into the field that has the focus, also inside a dialog.
+        QWidget* field = QApplication::focusWidget();
+        if (field == nullptr) field = target;
+        for (const QChar character : argument) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+            if (field != nullptr) QApplication::sendEvent(field, &press);
+        }
+    } else if (action == "click") {
+        Click(argument);
     } else if (action == "dump") {
         Dump(argument);
     } else if (action == "shot") {
@@ -101,6 +112,22 @@ void ScriptedRun::Run(const QString& action, const QString& argument) {
     }
 }
 
+void ScriptedRun::Click(const QString& text) {
+    QList<QWidget*> windows;
+    if (QWidget* modal = QApplication::activeModalWidget()) windows << modal;
+    windows << QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (!window->isVisible()) continue;
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->text() == text) {
+                // Queued: a button that opens a modal dialog must not hold up the next steps.
+                QTimer::singleShot(0, button, &QAbstractButton::click);
+                return;
+            }
+        }
+    }
+}
+
 void ScriptedRun::Dump(const QString& file) {
     QFile out(file);
     if (!out.open(QIODevice::Append | QIODevice::Text)) return;
@@ -112,8 +139,20 @@ void ScriptedRun::Dump(const QString& file) {
         for (const QLabel* label : window->findChildren<QLabel*>()) {
             if (label->isVisible()) stream << "  label \"" << label->text() << "\"\n";
         }
+        for (const QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+            const QAbstractItemModel* model = view->model();
+            if (!view->isVisible() || model == nullptr) continue;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                QStringList cells;
+                for (int column = 0; column < model->columnCount(); ++column)
+                    cells << model->index(row, column).data().toString();
+                stream << "  row \"" << cells.join('\t') << "\"\n";
+            }
+        }
         for (const CTrainStatusBar* bar : window->findChildren<CTrainStatusBar*>()) {
             stream << "  status \"" << bar->StatusText() << "\"\n";
+            if (!bar->currentMessage().isEmpty())
+                stream << "  notice \"" << bar->currentMessage() << "\"\n";
             for (int slot = 0; slot < 8; ++slot) {
                 stream << "  slot " << slot + 1 << " \"" << bar->SlotPaneText(slot) << "\"\n";
             }

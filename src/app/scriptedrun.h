@@ -11,7 +11,10 @@ class QWidget;
 //   command N      run menu command N
 //   key NAME       press a key in the focused window (Return, Escape, Tab, Space, Up, Down,
 //                  PageUp, PageDown, 1..8, L, R, V)
-//   dump FILE      append the visible windows' titles and texts to FILE
+//   type TEXT      type the text into the focused field, one key a character
+//   click TEXT     click the visible button with this text (the active dialog's first)
+//   dump FILE      append the visible windows' titles and texts to FILE (with the rows of
+//                  their lists, columns split by tabs)
 //   shot FILE      save a picture of the main window to FILE (PNG)
 //   stamp FILE     append the steady clock's milliseconds to FILE (to line up with other logs)
 //   accept         close the open dialog with OK
@@ -36,6 +39,7 @@ public:
 private:
     void Run(const QString& action, const QString& argument);
     void Dump(const QString& file);
+    void Click(const QString& text);
 
     CommandRunner runCommand_;
     MainWindowFinder mainWindow_;

@@ -14,31 +14,40 @@ CommandStationLink::CommandStationLink(SerialTransport& channel, TickClock& cloc
     : channel_(channel), clock_(clock) {}
 
 int CommandStationLink::SendPaced(const uint8_t* bytes, int count) {
+    // Watched also when the link is down, so a monitor shows the send that went nowhere.
+    if (observer_ != nullptr) observer_->SendStarting();
     if (LinkOpen == 0) return 0;
 
     // A late answer of an earlier exchange must not be taken for the answer to this one.
     uint8_t discard[FlushLimit];
-    channel_.Read(discard, FlushLimit);
+    const int flushed = channel_.Read(discard, FlushLimit);
+    if (observer_ != nullptr) observer_->Flushed(discard, flushed);
 
     for (int i = 0; i < count; ++i) {
         // Pause sleeps at least the gap, so no byte follows the one before in under 10 ms.
         clock_.Pause(ByteGapMs);
         channel_.Write(&bytes[i], 1);
+        if (observer_ != nullptr) observer_->ByteSent(bytes[i]);
     }
     return 1;
 }
 
 int CommandStationLink::ReceiveTimed(uint8_t* buffer, int count, uint32_t timeoutMs) {
     const uint32_t deadline = clock_.Ticks() + timeoutMs;
-    if (TickReached(clock_.Ticks(), deadline)) return 0;
+    if (TickReached(clock_.Ticks(), deadline)) return ReportReceived(buffer, 0, false);
 
     int received = 0;
     for (;;) {
         received += channel_.Read(buffer + received, count - received);
-        if (received >= count) return 1;
-        if (TickReached(clock_.Ticks(), deadline)) return 0;
+        if (received >= count) return ReportReceived(buffer, received, true);
+        if (TickReached(clock_.Ticks(), deadline)) return ReportReceived(buffer, received, false);
         clock_.Pause(ReceivePollMs);
     }
+}
+
+int CommandStationLink::ReportReceived(const uint8_t* buffer, int received, bool complete) {
+    if (observer_ != nullptr) observer_->Received(buffer, received, complete);
+    return complete ? 1 : 0;
 }
 
 int CommandStationLink::ReadProgrammingAnswer(int& result) {
