@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTextStream>
@@ -82,8 +83,10 @@ void ScriptedRun::Run(const QString& action, const QString& argument) {
             QApplication::sendEvent(target, &release);
         }
     } else if (action == "type") {
-        // Into the field that has the focus, also inside a dialog.
-        QWidget* field = QApplication::focusWidget();
+        // Into the field that has the focus, inside the open dialog if there is one (it may
+        // not be the active window yet).
+        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* field = modal != nullptr ? modal->focusWidget() : QApplication::focusWidget();
         if (field == nullptr) field = target;
         for (const QChar character : argument) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
@@ -94,7 +97,14 @@ void ScriptedRun::Run(const QString& action, const QString& argument) {
     } else if (action == "dump") {
         Dump(argument);
     } else if (action == "shot") {
-        if (QWidget* window = mainWindow_()) window->grab().save(argument, "PNG");
+        const QString file = argument.section(' ', 0, 0);
+        const QString title = argument.section(' ', 1);
+        QWidget* window = mainWindow_();
+        for (QWidget* candidate : QApplication::topLevelWidgets()) {
+            if (!title.isEmpty() && candidate->isVisible() && candidate->windowTitle() == title)
+                window = candidate;
+        }
+        if (window != nullptr) window->grab().save(file, "PNG");
     } else if (action == "stamp") {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
         QFile out(argument);
@@ -141,7 +151,11 @@ void ScriptedRun::Dump(const QString& file) {
         }
         for (const QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
             const QAbstractItemModel* model = view->model();
-            if (!view->isVisible() || model == nullptr) continue;
+            // A table's headers are views of the same model too; a view of another window
+            // (a child window of this one) is listed with that window.
+            if (!view->isVisible() || model == nullptr || view->window() != window ||
+                qobject_cast<const QHeaderView*>(view))
+                continue;
             for (int row = 0; row < model->rowCount(); ++row) {
                 QStringList cells;
                 for (int column = 0; column < model->columnCount(); ++column)

@@ -15,7 +15,8 @@ class QWidget;
 //   click TEXT     click the visible button with this text (the active dialog's first)
 //   dump FILE      append the visible windows' titles and texts to FILE (with the rows of
 //                  their lists, columns split by tabs)
-//   shot FILE      save a picture of the main window to FILE (PNG)
+//   shot FILE [TITLE]  save a picture of the main window, or of the open window with this
+//                  title, to FILE (PNG)
 //   stamp FILE     append the steady clock's milliseconds to FILE (to line up with other logs)
 //   accept         close the open dialog with OK
 //   close          close the main window

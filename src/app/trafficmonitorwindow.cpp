@@ -62,7 +62,7 @@ CTrafficMonitorWindow::CTrafficMonitorWindow(TrafficRecorder& recorder, KmhLooku
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     table_->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {70, 120, 170, 50, 90, 60, 70, 400};
+    const int widths[] = {60, 110, 160, 55, 85, 55, 70, 390};
     for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
         table_->setColumnWidth(column, widths[column]);
     }
@@ -76,7 +76,7 @@ CTrafficMonitorWindow::CTrafficMonitorWindow(TrafficRecorder& recorder, KmhLooku
             [this] { model_->SetSlotFilter(filter_->currentData().toInt()); });
     connect(save, &QPushButton::clicked, this, &CTrafficMonitorWindow::OnSave);
     connect(timer_, &QTimer::timeout, this, &CTrafficMonitorWindow::OnTimer);
-    resize(1100, 420);
+    resize(1240, 420);
 }
 
 CTrafficMonitorWindow::~CTrafficMonitorWindow() {
@@ -120,8 +120,7 @@ void CTrafficMonitorWindow::OnTimer() {
 
 void CTrafficMonitorWindow::OnSave() {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Datenverkehr speichern"),
-                                                      QStringLiteral("datenverkehr.txt"),
-                                                      QStringLiteral("Text (*.txt)"));
+                                                      QString(), QStringLiteral("Text (*.txt)"));
     if (!path.isEmpty()) SaveTo(path);
 }
 

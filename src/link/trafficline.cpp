@@ -92,7 +92,7 @@ bool ReadFlushed(std::string_view text, LinkExchange& e) {
 const std::array<const char*, ColumnCount>& Titles() {
     static const std::array<const char*, ColumnCount> titles = {
         "Zeit ms",        "Abstände ms", "Gesendet", "Antwort",         "Ende",
-        "Antwort nach ms", "Verworfen",  "Bedeutung", "Antwort bedeutet"};
+        "nach ms",        "Verworfen",   "Bedeutung", "Antwort bedeutet"};
     return titles;
 }
 
