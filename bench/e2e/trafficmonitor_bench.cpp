@@ -102,11 +102,12 @@ int main(int argc, char** argv) {
     }
     for (int open = 0; open < 2; ++open) {
         const auto [least, most] = std::minmax_element(gaps[open].begin(), gaps[open].end());
-        std::printf("monitor %s: processor median %.2f%% of one core; byte gaps median %.3f ms, "
-                    "least %.3f ms, most %.3f ms (%zu gaps, %zu packets)\n",
-                    open ? "open  " : "closed", Median(cpu[open]), Median(gaps[open]),
-                    gaps[open].empty() ? 0.0 : *least, gaps[open].empty() ? 0.0 : *most,
-                    gaps[open].size(), packets[open]);
+        std::printf(
+            "monitor %s: processor median %.2f%% of one core; byte gaps median %.3f ms, "
+            "least %.3f ms, most %.3f ms (%zu gaps, %zu packets)\n",
+            open ? "open  " : "closed", Median(cpu[open]), Median(gaps[open]),
+            gaps[open].empty() ? 0.0 : *least, gaps[open].empty() ? 0.0 : *most, gaps[open].size(),
+            packets[open]);
     }
     std::printf("monitor adds %.2f percentage points of one core (median against median)\n",
                 Median(cpu[1]) - Median(cpu[0]));

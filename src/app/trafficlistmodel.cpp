@@ -9,8 +9,7 @@ namespace {
 constexpr int SlotByte = 3;
 }
 
-TrafficListModel::TrafficListModel(const TrafficRecorder& recorder, KmhLookup kmh,
-                                   QObject* parent)
+TrafficListModel::TrafficListModel(const TrafficRecorder& recorder, KmhLookup kmh, QObject* parent)
     : QAbstractTableModel(parent), recorder_(recorder), kmh_(std::move(kmh)) {
     // Whatever the ring holds when the window opens is shown too.
     taken_ = recorder_.FirstKept();
@@ -20,12 +19,14 @@ bool TrafficListModel::Refresh() {
     // Rows whose exchanges the ring has overwritten go first.
     const uint64_t firstKept = recorder_.FirstKept();
     int stale = 0;
-    while (stale < static_cast<int>(rows_.size()) && rows_[static_cast<std::size_t>(stale)] < firstKept) {
+    while (stale < static_cast<int>(rows_.size()) &&
+           rows_[static_cast<std::size_t>(stale)] < firstKept) {
         ++stale;
     }
     if (stale > 0) {
         beginRemoveRows(QModelIndex(), 0, stale - 1);
         rows_.erase(rows_.begin(), rows_.begin() + stale);
+        texts_.erase(texts_.begin(), texts_.begin() + stale);
         endRemoveRows();
     }
     if (paused_) return false;
@@ -39,6 +40,7 @@ bool TrafficListModel::Refresh() {
     const int first = static_cast<int>(rows_.size());
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(fresh.size()) - 1);
     rows_.insert(rows_.end(), fresh.begin(), fresh.end());
+    texts_.resize(rows_.size());
     endInsertRows();
     return true;
 }
@@ -46,6 +48,7 @@ bool TrafficListModel::Refresh() {
 void TrafficListModel::Clear() {
     beginResetModel();
     rows_.clear();
+    texts_.clear();
     floor_ = recorder_.NextNumber();
     taken_ = floor_;
     endResetModel();
@@ -64,6 +67,7 @@ void TrafficListModel::Rebuild() {
     for (uint64_t n = std::max(recorder_.FirstKept(), floor_); n < taken_; ++n) {
         if (Passes(recorder_.At(n))) rows_.push_back(n);
     }
+    texts_.assign(rows_.size(), RowTexts{});
     endResetModel();
 }
 
@@ -94,7 +98,18 @@ int TrafficListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TrafficListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
-    return QString::fromStdString(TrafficLine::Field(Exchange(index.row()), index.column(), kmh_));
+    return Texts(index.row())[static_cast<std::size_t>(index.column())];
+}
+
+const TrafficListModel::RowTexts& TrafficListModel::Texts(int row) const {
+    RowTexts& texts = texts_[static_cast<std::size_t>(row)];
+    if (texts[0].isEmpty()) {
+        for (int column = 0; column < TrafficLine::ColumnCount; ++column) {
+            texts[static_cast<std::size_t>(column)] =
+                QString::fromStdString(TrafficLine::Field(Exchange(row), column, kmh_));
+        }
+    }
+    return texts;
 }
 
 QVariant TrafficListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QString>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -8,12 +10,14 @@
 
 #include "exchangemeaning.h"
 #include "linkexchange.h"
+#include "trafficline.h"
 
 class TrafficRecorder;
 
 // The traffic monitor's list: the recorder's exchanges that pass the slot filter, one row each,
 // in the columns of the saved text. It takes what is new only when asked (Refresh), and formats
-// a cell only when a view asks for it, so a list nobody looks at costs nothing.
+// a row only when a view first asks for it, once, so a list nobody looks at costs nothing and
+// a repaint costs no formatting.
 class TrafficListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -43,13 +47,18 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    using RowTexts = std::array<QString, TrafficLine::ColumnCount>;
+
     bool Passes(const LinkExchange& exchange) const;
     void Rebuild();
+    const RowTexts& Texts(int row) const;
 
     const TrafficRecorder& recorder_;
     KmhLookup kmh_;
     // Recorder numbers of the rows, oldest first.
     std::deque<uint64_t> rows_;
+    // The rows' texts, beside rows_; a row's are empty until it is first shown.
+    mutable std::deque<RowTexts> texts_;
     // Exchanges below this number are not shown (cleared); the next Refresh starts at taken_.
     uint64_t floor_ = 0;
     uint64_t taken_ = 0;

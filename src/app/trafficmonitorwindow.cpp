@@ -5,8 +5,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,6 +21,28 @@
 
 namespace {
 const char* const WindowTitle = "Datenverkehr";
+
+// Plain text in a cell, nothing else: the standard delegate lays every cell out as rich item
+// (icon, check box, eliding) and that, not the list, is what a busy monitor would pay for.
+class PlainTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        if (selected) painter->fillRect(option.rect, option.palette.highlight());
+        painter->setPen(selected ? option.palette.highlightedText().color()
+                                 : option.palette.text().color());
+        painter->drawText(option.rect.adjusted(CellPadding, 0, -CellPadding, 0),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data().toString());
+    }
+
+private:
+    static constexpr int CellPadding = 3;
+};
+
 const char* const PauseText = "Anhalten";
 const char* const ResumeText = "Weiter";
 }  // namespace
@@ -57,6 +81,7 @@ CTrafficMonitorWindow::CTrafficMonitorWindow(TrafficRecorder& recorder, KmhLooku
     table_->setModel(model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setWordWrap(false);
+    table_->setItemDelegate(new PlainTextDelegate(table_));
     table_->verticalHeader()->hide();
     // Fixed row heights: sizing 10,000 rows to their contents would cost every repaint.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -119,8 +144,8 @@ void CTrafficMonitorWindow::OnTimer() {
 }
 
 void CTrafficMonitorWindow::OnSave() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Datenverkehr speichern"),
-                                                      QString(), QStringLiteral("Text (*.txt)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Datenverkehr speichern"), QString(), QStringLiteral("Text (*.txt)"));
     if (!path.isEmpty()) SaveTo(path);
 }
 
@@ -130,9 +155,9 @@ bool CTrafficMonitorWindow::SaveTo(const QString& path) {
     out << text;
     out.close();
     if (!out) {
-        messages_.ShowMessage("Der Datenverkehr konnte nicht in " + path.toStdString() +
-                                  " gespeichert werden.",
-                              "Movena Fehler", MessageIcon::Error, MessageButtons::Ok);
+        messages_.ShowMessage(
+            "Der Datenverkehr konnte nicht in " + path.toStdString() + " gespeichert werden.",
+            "Movena Fehler", MessageIcon::Error, MessageButtons::Ok);
         return false;
     }
     return true;

@@ -97,7 +97,8 @@ PacketMeaning DecodePacket(const uint8_t* bytes, int count, const KmhLookup& kmh
     }
     PacketMeaning m;
     if (bytes[2] == KindVersion) {
-        if (bytes[3] == VersionMark && bytes[4] == VersionMark) m.kind = PacketMeaning::Kind::VersionQuery;
+        if (bytes[3] == VersionMark && bytes[4] == VersionMark)
+            m.kind = PacketMeaning::Kind::VersionQuery;
     } else if (bytes[2] == KindShort) {
         m = DecodeShort(bytes);
     } else if (bytes[2] == KindProgramming) {
@@ -133,8 +134,9 @@ std::string DescribePacket(const PacketMeaning& m) {
         case Kind::PagedVerify:
         case Kind::PagedWrite:
             return "Programmieren Register/Seite: " + cv + " (Register " +
-                   std::to_string(m.reg + 1) + ", Seite " + std::to_string(m.page) + ") = " +
-                   std::to_string(m.value) + (m.kind == Kind::PagedVerify ? " prüfen" : " schreiben");
+                   std::to_string(m.reg + 1) + ", Seite " + std::to_string(m.page) +
+                   ") = " + std::to_string(m.value) +
+                   (m.kind == Kind::PagedVerify ? " prüfen" : " schreiben");
         case Kind::SimpleVerify:
         case Kind::SimpleWrite:
             return "Programmieren einfach: Adresse = " + std::to_string(m.value) +

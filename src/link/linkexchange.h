@@ -34,6 +34,8 @@ struct LinkExchange {
     uint16_t FlushedCount = 0;
     std::array<uint8_t, MaxFlushedKept> Flushed{};
 
-    int FlushedKept() const { return FlushedCount < MaxFlushedKept ? FlushedCount : MaxFlushedKept; }
+    int FlushedKept() const {
+        return FlushedCount < MaxFlushedKept ? FlushedCount : MaxFlushedKept;
+    }
     bool operator==(const LinkExchange&) const = default;
 };

@@ -1,8 +1,8 @@
 #include "trafficline.h"
 
 #include <charconv>
-#include <limits>
 #include <cstdio>
+#include <limits>
 
 namespace TrafficLine {
 
@@ -91,8 +91,8 @@ bool ReadFlushed(std::string_view text, LinkExchange& e) {
 
 const std::array<const char*, ColumnCount>& Titles() {
     static const std::array<const char*, ColumnCount> titles = {
-        "Zeit ms",        "Abstände ms", "Gesendet", "Antwort",         "Ende",
-        "nach ms",        "Verworfen",   "Bedeutung", "Antwort bedeutet"};
+        "Zeit ms", "Abstände ms", "Gesendet",  "Antwort",         "Ende",
+        "nach ms", "Verworfen",   "Bedeutung", "Antwort bedeutet"};
     return titles;
 }
 
@@ -148,7 +148,8 @@ std::optional<LinkExchange> Parse(std::string_view line) {
         return std::nullopt;
     }
     if (gapCount != (e.SentCount < 2 ? 0 : e.SentCount - 1)) return std::nullopt;
-    for (int i = 0; i < gapCount; ++i) e.GapMs[static_cast<std::size_t>(i + 1)] = gaps[static_cast<std::size_t>(i)];
+    for (int i = 0; i < gapCount; ++i)
+        e.GapMs[static_cast<std::size_t>(i + 1)] = gaps[static_cast<std::size_t>(i)];
     if (!ReadList(fields[AnswerColumn], e.Answer, count, LinkExchange::MaxAnswer, 16)) {
         return std::nullopt;
     }

@@ -35,9 +35,7 @@ void TrafficRecorder::RemoveListener() {
 
 uint64_t TrafficRecorder::FirstKept() const { return next_ > Capacity ? next_ - Capacity : 0; }
 
-const LinkExchange& TrafficRecorder::At(uint64_t number) const {
-    return ring_[number % Capacity];
-}
+const LinkExchange& TrafficRecorder::At(uint64_t number) const { return ring_[number % Capacity]; }
 
 uint32_t TrafficRecorder::SinceStart() { return clock_.Ticks() - startTick_; }
 
@@ -78,8 +76,8 @@ void TrafficRecorder::Received(const uint8_t* bytes, int count, bool complete) {
     }
     // Once a wait has run out the exchange stays timed out, whatever a later wait brings.
     if (exchange.End != LinkExchange::AnswerEnd::TimedOut) {
-        exchange.End = complete ? LinkExchange::AnswerEnd::Complete
-                                : LinkExchange::AnswerEnd::TimedOut;
+        exchange.End =
+            complete ? LinkExchange::AnswerEnd::Complete : LinkExchange::AnswerEnd::TimedOut;
     }
     exchange.AnswerMs = ClampMs(clock_.Ticks() - lastByteTick_);
 }

@@ -24,8 +24,9 @@ protected:
     }
 
     void Loco(int slot, int address) {
-        const uint8_t packet[] = {0xFF, 0xFF, 0x03, static_cast<uint8_t>(slot),
-                                  static_cast<uint8_t>(address), 0x70, 0x00};
+        const uint8_t packet[] = {
+            0xFF, 0xFF, 0x03, static_cast<uint8_t>(slot), static_cast<uint8_t>(address),
+            0x70, 0x00};
         link.SendPaced(packet, 7);
         uint8_t answer = 0;
         link.ReceiveTimed(&answer, 1, 20);

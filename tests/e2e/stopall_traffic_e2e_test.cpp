@@ -42,7 +42,8 @@ std::vector<LinkExchange> DumpedRows(const std::string& dump) {
     const std::string head = "  row \"";
     while (std::getline(lines, line)) {
         if (line.rfind(head, 0) != 0) continue;
-        const auto row = TrafficLine::Parse(line.substr(head.size(), line.size() - head.size() - 1));
+        const auto row =
+            TrafficLine::Parse(line.substr(head.size(), line.size() - head.size() - 1));
         EXPECT_TRUE(row.has_value()) << line;
         if (row) rows.push_back(*row);
     }
@@ -58,9 +59,11 @@ TEST(StopAll, EscapeDuringRefreshesStopsEverySlotAtOnce) {
     const std::string device = run.StartSimulator();
     ASSERT_FALSE(device.empty());
     run.WriteProfile("[System]\nCommDevice=" + device + "\nLocAutoRefresh=500\n");
-    run.StartDesk("100 key 1;120 key PageUp;300 key 3;320 key R;340 key PageUp;500 key 6;"
-                  "520 key L;540 key Up;3000 stamp " + run.StampPath().string() +
-                  ";3000 key Escape;3800 dump " + run.DumpPath().string() + ";4200 close");
+    run.StartDesk(
+        "100 key 1;120 key PageUp;300 key 3;320 key R;340 key PageUp;500 key 6;"
+        "520 key L;540 key Up;3000 stamp " +
+        run.StampPath().string() + ";3000 key Escape;3800 dump " + run.DumpPath().string() +
+        ";4200 close");
     ASSERT_TRUE(run.Desk().Wait(60s));
 
     const auto stamps = run.StampsInSimulatorTime();
@@ -94,7 +97,8 @@ TEST(StopAll, EscapeDuringRefreshesStopsEverySlotAtOnce) {
     // to keep the 10 ms between bytes stretches every packet alike, so the bound is taken at
     // the pace the bytes actually kept in this run.
     const double pace = std::max(1.0, MedianGap(run.SimulatorLog()) / 10.0);
-    EXPECT_LT(packets[first + 7].lastMs - key, 8 * 80.0 * pace) << "bytes " << pace * 10 << " ms apart";
+    EXPECT_LT(packets[first + 7].lastMs - key, 8 * 80.0 * pace)
+        << "bytes " << pace * 10 << " ms apart";
     EXPECT_NE(run.DumpText().find("notice \"Alle Loks angehalten (8 Loks)\""), std::string::npos)
         << run.DumpText();
 }
@@ -108,9 +112,11 @@ TEST(TrafficMonitor, ListsExactlyWhatTheStationGotAndSavesItReadably) {
     ASSERT_FALSE(device.empty());
     run.WriteProfile("[System]\nCommDevice=" + device + "\n");
     const std::string saved = (run.Folder() / "traffic.txt").string();
-    run.StartDesk("200 command 32791;8000 command 57664;8400 accept;15000 click Anhalten;"
-                  "15300 dump " + run.DumpPath().string() + ";15500 click Speichern...;16500 type " +
-                  saved + ";17000 key Return;17500 close");
+    run.StartDesk(
+        "200 command 32791;8000 command 57664;8400 accept;15000 click Anhalten;"
+        "15300 dump " +
+        run.DumpPath().string() + ";15500 click Speichern...;16500 type " + saved +
+        ";17000 key Return;17500 close");
     ASSERT_TRUE(run.Desk().Wait(60s));
 
     const std::vector<LinkExchange> listed = DumpedRows(run.DumpText());

@@ -71,13 +71,18 @@ TEST(ExchangeMeaning, NamesEveryPacketTheProgramSends) {
         {{0xFF, 0xFF, 0x04, 0x55, 0x00, 0x00, 0x00, 0x00}, "unbekanntes Paket"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DescribePacket(DecodePacket(c.bytes.data(), static_cast<int>(c.bytes.size()), Kmh)),
-                  c.text);
+        EXPECT_EQ(
+            DescribePacket(DecodePacket(c.bytes.data(), static_cast<int>(c.bytes.size()), Kmh)),
+            c.text);
     }
     const uint8_t loco[] = {0xFF, 0xFF, 0x03, 0x02, 0x03, 0x75, 0x00};
-    EXPECT_EQ(DecodePacket(loco, 7, Kmh),
-              (PacketMeaning{.kind = PacketMeaning::Kind::LocoCommand, .slot = 2, .address = 3,
-                             .direction = 1, .light = 1, .step = 5, .kmh = 40}));
+    EXPECT_EQ(DecodePacket(loco, 7, Kmh), (PacketMeaning{.kind = PacketMeaning::Kind::LocoCommand,
+                                                         .slot = 2,
+                                                         .address = 3,
+                                                         .direction = 1,
+                                                         .light = 1,
+                                                         .step = 5,
+                                                         .kmh = 40}));
 }
 
 TEST(ExchangeMeaning, ReadsTheAnswerAsItsSenderDoes) {
@@ -96,7 +101,8 @@ TEST(ExchangeMeaning, ReadsTheAnswerAsItsSenderDoes) {
         {Exchange(loco, {}, End::NotAwaited), "nicht abgewartet"},
         {Exchange(loco, {'!'}, End::Complete, {0x21, 0x21}),
          "bestätigt; vorher 2 fremde Bytes verworfen"},
-        {Exchange(loco, {'!'}, End::Complete, {0x3F}), "bestätigt; vorher 1 fremdes Byte verworfen"},
+        {Exchange(loco, {'!'}, End::Complete, {0x3F}),
+         "bestätigt; vorher 1 fremdes Byte verworfen"},
         {Exchange(version, {0x10}, End::Complete), "Version 1.0"},
         {Exchange(version, {}, End::TimedOut), "keine Antwort in der Zeit"},
         {Exchange(program, {'!', 0x01}, End::Complete), "bestätigt, Ergebnis ja"},
@@ -113,8 +119,8 @@ TEST(ExchangeMeaning, ReadsTheAnswerAsItsSenderDoes) {
 }
 
 TEST(TrafficLine, OneExchangeALineInTheMonitorsColumns) {
-    const LinkExchange e = Exchange({0xFF, 0xFF, 0x03, 0x02, 0x03, 0x75, 0x00}, {'!'},
-                                    End::Complete, {0x3F});
+    const LinkExchange e =
+        Exchange({0xFF, 0xFF, 0x03, 0x02, 0x03, 0x75, 0x00}, {'!'}, End::Complete, {0x3F});
     EXPECT_EQ(TrafficLine::Format(e, Kmh),
               "12345\t11 10 11 10 11 10\tFF FF 03 02 03 75 00\t21\tvollständig\t3\t1: 3F\t"
               "Lok: Regler 3, Adresse 3, vorwärts, Licht an, Fahrstufe 5, 40 km/h\t"
@@ -150,10 +156,10 @@ TEST(TrafficLine, ALineNotWrittenByTheMonitorIsRefusedWithItsNumber) {
         "",
         "12345",
         "x\t-\t-\t-\tZeitablauf\t0\t0",
-        "1\t-\tFF FF 02 99 99\t-\tZeitablauf\t0\t0",      // five bytes need four gaps
-        "1\t10\tFF FFF\t-\tZeitablauf\t0\t0",             // not a byte
-        "1\t10\tFF FF\t-\tirgendwann\t0\t0",              // no such end
-        "1\t10\tFF FF\t-\tZeitablauf\t0\t2: 21",          // two stray bytes, one kept
+        "1\t-\tFF FF 02 99 99\t-\tZeitablauf\t0\t0",                    // five bytes need four gaps
+        "1\t10\tFF FFF\t-\tZeitablauf\t0\t0",                           // not a byte
+        "1\t10\tFF FF\t-\tirgendwann\t0\t0",                            // no such end
+        "1\t10\tFF FF\t-\tZeitablauf\t0\t2: 21",                        // two stray bytes, one kept
         "1\t10\tFF FF\t21 21 21 21 21 21 21 21 21\tvollständig\t0\t0",  // longer than kept
     };
     for (const char* line : bad) {
