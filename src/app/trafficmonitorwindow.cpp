@@ -87,7 +87,7 @@ CTrafficMonitorWindow::CTrafficMonitorWindow(TrafficRecorder& recorder, KmhLooku
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     table_->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {60, 110, 160, 55, 85, 55, 70, 390};
+    const int widths[] = {60, 125, 160, 55, 85, 55, 70, 430};
     for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
         table_->setColumnWidth(column, widths[column]);
     }
@@ -101,7 +101,7 @@ CTrafficMonitorWindow::CTrafficMonitorWindow(TrafficRecorder& recorder, KmhLooku
             [this] { model_->SetSlotFilter(filter_->currentData().toInt()); });
     connect(save, &QPushButton::clicked, this, &CTrafficMonitorWindow::OnSave);
     connect(timer_, &QTimer::timeout, this, &CTrafficMonitorWindow::OnTimer);
-    resize(1240, 420);
+    resize(1300, 420);
 }
 
 CTrafficMonitorWindow::~CTrafficMonitorWindow() {
