@@ -49,6 +49,8 @@ protected:
 private:
     void CreateDocumentAndWindow();
     void OnCommand(int id);
+    // Runs a modal monitor dialog with the desk's sending paused.
+    void RunWithoutSending(const std::function<void()>& runDialog);
 
     CMovenaApp& app_;
     TickClock& clock_;

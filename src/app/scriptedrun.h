@@ -12,13 +12,16 @@ class QWidget;
 //   key NAME       press a key in the focused window (Return, Escape, Tab, Space, Up, Down,
 //                  PageUp, PageDown, 1..8, L, R, V)
 //   type TEXT      type the text into the focused field, one key a character
-//   click TEXT     click the visible button with this text (the active dialog's first)
-//   dump FILE      append the visible windows' titles and texts to FILE (with the rows of
-//                  their lists, columns split by tabs)
+//   button TEXT    press the visible button with this text (the open dialog's first)
+//   dump FILE      append the visible windows' titles, labels and fields to FILE, with the
+//                  rows of their lists (columns split by tabs)
 //   shot FILE [TITLE]  save a picture of the main window, or of the open window with this
 //                  title, to FILE (PNG)
 //   stamp FILE     append the steady clock's milliseconds to FILE (to line up with other logs)
 //   accept         close the open dialog with OK
+//   field N TEXT   type TEXT into control N of the open dialog, replacing what it holds
+//   click N        click button N of the open dialog; in a message box 1 is OK, 2 Cancel
+//   pick P NAME    pick the loco NAME in panel P's selector (1..8), as from its open list
 //   close          close the main window
 // The times count from the moment the main window is up; a time written "start+N" counts from
 // the start of the program instead (to look at the splash screen). Without the variable
@@ -40,7 +43,10 @@ public:
 private:
     void Run(const QString& action, const QString& argument);
     void Dump(const QString& file);
-    void Click(const QString& text);
+    void PressButton(const QString& text);
+    void TypeIntoField(QWidget* dialog, const QString& argument);
+    void ClickButton(QWidget* dialog, int id);
+    void PickLoco(const QString& argument);
 
     CommandRunner runCommand_;
     MainWindowFinder mainWindow_;

@@ -113,9 +113,9 @@ TEST(TrafficMonitor, ListsExactlyWhatTheStationGotAndSavesItReadably) {
     run.WriteProfile("[System]\nCommDevice=" + device + "\n");
     const std::string saved = (run.Folder() / "traffic.txt").string();
     run.StartDesk(
-        "200 command 32791;8000 command 57664;8400 accept;15000 click Anhalten;"
+        "200 command 32791;8000 command 57664;8400 accept;15000 button Anhalten;"
         "15300 dump " +
-        run.DumpPath().string() + ";15500 click Speichern...;16500 type " + saved +
+        run.DumpPath().string() + ";15500 button Speichern...;16500 type " + saved +
         ";17000 key Return;17500 close");
     ASSERT_TRUE(run.Desk().Wait(60s));
 
