@@ -139,8 +139,8 @@ void ScriptedRun::PressButton(const QString& text) {
         if (!window->isVisible()) continue;
         for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
             if (button->isVisible() && button->text() == text) {
-                // Queued: a button that opens a modal dialog must not hold up the next steps.
-                QTimer::singleShot(0, button, &QAbstractButton::click);
+                // A dialog it opens runs its own loop, in which the next steps come due.
+                button->click();
                 return;
             }
         }
