@@ -22,5 +22,8 @@ inline constexpr int JoystickControl = 32776;
 inline constexpr int LocoSettings = 32777;
 inline constexpr int IoCardMonitor = 32778;
 inline constexpr int LocoProgramming = 32779;
+// Our own additions beyond the desk's original commands.
+inline constexpr int StopAllLocos = 32790;
+inline constexpr int TrafficMonitor = 32791;
 
 }  // namespace CommandId

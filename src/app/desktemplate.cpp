@@ -15,6 +15,8 @@
 #include "mainframe.h"
 #include "movenaapp.h"
 #include "movenadoc.h"
+#include "trafficmonitorwindow.h"
+#include "trafficrecorder.h"
 #include "trainview.h"
 
 namespace {
@@ -44,7 +46,10 @@ private:
 }  // namespace
 
 CDeskTemplate::CDeskTemplate(CMovenaApp& app, TickClock& clock, MessageSink& messages)
-    : app_(app), clock_(clock), messages_(messages) {}
+    : app_(app),
+      clock_(clock),
+      messages_(messages),
+      traffic_(std::make_unique<TrafficRecorder>(app, clock)) {}
 
 CDeskTemplate::~CDeskTemplate() {
     // The view's desk refers to the document: the window goes first.
@@ -143,6 +148,24 @@ void CDeskTemplate::CloseDocument() {
     }
 }
 
+void CDeskTemplate::OnTrafficMonitor() {
+    if (monitor_ == nullptr) {
+        // The km/h of a loco command come from the definitions as they are when it is shown.
+        KmhLookup kmh = [this](int address, int step) {
+            const bool defined = address >= 1 && address < CMovenaDoc::AddressCount &&
+                                 !doc_->Name[address].empty();
+            return defined && step >= 0 && step < CMovenaDoc::SpeedSteps ? doc_->Kmh[address][step]
+                                                                         : -1;
+        };
+        monitor_ = new CTrafficMonitorWindow(*traffic_, std::move(kmh), messages_, frame_.get());
+        connect(monitor_, &CTrafficMonitorWindow::StopAllRequested, view_,
+                [this] { view_->OnStopAll(); });
+    }
+    monitor_->show();
+    monitor_->raise();
+    monitor_->activateWindow();
+}
+
 bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
     if (watched == frame_.get() && event->type() == QEvent::Close) {
         CloseDocument();
@@ -188,6 +211,12 @@ void CDeskTemplate::OnCommand(int id) {
                     dialog.exec();
                 });
             }
+            break;
+        case CommandId::StopAllLocos:
+            view_->OnStopAll();
+            break;
+        case CommandId::TrafficMonitor:
+            OnTrafficMonitor();
             break;
         case CommandId::JoystickControl:
             view_->OnJoystickControl();

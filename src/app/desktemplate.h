@@ -11,9 +11,11 @@
 class CMainFrame;
 class CMovenaApp;
 class CMovenaDoc;
+class CTrafficMonitorWindow;
 class CTrainView;
 class MessageSink;
 class TickClock;
+class TrafficRecorder;
 
 // The one document with its main window and desk, as the application's single-document
 // template: "new" creates them the first time and re-runs the desk's initial update after
@@ -39,6 +41,10 @@ public:
     CTrainView* View() const { return view_; }
     CMovenaDoc* Doc() const { return doc_.get(); }
     CRecentFileList& RecentFiles() { return recentFiles_; }
+    // "Ansicht" → "Datenverkehr...": opens the monitor, or brings it to the front.
+    void OnTrafficMonitor();
+    // Null until it is first opened.
+    CTrafficMonitorWindow* TrafficMonitor() const { return monitor_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,6 +63,9 @@ private:
     CTrainView* view_ = nullptr;  // owned by the frame
     CRecentFileList recentFiles_;
     QtWaitCursor waitCursor_;
+    // Its times count from the start of the program; it records only while the monitor is open.
+    std::unique_ptr<TrafficRecorder> traffic_;
+    CTrafficMonitorWindow* monitor_ = nullptr;  // owned by the frame
     bool closed_ = false;
     bool opening_ = false;  // the open command runs: its dialog or the file's boxes may be up
 };

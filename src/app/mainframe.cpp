@@ -47,6 +47,7 @@ void CMainFrame::ShowDocumentTitle(const QString& documentTitle) {
     const QString main = QString::fromUtf8(MainTitle);
     setWindowTitle(documentTitle.isEmpty() ? main : documentTitle + " - " + main);
 }
+void CMainFrame::ShowNotice(const std::string& text) { statusBar_->ShowNotice(text); }
 
 QAction* CMainFrame::CommandAction(int id) const {
     const auto it = actions_.find(id);

@@ -7,7 +7,12 @@ namespace {
 constexpr MainMenuItem MenuItems[] = {
     {"&Datei", "Be&enden", CommandId::AppExit, nullptr},
     {"Steuerung", "Regler an Joystick-Ports", CommandId::JoystickControl, nullptr},
+    // The keys are the desk's own (Esc, Pause); the item only names the first of them.
+    {"Steuerung", "Alle Loks anhalten\tEsc", CommandId::StopAllLocos,
+     "Alle Loks sofort auf Fahrstufe 0, Richtung und Licht bleiben"},
     {"&Ansicht", "&Status Bar", CommandId::ViewStatusBar, nullptr},
+    {"&Ansicht", "Datenverkehr...", CommandId::TrafficMonitor,
+     "Zeigt jeden Austausch mit der Zentrale"},
     {"Optionen", "Lok Einstellungen...", CommandId::LocoSettings,
      "Neuerstellen / Ändern der Lokdefinitionen"},
     {"Optionen", nullptr, 0, nullptr},

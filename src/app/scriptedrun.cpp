@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,10 +99,19 @@ void ScriptedRun::Run(const QString& action, const QString& argument) {
             QApplication::sendEvent(field, &press);
             QApplication::sendEvent(field, &release);
         }
+    } else if (action == "button") {
+        PressButton(argument);
     } else if (action == "dump") {
         Dump(argument);
     } else if (action == "shot") {
-        if (QWidget* window = mainWindow_()) window->grab().save(argument, "PNG");
+        const QString file = argument.section(' ', 0, 0);
+        const QString title = argument.section(' ', 1);
+        QWidget* window = mainWindow_();
+        for (QWidget* candidate : QApplication::topLevelWidgets()) {
+            if (!title.isEmpty() && candidate->isVisible() && candidate->windowTitle() == title)
+                window = candidate;
+        }
+        if (window != nullptr) window->grab().save(file, "PNG");
     } else if (action == "stamp") {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
         QFile out(argument);
@@ -127,6 +137,22 @@ void ScriptedRun::Run(const QString& action, const QString& argument) {
     }
 }
 
+void ScriptedRun::PressButton(const QString& text) {
+    QList<QWidget*> windows;
+    if (QWidget* modal = QApplication::activeModalWidget()) windows << modal;
+    windows << QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (!window->isVisible()) continue;
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->text() == text) {
+                // A dialog it opens runs its own loop, in which the next steps come due.
+                button->click();
+                return;
+            }
+        }
+    }
+}
+
 void ScriptedRun::Dump(const QString& file) {
     QFile out(file);
     if (!out.open(QIODevice::Append | QIODevice::Text)) return;
@@ -143,8 +169,24 @@ void ScriptedRun::Dump(const QString& file) {
                 stream << "  field " << field->objectName() << " \"" << field->text() << "\"\n";
             }
         }
+        for (const QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+            const QAbstractItemModel* model = view->model();
+            // A table's headers are views of the same model too; a view of another window
+            // (a child window of this one) is listed with that window.
+            if (!view->isVisible() || model == nullptr || view->window() != window ||
+                qobject_cast<const QHeaderView*>(view))
+                continue;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                QStringList cells;
+                for (int column = 0; column < model->columnCount(); ++column)
+                    cells << model->index(row, column).data().toString();
+                stream << "  row \"" << cells.join('\t') << "\"\n";
+            }
+        }
         for (const CTrainStatusBar* bar : window->findChildren<CTrainStatusBar*>()) {
             stream << "  status \"" << bar->StatusText() << "\"\n";
+            if (!bar->currentMessage().isEmpty())
+                stream << "  notice \"" << bar->currentMessage() << "\"\n";
             for (int slot = 0; slot < 8; ++slot) {
                 stream << "  slot " << slot + 1 << " \"" << bar->SlotPaneText(slot) << "\"\n";
             }

@@ -11,8 +11,12 @@ class QWidget;
 //   command N      run menu command N
 //   key NAME       press a key in the focused window (Return, Escape, Tab, Space, Up, Down,
 //                  PageUp, PageDown, 1..8, L, R, V)
-//   dump FILE      append the visible windows' titles, labels and fields to FILE
-//   shot FILE      save a picture of the main window to FILE (PNG)
+//   type TEXT      type the text into the focused field, one key a character
+//   button TEXT    press the visible button with this text (the open dialog's first)
+//   dump FILE      append the visible windows' titles, labels and fields to FILE, with the
+//                  rows of their lists (columns split by tabs)
+//   shot FILE [TITLE]  save a picture of the main window, or of the open window with this
+//                  title, to FILE (PNG)
 //   stamp FILE     append the steady clock's milliseconds to FILE (to line up with other logs)
 //   type TEXT      type the text into the focused field (a file name in the open dialog)
 //   accept         close the open dialog with OK
@@ -41,6 +45,7 @@ public:
 private:
     void Run(const QString& action, const QString& argument);
     void Dump(const QString& file);
+    void PressButton(const QString& text);
     void TypeIntoField(QWidget* dialog, const QString& argument);
     void ClickButton(QWidget* dialog, int id);
     void PickLoco(const QString& argument);

@@ -71,6 +71,10 @@ void CTrainStatusBar::UpdateActivity(int changes, int slot) {
     update(ActivityPaneRect());
 }
 
+void CTrainStatusBar::ShowNotice(const std::string& text) {
+    showMessage(QString::fromStdString(text), NoticeMs);
+}
+
 QString CTrainStatusBar::StatusText() const { return message_->text(); }
 
 QString CTrainStatusBar::SlotPaneText(int slot) const {

@@ -26,6 +26,9 @@ public:
     void SetStatusText(const std::string& text) override;
     void ShowSlotCommand(int slotNumber, int address, int dataByte) override;
     void UpdateActivity(int changes, int slot) override;
+    // Shown over the message pane for NoticeMs; "OK" and "Fehler" go on underneath it.
+    void ShowNotice(const std::string& text) override;
+    static constexpr int NoticeMs = 4000;
 
     QString StatusText() const;
     // slot 0 to 7; empty until the first packet of that slot.

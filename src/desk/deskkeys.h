@@ -14,6 +14,8 @@ constexpr int Digit8 = 56;
 constexpr int Light = 76;    // L
 constexpr int Reverse = 82;  // R
 constexpr int Forward = 86;  // V
+// Escape and Pause both stop every loco; the operator reaches for either in a hurry.
+constexpr int StopAll = 27;  // Escape
 
 // The desk key that the event stands for, or None.
 int FromEvent(const QKeyEvent& event);

@@ -12,4 +12,7 @@ public:
     virtual void ShowSlotCommand(int slotNumber, int address, int data) = 0;
     // Bit 0: switch the activity indicator over; bit 1: move the send indicator to slot.
     virtual void UpdateActivity(int changes, int slot) = 0;
+    // A message the operator must get to read: held over the message pane for a few seconds,
+    // so the next packet's "OK" does not wipe it at once.
+    virtual void ShowNotice(const std::string& text) { SetStatusText(text); }
 };

@@ -1,6 +1,7 @@
 #include "throttledesk.h"
 
 #include <algorithm>
+#include <string>
 
 #include "commandstationlink.h"
 #include "deskpanels.h"
@@ -143,6 +144,7 @@ void CThrottleDesk::SendLocoCommand(int panel, bool redraw) {
     if (slot.BuildLocoCommand(packet, panel) == 0) return;
 
     status_.UpdateActivity(MoveSendIndicator, panel);
+    lastAcknowledged_ = false;
     link_.SendPaced(packet, ThrottleSlot::LocoCommandLength);
     lastSend_[panel] = clock_.Ticks();
     status_.ShowSlotCommand(panel + 1, slot.Address, packet[SpeedBytePosition]);
@@ -152,6 +154,7 @@ void CThrottleDesk::SendLocoCommand(int panel, bool redraw) {
         if (link_.ReceiveTimed(&answer, 1, AcknowledgeTimeoutMs) == 1 &&
             answer == CommandStationLink::Acknowledge) {
             status_.SetStatusText("OK");
+            lastAcknowledged_ = true;
         } else {
             // A gone device is named as such: it is not a station that answered wrong.
             status_.SetStatusText(link_.DeviceGone() ? CommandStationLink::DeviceGoneText
@@ -194,6 +197,41 @@ void CThrottleDesk::CheckDuplicateLocos() {
             panels_.ClearLocoSelection(j);
         }
     }
+}
+
+bool CThrottleDesk::StopAll() {
+    // A modal dialog owns the link while sending is off; its own rules decide.
+    if (sendEnabled_ == 0) return false;
+    // Every panel shows the stop before the first packet goes out, and no redraw holds up the
+    // packets behind it: eight of them take 70 ms each as it is.
+    std::array<bool, PanelCount> stopped{};
+    for (int k = 0; k < PanelCount; ++k) {
+        if (!doc_.Slots[k].Occupied()) continue;
+        doc_.Slots[k].SpeedStep = 0;
+        panels_.MoveSlider(k, MaxSpeedStep);
+        panels_.RedrawSpeedDisplay(k);
+        stopped[k] = true;
+    }
+    int sent = 0;
+    int failed = 0;
+    for (int k = 0; k < PanelCount; ++k) {
+        if (!stopped[k]) continue;
+        SendLocoCommand(k, false);
+        ++sent;
+        if (!disableWaitForDpAnswer_ && !lastAcknowledged_) ++failed;
+    }
+    status_.ShowNotice(StopAllNotice(sent, failed));
+    return true;
+}
+
+std::string CThrottleDesk::StopAllNotice(int stopped, int unacknowledged) {
+    if (stopped == 0) return "Alle Loks anhalten: kein Regler belegt";
+    std::string text = "Alle Loks angehalten (" + std::to_string(stopped) +
+                       (stopped == 1 ? " Lok)" : " Loks)");
+    if (unacknowledged > 0) {
+        text += ", " + std::to_string(unacknowledged) + " ohne Bestätigung";
+    }
+    return text;
 }
 
 uint32_t CThrottleDesk::LastSend(int panel) const {

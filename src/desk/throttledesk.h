@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 class CMovenaDoc;
 class CommandStationLink;
@@ -52,6 +53,11 @@ public:
     void ToggleLight(int panel);
     // One address drives one slot only: the lower-numbered slot keeps it.
     void CheckDuplicateLocos();
+    // The operator's emergency stop: every occupied slot to step 0, direction and light kept,
+    // sent at once in slot order. Refused (false, nothing changed) while sending is off.
+    bool StopAll();
+    // What the message pane says after a stop: how many locos, and how many went unanswered.
+    static std::string StopAllNotice(int stopped, int unacknowledged);
 
     bool JoystickControlled() const { return joystickControlled_; }
     // Switches the gameport on or off at run time; neither reads the centring setting nor
@@ -88,4 +94,6 @@ private:
     bool disableWaitForDpAnswer_ = false;
     int32_t locAutoRefresh_ = 2000;
     std::array<uint32_t, PanelCount> lastSend_{};
+    // The answer to the last packet sent; false when it failed or was not awaited.
+    bool lastAcknowledged_ = false;
 };

@@ -175,6 +175,10 @@ void CTrainView::OnKeyDown(int key) {
         SelectPanel(key - DeskKeys::Digit1);
         return;
     }
+    if (key == DeskKeys::StopAll) {
+        OnStopAll();
+        return;
+    }
     if (SelectedPanel < 0) return;
     const int panel = SelectedPanel;
     switch (key) {
@@ -211,6 +215,8 @@ void CTrainView::PanelFocus(int panel) {
     SelectedPanel = panel;
     update();
 }
+
+void CTrainView::OnStopAll() { desk_->StopAll(); }
 
 void CTrainView::OnJoystickControl() {
     desk_->SetJoystickControlled(!desk_->JoystickControlled());
@@ -262,13 +268,15 @@ void CTrainView::paintEvent(QPaintEvent* event) {
 }
 
 void CTrainView::keyPressEvent(QKeyEvent* event) {
-    // A selector handles its own keys; what it leaves over is not a desk key.
-    if (SelectorHasFocus()) {
+    // A selector handles its own keys; what it leaves over is not a desk key, except the stop,
+    // which must work wherever the focus happens to be.
+    const int key = DeskKeys::FromEvent(*event);
+    if (SelectorHasFocus() && key != DeskKeys::StopAll) {
         event->ignore();
         return;
     }
     event->accept();
-    OnKeyDown(DeskKeys::FromEvent(*event));
+    OnKeyDown(key);
 }
 
 void CTrainView::mousePressEvent(QMouseEvent* event) {

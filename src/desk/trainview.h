@@ -55,6 +55,9 @@ public:
     // A slider got the focus: its panel becomes the selected one.
     void PanelFocus(int panel);
 
+    // "Alle Loks anhalten", from its menu item or the desk keys Escape and Pause.
+    void OnStopAll();
+
     // Command 32776 "Regler an Joystick-Ports": switches the gameport throttles on or off.
     void OnJoystickControl();
     // The command's check mark; the item is always enabled.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "linktrafficobserver.h"
 #include "serialtransport.h"
 #include "tickclock.h"
 
@@ -30,7 +31,16 @@ public:
     // "!" within 10 ms, then the result byte within 500 ms: 1 with result set, else 0.
     int ReadProgrammingAnswer(int& result);
 
+    // Watches every exchange from now on; null stops watching.
+    void SetTrafficObserver(LinkTrafficObserver* observer) { observer_ = observer; }
+
 private:
+    // Reads off what is waiting and shows it to the observer as flushed.
+    void ReportWaiting();
+    // Tells the observer what a timed receive got; returns the receive's result.
+    int ReportReceived(const uint8_t* buffer, int received, bool complete);
+
     SerialTransport& channel_;
     TickClock& clock_;
+    LinkTrafficObserver* observer_ = nullptr;
 };

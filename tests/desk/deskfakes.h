@@ -24,6 +24,7 @@ public:
         slotCommands.push_back({slotNumber, address, data});
     }
     void UpdateActivity(int changes, int slot) override { activity.emplace_back(changes, slot); }
+    void ShowNotice(const std::string& text) override { notices.push_back(text); }
 
     int Toggles() const {
         int count = 0;
@@ -34,6 +35,7 @@ public:
     std::vector<std::string> texts;
     std::vector<SlotCommand> slotCommands;
     std::vector<std::pair<int, int>> activity;
+    std::vector<std::string> notices;
 };
 
 // What the desk asked of the panels.

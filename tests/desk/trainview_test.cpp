@@ -475,3 +475,36 @@ TEST_F(TrainViewTest, ADirectionChangeSwapsTheArrow) {
     EXPECT_EQ(DisplayPixel(desk, 0, 56, 20), QColor(Qt::black));
     EXPECT_EQ(DisplayPixel(desk, 0, 56, 100), QColor(255, 255, 0));
 }
+
+// --- stop all ---
+
+// Escape and Pause stop every occupied panel wherever the focus is: on the desk, in a slider,
+// in a loco selector.
+TEST_F(TrainViewTest, EscapeAndPauseStopEveryPanelWhereverTheFocusIs) {
+    StartDefault();
+    struct Case {
+        Qt::Key key;
+        QWidget* focus;
+    };
+    const Case cases[] = {{Qt::Key_Escape, view.get()},
+                          {Qt::Key_Pause, view->Slider(1)},
+                          {Qt::Key_Escape, view->Selector(4)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focus->objectName().toStdString());
+        for (int i = 0; i < 3; ++i) {
+            Slot(i).SpeedStep = static_cast<uint8_t>(4 + i);
+            view->Slider(i)->setValue(10 - i);
+        }
+        Slot(1).Direction = 0;
+        c.focus->setFocus();
+        Forget();
+
+        QTest::keyClick(c.focus, c.key);
+
+        EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(0, 3, Base | Fwd | Lit),
+                                                  LocoPacket(1, 5, Base | Lit),
+                                                  LocoPacket(2, 7, Base | Fwd | Lit)}));
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(view->Slider(i)->value(), 14);
+        EXPECT_EQ(status.notices, std::vector<std::string>{"Alle Loks angehalten (3 Loks)"});
+    }
+}

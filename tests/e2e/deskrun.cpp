@@ -114,12 +114,17 @@ std::vector<ReceivedPacket> DeskRun::ReceivedPackets(double fromMs) const {
     std::vector<ReceivedPacket> packets;
     std::size_t expected = 0;
     for (const LoggedByte& record : SimulatorLog()) {
-        if (!record.received || record.ms < fromMs) continue;
+        if (record.ms < fromMs) continue;
+        if (!record.received) {
+            if (!packets.empty()) packets.back().answer.push_back(record.byte);
+            continue;
+        }
         if (packets.empty() || packets.back().bytes.size() == expected) {
-            packets.push_back({record.ms, {}});
+            packets.push_back({record.ms, record.ms, {}, {}});
             expected = 3;
         }
         packets.back().bytes.push_back(record.byte);
+        packets.back().lastMs = record.ms;
         if (packets.back().bytes.size() == 3) {
             const int length = PacketLength(static_cast<uint8_t>(record.byte));
             expected = length == 0 ? 7 : static_cast<std::size_t>(length);

@@ -23,7 +23,10 @@ struct LoggedByte {
 
 // A packet the desk sent, as the simulator received it.
 struct ReceivedPacket {
-    double ms;  // time of its first byte
+    double ms;      // time of its first byte
+    double lastMs;  // time of its last byte
+    // What the simulator sent back before the next packet began.
+    std::vector<unsigned> answer;
     std::vector<unsigned> bytes;
 };
 

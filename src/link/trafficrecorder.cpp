@@ -1,0 +1,83 @@
+#include "trafficrecorder.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "commandstationlink.h"
+#include "tickclock.h"
+
+namespace {
+// Times and counts are kept in 16 bits; anything longer shows as the largest value.
+uint16_t ClampMs(uint32_t ms) {
+    return static_cast<uint16_t>(std::min<uint32_t>(ms, std::numeric_limits<uint16_t>::max()));
+}
+}  // namespace
+
+TrafficRecorder::TrafficRecorder(CommandStationLink& link, TickClock& clock)
+    : link_(link), clock_(clock), startTick_(clock.Ticks()) {}
+
+TrafficRecorder::~TrafficRecorder() {
+    if (listeners_ > 0) link_.SetTrafficObserver(nullptr);
+}
+
+void TrafficRecorder::AddListener() {
+    if (listeners_++ > 0) return;
+    // The ring is only paid for once somebody looks.
+    if (ring_.empty()) ring_.resize(Capacity);
+    link_.SetTrafficObserver(this);
+}
+
+void TrafficRecorder::RemoveListener() {
+    if (listeners_ == 0 || --listeners_ > 0) return;
+    link_.SetTrafficObserver(nullptr);
+    open_ = false;
+}
+
+uint64_t TrafficRecorder::FirstKept() const { return next_ > Capacity ? next_ - Capacity : 0; }
+
+const LinkExchange& TrafficRecorder::At(uint64_t number) const { return ring_[number % Capacity]; }
+
+uint32_t TrafficRecorder::SinceStart() { return clock_.Ticks() - startTick_; }
+
+void TrafficRecorder::SendStarting() {
+    ++next_;
+    Current() = LinkExchange{};
+    Current().StartMs = SinceStart();
+    open_ = true;
+}
+
+void TrafficRecorder::Flushed(const uint8_t* bytes, int count) {
+    if (!open_ || count <= 0) return;
+    LinkExchange& exchange = Current();
+    const int kept = exchange.FlushedKept();
+    const int keep = std::min(count, LinkExchange::MaxFlushedKept - kept);
+    std::copy(bytes, bytes + keep, exchange.Flushed.begin() + kept);
+    exchange.FlushedCount = ClampMs(static_cast<uint32_t>(exchange.FlushedCount + count));
+}
+
+void TrafficRecorder::ByteSent(uint8_t byte) {
+    if (!open_) return;
+    LinkExchange& exchange = Current();
+    const uint32_t now = clock_.Ticks();
+    if (exchange.SentCount == 0) {
+        exchange.StartMs = now - startTick_;
+    } else if (exchange.SentCount < LinkExchange::MaxSent) {
+        exchange.GapMs[exchange.SentCount] = ClampMs(now - lastByteTick_);
+    }
+    if (exchange.SentCount < LinkExchange::MaxSent) exchange.Sent[exchange.SentCount++] = byte;
+    lastByteTick_ = now;
+}
+
+void TrafficRecorder::Received(const uint8_t* bytes, int count, bool complete) {
+    if (!open_) return;
+    LinkExchange& exchange = Current();
+    for (int i = 0; i < count && exchange.AnswerCount < LinkExchange::MaxAnswer; ++i) {
+        exchange.Answer[exchange.AnswerCount++] = bytes[i];
+    }
+    // Once a wait has run out the exchange stays timed out, whatever a later wait brings.
+    if (exchange.End != LinkExchange::AnswerEnd::TimedOut) {
+        exchange.End =
+            complete ? LinkExchange::AnswerEnd::Complete : LinkExchange::AnswerEnd::TimedOut;
+    }
+    exchange.AnswerMs = ClampMs(clock_.Ticks() - lastByteTick_);
+}
