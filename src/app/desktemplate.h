@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "recentfilelist.h"
 
@@ -28,9 +29,17 @@ public:
     void OnFileNew();
     void OnFileOpen();
     bool OpenDocumentFile(const QString& path);
-    // Writes the roster and the panels to the profile, once; tells the operator when the
-    // profile cannot be written, so the loss is never silent.
+    // The last close, when the main window closes: writes the roster and the panels to the
+    // profile, once; tells the operator when the profile cannot be written, so the loss is never
+    // silent.
     void CloseDocument();
+    // The session manager wants the data saved before a logout, which may yet be cancelled:
+    // saved now, and saved again at the real end, so later changes are not lost.
+    void SaveForSession();
+    // The end by a signal, when nobody may be at the screen: saves unless the last save stands,
+    // and tells a failure on standard error instead of a box. The exit status: 0, or 1 when the
+    // roster could not be saved.
+    int SaveForShutdown();
 
     CMainFrame* Frame() const { return frame_.get(); }
     CTrainView* View() const { return view_; }
@@ -43,6 +52,10 @@ protected:
 private:
     void CreateDocumentAndWindow();
     void OnCommand(int id);
+    // Writes the roster and the panels; true when they are in the profile (or there is nothing
+    // to write: no document yet, or no profile at all).
+    bool SaveDocument();
+    std::string NotSavedText() const;
 
     CMovenaApp& app_;
     TickClock& clock_;
@@ -52,4 +65,6 @@ private:
     CTrainView* view_ = nullptr;  // owned by the frame
     CRecentFileList recentFiles_;
     bool closed_ = false;
+    // The last save reached the profile; nothing changed since the window closed.
+    bool savedAtClose_ = false;
 };

@@ -6,7 +6,9 @@
 #include "aboutdlg.h"
 #include "commandids.h"
 #include "desktemplate.h"
+#include "dialogpalette.h"
 #include "mainframe.h"
+#include "profilefile.h"
 #include "programfolder.h"
 #include "splashdlg.h"
 
@@ -35,13 +37,16 @@ CMovenaApp::~CMovenaApp() {
 
 int CMovenaApp::InitInstance(const std::string& executablePath,
                              const std::function<void()>& mainWindowShown) {
-    qApp->setStyleSheet(
-        "QDialog, QMessageBox { background-color: rgb(192, 192, 192); color: black; }");
+    // Every dialog and message box, also those built later, light grey with black text.
+    qApp->installEventFilter(new DialogPalette(qApp));
     if (!LocateProfile(executablePath)) {
         const std::string text = std::string("Der Ordner des Programms ist nicht zu ermitteln ") +
                                  "oder zu lang für das Profil " + ProfileName +
                                  ". Movena läuft mit Standardeinstellungen und speichert nichts.";
         messages_.ShowMessage(text, "Movena Fehler", MessageIcon::Error, MessageButtons::Ok);
+    } else {
+        // Left by a desk that was killed while it saved.
+        RemoveStaleTemporaryFiles(ProfilePath());
     }
     docTemplate_ = std::make_unique<CDeskTemplate>(*this, clock_, messages_);
     docTemplate_->RecentFiles().Load(*profile_);
@@ -53,8 +58,9 @@ int CMovenaApp::InitInstance(const std::string& executablePath,
     docTemplate_->OnFileNew();
     // A logout ends the program without closing its window; the roster is saved all the same.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, docTemplate_->Frame(),
-                     [this] { docTemplate_->CloseDocument(); });
+                     [this] { docTemplate_->SaveForSession(); });
     if (mainWindowShown) mainWindowShown();
+    ReportUnwritableProfile();
     OpenLink();
     return 1;
 }
@@ -120,6 +126,21 @@ int CMovenaApp::OpenLink() {
         return 0;
     }
     return 1;
+}
+
+void CMovenaApp::ReportUnwritableProfile() {
+    if (ProfilePath().empty() || ExistingFileWritable(ProfilePath())) return;
+    messages_.ShowMessage("Das Profil " + ProfilePath() +
+                              " kann nicht geschrieben werden. Änderungen an den Lokdefinitionen "
+                              "und der Reglerbelegung gehen beim Beenden verloren.",
+                          "Movena Fehler", MessageIcon::Warning, MessageButtons::Ok);
+}
+
+int CMovenaApp::OnShutdownSignal() {
+    const int status = docTemplate_ ? docTemplate_->SaveForShutdown() : 0;
+    // As the destruction of the application object would: drop DTR, purge, close.
+    Channel.Close();
+    return status;
 }
 
 std::string CMovenaApp::QueryVersionText() {

@@ -58,6 +58,12 @@ public:
     // Configures and opens the channel from the profile; reports a failure in a message box.
     int OpenLink();
 
+    // A profile that is there but cannot be written is told at start, not only when the roster
+    // is lost at the end.
+    void ReportUnwritableProfile();
+    // The end by a signal: saves the roster and closes the link; the exit status.
+    int OnShutdownSignal();
+
     // Asks the station for its firmware version; the no-connection text when it does not answer.
     std::string QueryVersionText();
     void OnAppAbout(QWidget* parent);

@@ -9,8 +9,10 @@ class QWidget;
 // A scripted run of the real program, for end-to-end tests and the screenshot of the README.
 // MOVENA_SCRIPT holds steps "milliseconds action [argument]" separated by ';', timed from start:
 //   command N      run menu command N
-//   key NAME       press a key in the focused window (Return, Escape, Tab, Space, Up, Down,
-//                  PageUp, PageDown, 1..8, L, R, V)
+//   key NAME       press a key in the focused window, or in an open drop-down list (Return,
+//                  Escape, Tab, Space, Up, Down, PageUp, PageDown, Home, End, 1..8, L, R, V)
+//   focus NAME     give the keyboard focus to the main window's control of that object name
+//                  (selector9001 .. selector9008, slider9401 .. slider9408)
 //   dump FILE      append the visible windows' titles and texts to FILE
 //   shot FILE      save a picture of the main window to FILE (PNG)
 //   stamp FILE     append the steady clock's milliseconds to FILE (to line up with other logs)

@@ -71,6 +71,11 @@ void CTrainStatusBar::UpdateActivity(int changes, int slot) {
     update(ActivityPaneRect());
 }
 
+void CTrainStatusBar::ShowIdleText() {
+    clearMessage();
+    message_->setText(QString::fromUtf8(IdleText));
+}
+
 QString CTrainStatusBar::StatusText() const { return message_->text(); }
 
 QString CTrainStatusBar::SlotPaneText(int slot) const {

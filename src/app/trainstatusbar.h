@@ -26,6 +26,9 @@ public:
     void SetStatusText(const std::string& text) override;
     void ShowSlotCommand(int slotNumber, int address, int dataByte) override;
     void UpdateActivity(int changes, int slot) override;
+    // Back to the idle text, as when a menu has closed: a prompt or the last "OK" would
+    // otherwise stay.
+    void ShowIdleText();
 
     QString StatusText() const;
     // slot 0 to 7; empty until the first packet of that slot.

@@ -43,8 +43,13 @@ void CTrainView::OnInitialUpdate() {
     }
     desk_->CheckDuplicateLocos();
     desk_->StartCycle();
-    // The desk keys work from the start, not only once a slider has been clicked.
-    setFocus(Qt::OtherFocusReason);
+    // The desk keys work from the start, not only once a slider has been clicked; a selected
+    // panel keeps its slider's keys.
+    if (SelectedPanel >= 0 && sliders_[SelectedPanel] != nullptr) {
+        sliders_[SelectedPanel]->setFocus(Qt::OtherFocusReason);
+    } else {
+        setFocus(Qt::OtherFocusReason);
+    }
     emit JoystickControlChanged(JoystickControlChecked());
     update();
 }
@@ -91,7 +96,9 @@ void CTrainView::CreatePanel(QPoint origin, int i) {
         sliders_[i] = slider;
     }
     slider->setGeometry(PanelGeometry::SliderRect(origin));
-    slider->setValue(CThrottleSlider::MaxPosition);
+    // The slot keeps its step when the view is set up again: a slider at the bottom under a
+    // running loco would jump it to step 1 at the next slider key.
+    slider->setValue(CThrottleSlider::MaxPosition - CThrottleDesk::LimitStep(doc.Slots[i].SpeedStep));
     slider->PanelIndex = i;
     slider->show();
 }
@@ -99,19 +106,10 @@ void CTrainView::CreatePanel(QPoint origin, int i) {
 void CTrainView::OnLocoSelected(int i) {
     const int p = selectors_[i]->currentIndex();
     if (p < 0) return;
-    CMovenaDoc& doc = services_.Doc;
-    ThrottleSlot& slot = doc.Slots[i];
-    // The loco driven so far gets a stop before the slot moves on.
-    slot.SpeedStep = 0;
-    slot.Direction = 1;
-    desk_->SendLocoCommand(i, false);
-    const int address = p < CMovenaDoc::AddressCount ? doc.DefinedAddresses[p] : 0;
-    slot.Address = static_cast<uint8_t>(address < 1 ? 1 : address);
-    // The new loco starts at step 0; a slider left higher up would jump it to that speed at
-    // the operator's next touch.
-    MoveSlider(i, CThrottleSlider::MaxPosition);
-    desk_->SendLocoCommand(i, true);
-    desk_->CheckDuplicateLocos();
+    const CMovenaDoc& doc = services_.Doc;
+    desk_->SelectLoco(i, p < CMovenaDoc::AddressCount ? doc.DefinedAddresses[p] : 0);
+    // The list is done with: the keys drive the panel again, not the list.
+    if (sliders_[i] != nullptr) sliders_[i]->setFocus(Qt::OtherFocusReason);
 }
 
 void CTrainView::OnVScroll(int code, CThrottleSlider* slider) {

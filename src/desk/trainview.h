@@ -37,10 +37,10 @@ public:
     // opened; a repeated run reuses the panels' controls.
     void OnInitialUpdate();
     // Lays out panel i at origin (x, y): frame, display, selector filled from the document,
-    // slider at the bottom (speed step 0).
+    // slider at the slot's speed step.
     void CreatePanel(QPoint origin, int i);
 
-    // The operator picked a loco in selector i.
+    // The operator picked a loco in selector i; the focus goes back to the panel's slider.
     void OnLocoSelected(int i);
     // A move of a panel's slider; code is one of CThrottleSlider::ScrollCode.
     void OnVScroll(int code, CThrottleSlider* slider);
