@@ -7,6 +7,7 @@
 #include "mainframe.h"
 #include "manualtickclock.h"
 #include "movenaapp.h"
+#include "movenadoc.h"
 #include "recordingmessagesink.h"
 #include "tempfolder.h"
 

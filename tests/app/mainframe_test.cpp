@@ -87,11 +87,13 @@ TEST_F(MainFrameTest, TheIdleTextDidNotComeBackAfterAMenuClosed) {
         if (candidate->actions().contains(frame.CommandAction(57664))) menu = candidate;
     }
     ASSERT_NE(menu, nullptr);
-    menu->popup(frame.mapToGlobal(QPoint(10, 10)));
+    // Opened from the menu bar, as the operator does: the prompts reach the window's bar.
+    frame.menuBar()->setActiveAction(menu->menuAction());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     menu->setActiveAction(frame.CommandAction(57664));
-    EXPECT_EQ(frame.TrainStatusBar()->currentMessage(), "Anzeige von Programminfo");
-    menu->hide();
+    EXPECT_EQ(frame.TrainStatusBar()->currentMessage(), QString("Anzeige von Programminfo"));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_FALSE(menu->isVisible());
     EXPECT_TRUE(frame.TrainStatusBar()->currentMessage().isEmpty());
     EXPECT_EQ(frame.TrainStatusBar()->StatusText(), "Ready");
 }

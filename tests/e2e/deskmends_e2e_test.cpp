@@ -79,7 +79,9 @@ TEST(DeskMends, PickingAnotherPanelsRunningLocoLeavesItRunning) {
     ASSERT_TRUE(run.Desk().Wait(40s));
     const auto packets = run.ReceivedPackets();
     for (const ReceivedPacket& packet : packets) {
-        if (packet.bytes[3] == 1) EXPECT_NE(packet.bytes[4], 3u) << "panel 2 sent to loco 3";
+        if (packet.bytes[3] == 1) {
+            EXPECT_NE(packet.bytes[4], 3u) << "panel 2 sent to loco 3";
+        }
     }
     std::vector<std::vector<unsigned>> panelTwo;
     for (const ReceivedPacket& packet : packets) {
