@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "commandids.h"
+#include "locodefinitionsdlg.h"
 #include "mainframe.h"
 #include "movenaapp.h"
 #include "movenadoc.h"
@@ -130,8 +131,13 @@ void CDeskTemplate::OnCommand(int id) {
             OnFileOpen();
             break;
         case CommandId::LocoSettings:
-            // The definitions dialog comes with its own change; sending pauses around it already.
-            doc_->OnLocoSettings(app_.SendEnabled, [] {});
+            doc_->OnLocoSettings(app_.SendEnabled, [this] {
+                CLocoDefinitionsDlg dialog(*doc_, messages_, frame_.get());
+                dialog.exec();
+            });
+            // The selectors must offer the roster as it is now, or a pick would drive whatever
+            // loco has moved to the picked position.
+            view_->RefillLocoSelectors();
             break;
         case CommandId::JoystickControl:
             view_->OnJoystickControl();

@@ -1,17 +1,21 @@
 #include "scriptedrun.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
 
+#include "locoselector.h"
 #include "trainstatusbar.h"
 
 namespace {
@@ -105,6 +109,12 @@ void ScriptedRun::Run(const QString& action, const QString& argument) {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             dialog->accept();
         }
+    } else if (action == "field") {
+        TypeIntoField(QApplication::activeModalWidget(), argument);
+    } else if (action == "click") {
+        ClickButton(QApplication::activeModalWidget(), argument.toInt());
+    } else if (action == "pick") {
+        PickLoco(argument);
     } else if (action == "close") {
         if (QWidget* window = mainWindow_()) window->close();
     }
@@ -127,5 +137,62 @@ void ScriptedRun::Dump(const QString& file) {
                 stream << "  slot " << slot + 1 << " \"" << bar->SlotPaneText(slot) << "\"\n";
             }
         }
+    }
+}
+
+void ScriptedRun::TypeIntoField(QWidget* dialog, const QString& argument) {
+    if (dialog == nullptr) return;
+    const int blank = argument.indexOf(' ');
+    const QString id = blank < 0 ? argument : argument.left(blank);
+    const QString text = blank < 0 ? QString() : argument.mid(blank + 1);
+    auto* field = dialog->findChild<QLineEdit*>("control" + id);
+    if (field == nullptr) return;
+    field->setFocus(Qt::OtherFocusReason);
+    // As typed: the field reports an edit, which setText would not.
+    field->selectAll();
+    field->insert(text);
+}
+
+void ScriptedRun::ClickButton(QWidget* dialog, int id) {
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        constexpr int OkId = 1, CancelId = 2;
+        QAbstractButton* button = id == OkId       ? box->button(QMessageBox::Ok)
+                                  : id == CancelId ? box->button(QMessageBox::Cancel)
+                                                   : nullptr;
+        if (button != nullptr) button->click();
+        return;
+    }
+    if (dialog == nullptr) return;
+    if (auto* button = dialog->findChild<QAbstractButton*>(QString("control%1").arg(id))) {
+        button->click();
+    }
+}
+
+void ScriptedRun::PickLoco(const QString& argument) {
+    QWidget* window = mainWindow_();
+    const int blank = argument.indexOf(' ');
+    if (window == nullptr || blank < 0) return;
+    const int panel = argument.left(blank).toInt();
+    const std::string name = argument.mid(blank + 1).toStdString();
+    constexpr int SelectorIdBase = 9001;
+    auto* selector =
+        window->findChild<CLocoSelector*>(QString("selector%1").arg(SelectorIdBase + panel - 1));
+    if (selector == nullptr) return;
+    int position = -1;
+    for (int p = 0; p < selector->LocoCount(); ++p) {
+        if (selector->LocoName(p) == name) position = p;
+    }
+    if (position < 0) return;
+    // Through the open list and its Return key, so the pick arrives as the operator's own.
+    selector->setFocus(Qt::OtherFocusReason);
+    selector->showPopup();
+    QAbstractItemView* list = selector->view();
+    list->setCurrentIndex(list->model()->index(position, 0));
+    // The open list takes Return as its shortcut; where it does not, as a key press.
+    QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(list, &shortcut);
+    if (list->isVisible()) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(list, &press);
     }
 }

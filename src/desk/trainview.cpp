@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
+#include <vector>
 
 #include "deskkeys.h"
 #include "etchededge.h"
@@ -58,7 +60,6 @@ void CTrainView::CreatePanel(QPoint origin, int i) {
     PanelFrame[i] = PanelGeometry::PanelFrame(origin);
     DisplayRect[i] = PanelGeometry::DisplayRect(origin);
 
-    CMovenaDoc& doc = services_.Doc;
     CLocoSelector* selector = selectors_[i];
     if (selector == nullptr) {
         selector = new CLocoSelector(this);
@@ -71,18 +72,7 @@ void CTrainView::CreatePanel(QPoint origin, int i) {
     selector->setGeometry(selectorRect.x(), selectorRect.y(), selectorRect.width(),
                           selector->sizeHint().height());
     selector->SetImagesFolder(services_.ImagesFolder);
-    selector->ClearLocos();
-    for (int a = 0; a < CMovenaDoc::AddressCount; ++a) {
-        if (!doc.Name[a].empty()) selector->AddLoco(a, doc.Name[a], doc.Bitmap[a]);
-    }
-    int position = -1;
-    for (int p = 0; p < doc.DefinedCount; ++p) {
-        if (doc.DefinedAddresses[p] == doc.Slots[i].Address) {
-            position = p;
-            break;
-        }
-    }
-    selector->setCurrentIndex(position);
+    FillLocoSelector(i);
     selector->show();
 
     CThrottleSlider* slider = sliders_[i];
@@ -106,10 +96,38 @@ void CTrainView::CreatePanel(QPoint origin, int i) {
 void CTrainView::OnLocoSelected(int i) {
     const int p = selectors_[i]->currentIndex();
     if (p < 0) return;
-    const CMovenaDoc& doc = services_.Doc;
-    desk_->SelectLoco(i, p < CMovenaDoc::AddressCount ? doc.DefinedAddresses[p] : 0);
+    // The item knows its loco; the roster's list may have changed since the list was filled.
+    desk_->SelectLoco(i, selectors_[i]->LocoAddress(p));
     // The list is done with: the keys drive the panel again, not the list.
     if (sliders_[i] != nullptr) sliders_[i]->setFocus(Qt::OtherFocusReason);
+}
+
+void CTrainView::FillLocoSelector(int i) {
+    const CMovenaDoc& doc = services_.Doc;
+    CLocoSelector* selector = selectors_[i];
+    // The listed definitions by ascending address, as the next start will show them. A
+    // definition deleted in the dialog keeps its name in the tables but is no longer listed.
+    std::vector<int> listed(doc.DefinedAddresses.begin(),
+                            doc.DefinedAddresses.begin() + doc.DefinedCount);
+    std::sort(listed.begin(), listed.end());
+    selector->ClearLocos();
+    for (int a : listed) {
+        if (a > 0 && a < CMovenaDoc::AddressCount && !doc.Name[a].empty()) {
+            selector->AddLoco(a, doc.Name[a], doc.Bitmap[a]);
+        }
+    }
+    // A slot whose loco is not listed (never defined, or deleted) shows no item.
+    int position = -1;
+    for (int p = 0; p < selector->LocoCount(); ++p) {
+        if (selector->LocoAddress(p) == doc.Slots[i].Address) position = p;
+    }
+    selector->setCurrentIndex(position);
+}
+
+void CTrainView::RefillLocoSelectors() {
+    for (int i = 0; i < PanelCount; ++i) {
+        if (selectors_[i] != nullptr) FillLocoSelector(i);
+    }
 }
 
 void CTrainView::OnVScroll(int code, CThrottleSlider* slider) {

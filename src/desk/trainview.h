@@ -42,6 +42,10 @@ public:
 
     // The operator picked a loco in selector i; the focus goes back to the panel's slider.
     void OnLocoSelected(int i);
+    // Fills every selector again from the current roster after the definitions were edited.
+    // The panels keep their locos and state and nothing is sent; a panel whose loco is no
+    // longer defined drives it on and shows no item.
+    void RefillLocoSelectors();
     // A move of a panel's slider; code is one of CThrottleSlider::ScrollCode.
     void OnVScroll(int code, CThrottleSlider* slider);
     // A left click in the view; false when the click is left to the default handling.
@@ -98,6 +102,8 @@ protected:
 
 private:
     void SelectPanel(int panel);
+    // Selector i: the listed locos by ascending address, the slot's loco selected if listed.
+    void FillLocoSelector(int i);
     bool SelectorHasFocus() const;
 
     DeskServices services_;

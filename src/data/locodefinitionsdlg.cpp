@@ -1,0 +1,140 @@
+#include "locodefinitionsdlg.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "dialogfont.h"
+#include "newaddressdlg.h"
+
+namespace {
+// The speed fields stand in rows of this many.
+constexpr int SpeedColumns = 5;
+}  // namespace
+
+CLocoDefinitionsDlg::CLocoDefinitionsDlg(CMovenaDoc& doc, MessageSink& messages, QWidget* parent)
+    : QDialog(parent), messages_(messages), editor_(doc, messages, *this, *this) {
+    setWindowTitle(QStringLiteral("Lok Definitionen..."));
+    setObjectName(QStringLiteral("LocoDefinitionsDialog"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setFont(DefinitionsDialogFont());
+
+    // Built in the dialog's tab order.
+    auto* top = new QGridLayout;
+    const std::pair<int, const char*> texts[] = {
+        {AddressId, "Lok-Adresse:"}, {NameId, "Lok Name:"}, {BitmapId, "Lok Bitmap:"}};
+    int row = 0;
+    for (const auto& [id, label] : texts) {
+        QLineEdit* field = AddField(id);
+        auto* caption = new QLabel(QString::fromUtf8(label), this);
+        caption->setBuddy(field);
+        top->addWidget(caption, row, 0);
+        top->addWidget(field, row, 1);
+        ++row;
+    }
+    fields_[AddressId]->setReadOnly(true);
+
+    auto* group = new QGroupBox(QStringLiteral("Geschwindigkeitsstufen (km/h)"), this);
+    auto* speeds = new QGridLayout(group);
+    for (int step = 0; step < DefinitionTexts::SpeedFieldCount; ++step) {
+        QLineEdit* field = AddField(SpeedIds[step]);
+        field->setParent(group);
+        field->setAlignment(Qt::AlignRight);
+        auto* caption = new QLabel(QStringLiteral("St. %1").arg(step), group);
+        caption->setBuddy(field);
+        const int r = step / SpeedColumns;
+        const int c = 2 * (step % SpeedColumns);
+        speeds->addWidget(caption, r, c);
+        speeds->addWidget(field, r, c + 1);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(AddButton(PreviousId, QStringLiteral("<")));
+    buttons->addWidget(AddButton(NextId, QStringLiteral(">")));
+    buttons->addWidget(AddButton(NewLocoId, QStringLiteral("Neue Lok")));
+    buttons->addWidget(AddButton(DeleteId, QString::fromUtf8("Lok löschen")));
+    buttons->addStretch();
+    QPushButton* ok = AddButton(OkId, QStringLiteral("OK"));
+    ok->setDefault(true);
+    buttons->addWidget(ok);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+
+    connect(buttons_[PreviousId], &QPushButton::clicked, this, [this] { editor_.OnPrevious(); });
+    connect(buttons_[NextId], &QPushButton::clicked, this, [this] { editor_.OnNext(); });
+    connect(buttons_[NewLocoId], &QPushButton::clicked, this, [this] { editor_.OnNewLoco(); });
+    connect(buttons_[DeleteId], &QPushButton::clicked, this, [this] { editor_.OnDeleteLoco(); });
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (editor_.OnOK() == 1) accept();
+    });
+    // Any change of an editable field's text counts as an edit; filling the fields is undone
+    // by the editor right after.
+    for (const auto& [id, field] : fields_) {
+        if (id == AddressId) continue;
+        connect(field, &QLineEdit::textChanged, this, [this] { editor_.OnFieldEdited(); });
+    }
+
+    editor_.OnInitDialog();
+}
+
+QLineEdit* CLocoDefinitionsDlg::AddField(int id) {
+    auto* field = new QLineEdit(this);
+    field->setObjectName(QStringLiteral("control%1").arg(id));
+    fields_[id] = field;
+    return field;
+}
+
+QPushButton* CLocoDefinitionsDlg::AddButton(int id, const QString& text) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(QStringLiteral("control%1").arg(id));
+    // Return always means OK, wherever the focus is.
+    button->setAutoDefault(false);
+    buttons_[id] = button;
+    return button;
+}
+
+QLineEdit* CLocoDefinitionsDlg::Field(int id) const {
+    const auto found = fields_.find(id);
+    return found == fields_.end() ? nullptr : found->second;
+}
+
+QPushButton* CLocoDefinitionsDlg::Button(int id) const {
+    const auto found = buttons_.find(id);
+    return found == buttons_.end() ? nullptr : found->second;
+}
+
+void CLocoDefinitionsDlg::Fill(const DefinitionTexts& texts) {
+    fields_[AddressId]->setText(QString::fromStdString(texts.Address));
+    fields_[NameId]->setText(QString::fromStdString(texts.Name));
+    fields_[BitmapId]->setText(QString::fromStdString(texts.Bitmap));
+    for (int step = 0; step < DefinitionTexts::SpeedFieldCount; ++step) {
+        fields_[SpeedIds[step]]->setText(QString::fromStdString(texts.Speeds[step]));
+    }
+    for (const auto& [id, field] : fields_) {
+        if (id != AddressId) field->setEnabled(texts.Editable);
+    }
+}
+
+DefinitionTexts CLocoDefinitionsDlg::Read() const {
+    DefinitionTexts texts;
+    texts.Name = fields_.at(NameId)->text().toStdString();
+    texts.Bitmap = fields_.at(BitmapId)->text().toStdString();
+    for (int step = 0; step < DefinitionTexts::SpeedFieldCount; ++step) {
+        texts.Speeds[step] = fields_.at(SpeedIds[step])->text().toStdString();
+    }
+    return texts;
+}
+
+std::optional<int> CLocoDefinitionsDlg::AskNewAddress(const int32_t* defined, int definedCount) {
+    CNewAddressDlg ask(messages_, defined, definedCount, this);
+    ask.EnteredAddress = -1;
+    if (ask.exec() != QDialog::Accepted) return std::nullopt;
+    return ask.EnteredAddress;
+}

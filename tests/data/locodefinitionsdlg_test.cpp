@@ -1,0 +1,305 @@
+#include "locodefinitionsdlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "movenadoc.h"
+#include "newaddressdlg.h"
+#include "profile.h"
+#include "recordingmessagesink.h"
+#include "tempfolder.h"
+
+namespace {
+
+using Id = CLocoDefinitionsDlg;
+
+// A definition section with km/h = 10 x step.
+std::string Definition(int address, const std::string& name) {
+    char section[24];
+    std::snprintf(section, sizeof section, "[LocDef_%02d]\n", address);
+    std::string text = section + ("Name=" + name + "\nBitmap=pic" + std::to_string(address) + "\n");
+    for (int n = 0; n < 15; ++n) {
+        text += "SpeedStep_" + std::to_string(n) + "=" + std::to_string(10 * n) + "\n";
+    }
+    return text;
+}
+
+const std::string ThreeLocos =
+    Definition(3, "BR 218") + Definition(7, "V 100") + Definition(12, "E 44");
+
+class LocoDefinitionsDlgTest : public ::testing::Test {
+protected:
+    void Open(const std::string& profileText = ThreeLocos) {
+        WriteBytes(folder.File("Movena.ini"), profileText);
+        profile = std::make_unique<Profile>(folder.File("Movena.ini"));
+        doc = std::make_unique<CMovenaDoc>(*profile);
+        dialog = std::make_unique<CLocoDefinitionsDlg>(*doc, messages);
+        dialog->show();
+    }
+
+    std::string Text(int id) const { return dialog->Field(id)->text().toStdString(); }
+    // Replaces the field's text as the operator's typing does, umlauts included.
+    void Type(int id, const QString& text) {
+        QLineEdit* field = dialog->Field(id);
+        field->selectAll();
+        field->del();
+        field->insert(text);
+    }
+    void Click(int id) { dialog->Button(id)->click(); }
+    std::vector<int> Listed() const {
+        return {doc->DefinedAddresses.begin(), doc->DefinedAddresses.begin() + doc->DefinedCount};
+    }
+    // Answers the new-address dialog once it is open: types text and presses OK, or cancels.
+    void AnswerNewAddress(const QString& text, bool ok = true) {
+        QTimer::singleShot(0, [text, ok] {
+            auto* ask = qobject_cast<CNewAddressDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(ask, nullptr);
+            ask->AddressField()->setText(text);
+            if (ok) {
+                ask->accept();
+            } else {
+                ask->reject();
+            }
+        });
+    }
+
+    TempFolder folder;
+    RecordingMessageSink messages;
+    std::unique_ptr<Profile> profile;
+    std::unique_ptr<CMovenaDoc> doc;
+    std::unique_ptr<CLocoDefinitionsDlg> dialog;
+};
+
+}  // namespace
+
+TEST_F(LocoDefinitionsDlgTest, OpensOnTheFirstAndBeepsAndStaysAtBothEnds) {
+    Open();
+    EXPECT_EQ(dialog->windowTitle(), "Lok Definitionen...");
+    EXPECT_EQ(Text(Id::AddressId), "3");
+    EXPECT_EQ(Text(Id::NameId), "BR 218");
+    EXPECT_EQ(Text(Id::BitmapId), "pic3");
+    EXPECT_EQ(Text(Id::SpeedIds[14]), "140");
+    EXPECT_TRUE(dialog->Field(Id::AddressId)->isReadOnly());
+
+    Click(Id::NextId);
+    EXPECT_EQ(Text(Id::AddressId), "7");
+    Click(Id::NextId);
+    EXPECT_EQ(Text(Id::AddressId), "12");
+    Click(Id::NextId);
+    EXPECT_EQ(Text(Id::AddressId), "12");
+    EXPECT_EQ(messages.beeps, 1);
+
+    Click(Id::PreviousId);
+    Click(Id::PreviousId);
+    EXPECT_EQ(Text(Id::AddressId), "3");
+    Click(Id::PreviousId);
+    EXPECT_EQ(Text(Id::AddressId), "3");
+    EXPECT_EQ(dialog->Editor().Position(), 0);
+    EXPECT_EQ(messages.beeps, 2);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(LocoDefinitionsDlgTest, AnEditedNameAsksBeforeMovingOnAndOkStoresIt) {
+    Open();
+    Type(Id::NameId, "BR 218 neu");
+    Click(Id::NextId);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Änderungen speichern ?");
+    EXPECT_EQ(messages.shown[0].title, "Movena ");
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Question);
+    EXPECT_EQ(messages.shown[0].buttons, MessageButtons::OkCancel);
+    EXPECT_EQ(doc->Name[3], "BR 218 neu");
+    EXPECT_EQ(Text(Id::AddressId), "7");
+    // Stepping back shows the stored text and asks nothing.
+    Click(Id::PreviousId);
+    EXPECT_EQ(Text(Id::NameId), "BR 218 neu");
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST_F(LocoDefinitionsDlgTest, ACancelledQuestionKeepsTheTextButDropsTheMark) {
+    Open();
+    Type(Id::NameId, "Umbenannt");
+    messages.answers = {MessageAnswer::Cancel};
+    Click(Id::NextId);
+    EXPECT_EQ(Text(Id::AddressId), "3");
+    EXPECT_EQ(Text(Id::NameId), "Umbenannt");
+    EXPECT_EQ(doc->Name[3], "BR 218");
+
+    // No longer marked: the next step goes on without asking and without storing.
+    Click(Id::NextId);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(Text(Id::AddressId), "7");
+    EXPECT_EQ(doc->Name[3], "BR 218");
+}
+
+TEST_F(LocoDefinitionsDlgTest, OkAsksAndClosesOrStaysOpenOnCancel) {
+    Open();
+    Type(Id::SpeedIds[5], "55");
+    messages.answers = {MessageAnswer::Cancel};
+    Click(Id::OkId);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(doc->Kmh[3][5], 50);
+    // The mark went with the question: OK now closes, and the text is dropped.
+    Click(Id::OkId);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(doc->Kmh[3][5], 50);
+
+    Open();
+    Type(Id::SpeedIds[5], "55");
+    Click(Id::OkId);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(doc->Kmh[3][5], 55);
+}
+
+TEST_F(LocoDefinitionsDlgTest, CloseBoxAndEscapeDropUnstoredEditsWithoutAsking) {
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "close box");
+        Open();
+        // What was stored before stays.
+        Type(Id::NameId, "Gespeichert");
+        Click(Id::NextId);
+        Click(Id::PreviousId);
+        messages.shown.clear();
+        Type(Id::NameId, "Verworfen");
+        Type(Id::SpeedIds[0], "99");
+        if (escape) {
+            QTest::keyClick(dialog->Field(Id::NameId), Qt::Key_Escape);
+        } else {
+            dialog->close();
+        }
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_EQ(doc->Name[3], "Gespeichert");
+        EXPECT_EQ(doc->Kmh[3][0], 0);
+    }
+}
+
+TEST_F(LocoDefinitionsDlgTest, ReturnInAFieldIsOk) {
+    Open();
+    Type(Id::BitmapId, "br218");
+    QTest::keyClick(dialog->Field(Id::BitmapId), Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(doc->Bitmap[3], "br218");
+}
+
+TEST_F(LocoDefinitionsDlgTest, SpeedFieldsStoreTheirLeadingNumberAndIgnoreTheRest) {
+    Open();
+    Type(Id::SpeedIds[1], "45abc");
+    Type(Id::SpeedIds[2], "abc");
+    Type(Id::SpeedIds[3], "  -7");
+    Type(Id::SpeedIds[4], "");
+    Type(Id::SpeedIds[14], "160");
+    Click(Id::NextId);
+    EXPECT_EQ(doc->Kmh[3][1], 45);
+    EXPECT_EQ(doc->Kmh[3][2], 20);
+    EXPECT_EQ(doc->Kmh[3][3], -7);
+    EXPECT_EQ(doc->Kmh[3][4], 40);
+    EXPECT_EQ(doc->Kmh[3][14], 160);
+    // Control 1029 is step 14.
+    Click(Id::PreviousId);
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("control1029")->text(), "160");
+}
+
+TEST_F(LocoDefinitionsDlgTest, NeueLokAppendsANeverDefinedAddressWithEmptyTextsAndStepSpeeds) {
+    Open();
+    // Edits of the shown definition are dropped without a question.
+    Type(Id::NameId, "Nicht gespeichert");
+    AnswerNewAddress("20");
+    Click(Id::NewLocoId);
+    EXPECT_EQ(Listed(), (std::vector<int>{3, 7, 12, 20}));
+    EXPECT_EQ(dialog->Editor().Position(), 3);
+    EXPECT_EQ(Text(Id::AddressId), "20");
+    EXPECT_EQ(Text(Id::NameId), "");
+    EXPECT_EQ(Text(Id::BitmapId), "");
+    for (int step = 0; step < 15; ++step) {
+        EXPECT_EQ(Text(Id::SpeedIds[step]), std::to_string(step)) << step;
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(doc->Name[3], "BR 218");
+
+    Type(Id::NameId, "Testlok");
+    Click(Id::OkId);
+    EXPECT_EQ(doc->Name[20], "Testlok");
+}
+
+TEST_F(LocoDefinitionsDlgTest, ACancelledNeueLokChangesNothing) {
+    Open();
+    AnswerNewAddress("20", false);
+    Click(Id::NewLocoId);
+    EXPECT_EQ(Listed(), (std::vector<int>{3, 7, 12}));
+    EXPECT_EQ(Text(Id::AddressId), "3");
+}
+
+TEST_F(LocoDefinitionsDlgTest, DeletingShowsTheLastAndARecreatedAddressBringsItsValuesBack) {
+    Open();
+    Click(Id::NextId);
+    messages.answers = {MessageAnswer::Cancel};
+    Click(Id::DeleteId);
+    EXPECT_EQ(Listed(), (std::vector<int>{3, 7, 12}));
+    EXPECT_EQ(Text(Id::AddressId), "7");
+
+    Click(Id::DeleteId);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, "Lok-Definition löschen ?");
+    EXPECT_EQ(messages.shown[1].icon, MessageIcon::Question);
+    EXPECT_EQ(messages.shown[1].buttons, MessageButtons::OkCancel);
+    EXPECT_EQ(Listed(), (std::vector<int>{3, 12}));
+    EXPECT_EQ(Text(Id::AddressId), "12");
+
+    AnswerNewAddress("7");
+    Click(Id::NewLocoId);
+    EXPECT_EQ(Listed(), (std::vector<int>{3, 12, 7}));
+    EXPECT_EQ(Text(Id::NameId), "V 100");
+    EXPECT_EQ(Text(Id::SpeedIds[1]), "10");
+}
+
+// With no definition there is nothing to show or store: the fields are empty and locked, the
+// arrows and "Lok löschen" only beep, and OK closes.
+TEST_F(LocoDefinitionsDlgTest, AnEmptyRosterShowsNothingAndStoresNothing) {
+    Open("");
+    for (int id : {Id::AddressId, Id::NameId, Id::BitmapId, Id::SpeedIds[0], Id::SpeedIds[14]}) {
+        EXPECT_EQ(Text(id), "") << id;
+    }
+    EXPECT_FALSE(dialog->Field(Id::NameId)->isEnabled());
+    EXPECT_FALSE(dialog->Field(Id::SpeedIds[7])->isEnabled());
+    Click(Id::NextId);
+    Click(Id::PreviousId);
+    Click(Id::DeleteId);
+    EXPECT_EQ(messages.beeps, 3);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(doc->DefinedCount, 0);
+    Click(Id::OkId);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(doc->Name[0], "");
+
+    // "Neue Lok" still works and unlocks the fields.
+    Open("");
+    AnswerNewAddress("5");
+    Click(Id::NewLocoId);
+    EXPECT_EQ(Text(Id::AddressId), "5");
+    EXPECT_TRUE(dialog->Field(Id::NameId)->isEnabled());
+}
+
+TEST_F(LocoDefinitionsDlgTest, DeletingTheLastDefinitionLeavesTheEmptyRoster) {
+    Open(Definition(9, "Einzige"));
+    Type(Id::NameId, "Geändert");
+    Click(Id::DeleteId);
+    EXPECT_EQ(doc->DefinedCount, 0);
+    EXPECT_EQ(Text(Id::AddressId), "");
+    EXPECT_FALSE(dialog->Field(Id::NameId)->isEnabled());
+    // The pending edit went with the definition; the tables keep its values.
+    Click(Id::OkId);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(doc->Name[9], "Einzige");
+}
