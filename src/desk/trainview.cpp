@@ -88,7 +88,8 @@ void CTrainView::CreatePanel(QPoint origin, int i) {
     slider->setGeometry(PanelGeometry::SliderRect(origin));
     // The slot keeps its step when the view is set up again: a slider at the bottom under a
     // running loco would jump it to step 1 at the next slider key.
-    slider->setValue(CThrottleSlider::MaxPosition - CThrottleDesk::LimitStep(doc.Slots[i].SpeedStep));
+    const int step = CThrottleDesk::LimitStep(services_.Doc.Slots[i].SpeedStep);
+    slider->setValue(CThrottleSlider::MaxPosition - step);
     slider->PanelIndex = i;
     slider->show();
 }

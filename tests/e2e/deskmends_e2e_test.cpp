@@ -61,9 +61,18 @@ std::string Path(const DeskRun& run, const char* name) { return (run.Folder() / 
 TEST(DeskMends, RePickingTheShownLocoSendsNothing) {
     DeskRun run;
     run.WriteProfile(TwoLocos(run.StartSimulator()));
-    run.StartDesk("1400 key 1;1500 key Up;1600 key Up;1800 focus selector9001;1900 key Space;"
-                  "2100 key Return;2300 key Up;2700 close");
+    const std::string dump = run.DumpPath().string();
+    // The list gets time to open on a busy machine before the Return.
+    run.StartDesk("1400 key 1;1500 key Up;1600 key Up;1700 focus selector9001;1800 key Space;"
+                  "2200 dump " + dump + ";2300 key Return;2400 dump " + dump +
+                  ";2600 key Up;3100 close");
     ASSERT_TRUE(run.Desk().Wait(40s));
+    // The list was open before the Return, and closed after it.
+    const std::string windows = run.DumpText();
+    const auto closedAt = windows.find("window CMainFrame", windows.find("window CMainFrame") + 1);
+    ASSERT_NE(closedAt, std::string::npos) << windows;
+    EXPECT_NE(windows.substr(0, closedAt).find("ComboBox"), std::string::npos) << windows;
+    EXPECT_EQ(windows.find("ComboBox", closedAt), std::string::npos) << windows;
     // Start-up round, two steps up (each sent twice), the pick: nothing, one more step up.
     EXPECT_EQ(SpeedBytesOf(run.ReceivedPackets(), 0, 3),
               (std::vector<unsigned>{0x70, 0x71, 0x71, 0x72, 0x72, 0x73, 0x73}));
