@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <fstream>
 
+#include "analoginputsdlg.h"
 #include "commandids.h"
+#include "gameportinputsdlg.h"
+#include "handcontrollerset.h"
 #include "locodefinitionsdlg.h"
 #include "mainframe.h"
 #include "movenaapp.h"
@@ -27,7 +30,8 @@ CDeskTemplate::~CDeskTemplate() {
 void CDeskTemplate::CreateDocumentAndWindow() {
     doc_ = std::make_unique<CMovenaDoc>(app_.AppProfile());
     frame_ = std::make_unique<CMainFrame>(messages_);
-    // No hand controllers yet: the desk runs from keyboard, mouse and sliders.
+    HandControllerSet* controllers = app_.Controllers;
+    if (controllers) controllers->Configure(app_.AppProfile(), app_.ProgramFolder);
     const DeskServices services{.Doc = *doc_,
                                 .Settings = app_.AppProfile(),
                                 .Link = app_,
@@ -35,8 +39,8 @@ void CDeskTemplate::CreateDocumentAndWindow() {
                                 .Clock = clock_,
                                 .Messages = messages_,
                                 .Status = *frame_,
-                                .Gameport = nullptr,
-                                .IoCard = nullptr,
+                                .Gameport = controllers ? &controllers->Gameport() : nullptr,
+                                .IoCard = controllers ? &controllers->IoCard() : nullptr,
                                 .Timers = nullptr,
                                 .ImagesFolder = app_.ImagesFolder};
     view_ = new CTrainView(services, frame_.get());
@@ -49,7 +53,8 @@ void CDeskTemplate::CreateDocumentAndWindow() {
 }
 
 void CDeskTemplate::OnFileNew() {
-    if (!doc_) {
+    const bool first = !doc_;
+    if (first) {
         CreateDocumentAndWindow();
         doc_->OnNewDocument();
         frame_->show();
@@ -57,6 +62,10 @@ void CDeskTemplate::OnFileNew() {
         doc_->OnNewDocument();
     }
     view_->OnInitialUpdate();
+    // After the desk has read the card's settings, so the ports asked for are the right ones.
+    if (first && app_.Controllers) {
+        app_.Controllers->ReportUnreachableCard(app_.AppProfile(), messages_);
+    }
     frame_->SetCommandChecked(CommandId::JoystickControl, view_->JoystickControlChecked());
 }
 
@@ -139,6 +148,22 @@ void CDeskTemplate::OnCommand(int id) {
             // loco has moved to the picked position.
             view_->RefillLocoSelectors();
             break;
+        case CommandId::GameportMonitor:
+            if (app_.Controllers) {
+                RunWithoutSending([this] {
+                    CGameportInputsDlg dialog(app_.Controllers->Gameport(), frame_.get());
+                    dialog.exec();
+                });
+            }
+            break;
+        case CommandId::IoCardMonitor:
+            if (app_.Controllers) {
+                RunWithoutSending([this] {
+                    CAnalogInputsDlg dialog(app_.Controllers->IoCard(), frame_.get());
+                    dialog.exec();
+                });
+            }
+            break;
         case CommandId::JoystickControl:
             view_->OnJoystickControl();
             frame_->SetCommandChecked(CommandId::JoystickControl, view_->JoystickControlChecked());
@@ -147,4 +172,11 @@ void CDeskTemplate::OnCommand(int id) {
             if (OnAppCommand) OnAppCommand(id);
             break;
     }
+}
+
+void CDeskTemplate::RunWithoutSending(const std::function<void()>& runDialog) {
+    // The desk keeps polling and merging while the dialog runs, but sends nothing.
+    app_.SendEnabled = 0;
+    runDialog();
+    app_.SendEnabled = 1;
 }

@@ -56,6 +56,8 @@ private:
     // to write: no document yet, or no profile at all).
     bool SaveDocument();
     std::string NotSavedText() const;
+    // Runs a modal monitor dialog with the desk's sending paused.
+    void RunWithoutSending(const std::function<void()>& runDialog);
 
     CMovenaApp& app_;
     TickClock& clock_;

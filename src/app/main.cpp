@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "desktemplate.h"
+#include "handcontrollerset.h"
 #include "mainframe.h"
 #include "movenaapp.h"
 #include "programfolder.h"
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
     SteadyTickClock clock;
     QtMessageSink messages;
     CMovenaApp app(clock, messages);
+    // One gameport and one card object for the whole run, there before start-up.
+    HandControllerSet controllers(clock);
+    app.Controllers = &controllers;
 
     auto frame = [&app]() -> QWidget* {
         return app.DocTemplate() ? app.DocTemplate()->Frame() : nullptr;

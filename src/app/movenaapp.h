@@ -12,6 +12,7 @@
 #include "rs232doc.h"
 
 class CDeskTemplate;
+class HandControllerSet;
 class QWidget;
 
 // Holds the serial channel so that it is built before the link that uses it.
@@ -41,6 +42,8 @@ public:
 
     // 1 lets the desk send loco packets; the modal dialogs clear it while they run.
     int SendEnabled = 1;
+    // The hand controllers, built before start-up by whoever runs the program; null: none.
+    HandControllerSet* Controllers = nullptr;
 
     std::string ProgramFolder;
     std::string ImagesFolder;

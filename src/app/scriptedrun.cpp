@@ -131,6 +131,11 @@ void ScriptedRun::Dump(const QString& file) {
         for (const QLabel* label : window->findChildren<QLabel*>()) {
             if (label->isVisible()) stream << "  label \"" << label->text() << "\"\n";
         }
+        for (const QLineEdit* field : window->findChildren<QLineEdit*>()) {
+            if (field->isVisible()) {
+                stream << "  field " << field->objectName() << " \"" << field->text() << "\"\n";
+            }
+        }
         for (const CTrainStatusBar* bar : window->findChildren<CTrainStatusBar*>()) {
             stream << "  status \"" << bar->StatusText() << "\"\n";
             for (int slot = 0; slot < 8; ++slot) {

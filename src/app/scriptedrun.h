@@ -13,7 +13,7 @@ class QWidget;
 //                  Escape, Tab, Space, Up, Down, PageUp, PageDown, Home, End, 1..8, L, R, V)
 //   focus NAME     give the keyboard focus to the main window's control of that object name
 //                  (selector9001 .. selector9008, slider9401 .. slider9408)
-//   dump FILE      append the visible windows' titles and texts to FILE
+//   dump FILE      append the visible windows' titles, labels and fields to FILE
 //   shot FILE      save a picture of the main window to FILE (PNG)
 //   stamp FILE     append the steady clock's milliseconds to FILE (to line up with other logs)
 //   accept         close the open dialog with OK

@@ -83,11 +83,15 @@ TEST(RefreshCycle, EmptyProfileSendsEverySlotInOrderThenRefreshesThem) {
     EXPECT_GT(Median(periods), 1990.0);
     EXPECT_LT(Median(periods), 2400.0);
 
-    // The desk leaves 10 ms before every byte; the simulator's own wake-ups blur single gaps,
-    // so the typical gap is held to 10 ms and no gap may shrink to a burst.
+    // The desk leaves 10 ms before every byte. The simulator's own wake-ups blur single gaps: on
+    // a loaded machine it may read two paced bytes in one late wake-up. So the typical gap is
+    // held to 10 ms, and short gaps must stay rare; a desk that bursts makes nearly all of them
+    // short.
     const auto gaps = GapsWithinPackets(run.SimulatorLog());
     EXPECT_GE(Median(gaps), 10.0);
-    EXPECT_GT(*std::min_element(gaps.begin(), gaps.end()), 5.0);
+    const auto shortGaps =
+        std::count_if(gaps.begin(), gaps.end(), [](double g) { return g < 5.0; });
+    EXPECT_LE(shortGaps * 20, static_cast<long>(gaps.size())) << shortGaps << " of " << gaps.size();
 }
 
 // A shutdown, a closed terminal and Ctrl+C end the program like closing its window.

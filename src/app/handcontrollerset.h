@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "gameportinput.h"
+#include "iocardinput.h"
+#include "joystickread.h"
+
+class CardPorts;
+class MessageSink;
+class Profile;
+class TickClock;
+class X86CardPorts;
+
+// The program's one gameport object and one card object, with the hardware beneath them. Built
+// before start-up; once the profile is known, Configure hands it to both and picks the card's
+// ports: the real ones, or the simulated card when the profile asks for it.
+class HandControllerSet {
+public:
+    // Null joysticks: SDL's.
+    explicit HandControllerSet(TickClock& clock, std::unique_ptr<JoystickRead> joysticks = {});
+    ~HandControllerSet();
+
+    void Configure(Profile& profile, const std::string& programFolder);
+    // With card control on in the profile and the card's ports out of reach, tells the operator
+    // once what to do about it.
+    void ReportUnreachableCard(const Profile& profile, MessageSink& messages);
+
+    CGameportInput& Gameport() { return gameport_; }
+    CIoCardInput& IoCard() { return ioCard_; }
+    // The file the simulated card takes its inputs from; empty with the real card.
+    const std::string& SimulationFile() const { return simulationFile_; }
+
+private:
+    std::unique_ptr<JoystickRead> joysticks_;
+    CGameportInput gameport_;
+    CIoCardInput ioCard_;
+    std::unique_ptr<CardPorts> ports_;
+    X86CardPorts* hardware_ = nullptr;  // ports_, when they are the real ones
+    std::string simulationFile_;
+    bool unreachableTold_ = false;
+};
