@@ -1,7 +1,9 @@
 #include "desktemplate.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <cstdio>
 #include <fstream>
 
@@ -9,6 +11,7 @@
 #include "commandids.h"
 #include "gameportinputsdlg.h"
 #include "handcontrollerset.h"
+#include "layoutloader.h"
 #include "locodefinitionsdlg.h"
 #include "mainframe.h"
 #include "movenaapp.h"
@@ -17,7 +20,29 @@
 
 namespace {
 const char* const ErrorTitle = "Movena Fehler";
-}
+// The document type names no extension of its own, so the dialog offers every file. ("*.*"
+// would hide the many Linux files without an extension.)
+const char* const OpenDialogTitle = "Open";
+const char* const OpenDialogFilter = "All Files (*)";
+
+// Passes the boxes on until the document is closed; after that nobody is left to answer them.
+class BoxesUntilClosed : public MessageSink {
+public:
+    BoxesUntilClosed(MessageSink& messages, const bool& closed)
+        : messages_(messages), closed_(closed) {}
+    MessageAnswer ShowMessage(const std::string& text, const std::string& title,
+                              MessageIcon icon, MessageButtons buttons) override {
+        return closed_ ? MessageAnswer::Ok : messages_.ShowMessage(text, title, icon, buttons);
+    }
+    void Beep() override {
+        if (!closed_) messages_.Beep();
+    }
+
+private:
+    MessageSink& messages_;
+    const bool& closed_;
+};
+}  // namespace
 
 CDeskTemplate::CDeskTemplate(CMovenaApp& app, TickClock& clock, MessageSink& messages)
     : app_(app), clock_(clock), messages_(messages) {}
@@ -29,6 +54,10 @@ CDeskTemplate::~CDeskTemplate() {
 
 void CDeskTemplate::CreateDocumentAndWindow() {
     doc_ = std::make_unique<CMovenaDoc>(app_.AppProfile());
+    doc_->LayoutLoader = [this](CMovenaDoc& doc, std::istream& file) {
+        BoxesUntilClosed messages(messages_, closed_);
+        return CLayoutLoader(messages, &waitCursor_).Load(doc, file);
+    };
     frame_ = std::make_unique<CMainFrame>(messages_);
     HandControllerSet* controllers = app_.Controllers;
     if (controllers) controllers->Configure(app_.AppProfile(), app_.ProgramFolder);
@@ -61,6 +90,8 @@ void CDeskTemplate::OnFileNew() {
     } else {
         doc_->OnNewDocument();
     }
+    // A new document has no file; the grid stays as it is all the same.
+    frame_->ShowDocumentTitle(QString());
     view_->OnInitialUpdate();
     // After the desk has read the card's settings, so the ports asked for are the right ones.
     if (first && app_.Controllers) {
@@ -70,19 +101,29 @@ void CDeskTemplate::OnFileNew() {
 }
 
 void CDeskTemplate::OnFileOpen() {
-    const QString path = QFileDialog::getOpenFileName(frame_.get());
-    if (!path.isEmpty()) OpenDocumentFile(path);
+    opening_ = true;
+    const QString path = QFileDialog::getOpenFileName(frame_.get(), OpenDialogTitle, QString(),
+                                                      OpenDialogFilter);
+    if (!path.isEmpty() && !closed_) OpenDocumentFile(path);
+    opening_ = false;
 }
 
 bool CDeskTemplate::OpenDocumentFile(const QString& path) {
-    std::ifstream file(path.toStdString(), std::ios::binary);
-    if (!file) {
-        messages_.ShowMessage("Die Datei " + path.toStdString() + " kann nicht geöffnet werden.",
+    // Only a plain file is read: a folder reads as garbage and a pipe could block the desk.
+    const QFileInfo info(path);
+    std::ifstream file;
+    if (info.isFile()) file.open(path.toStdString(), std::ios::binary);
+    if (!file.is_open()) {
+        messages_.ShowMessage("Die Datei " + path.toStdString() +
+                                  " kann nicht geöffnet werden. Gibt es sie, und darf Movena "
+                                  "sie lesen?",
                               ErrorTitle, MessageIcon::Error, MessageButtons::Ok);
         return false;
     }
-    doc_->Serialize(false, &file);
+    if (info.size() > 0) doc_->Serialize(false, &file);
+    // Mistakes inside the file do not fail the open: the document takes its name regardless.
     recentFiles_.Add(path.toStdString());
+    frame_->ShowDocumentTitle(info.fileName());
     view_->OnInitialUpdate();
     return true;
 }
@@ -127,7 +168,15 @@ std::string CDeskTemplate::NotSavedText() const {
 }
 
 bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == frame_.get() && event->type() == QEvent::Close) CloseDocument();
+    if (watched == frame_.get() && event->type() == QEvent::Close) {
+        CloseDocument();
+        // A shutdown signal closes the window while the open dialog or a box about the file
+        // may be up: that goes too, and the rest of the file is read without boxes, so the
+        // program can end.
+        if (opening_) {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "qtwaitcursor.h"
 #include "recentfilelist.h"
 
 class CMainFrame;
@@ -28,6 +29,8 @@ public:
 
     void OnFileNew();
     void OnFileOpen();
+    // Reads a layout file into the document's grid and shows its name in the title. False, with
+    // a message and nothing changed, when the file cannot be opened.
     bool OpenDocumentFile(const QString& path);
     // The last close, when the main window closes: writes the roster and the panels to the
     // profile, once; tells the operator when the profile cannot be written, so the loss is never
@@ -66,7 +69,9 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     CTrainView* view_ = nullptr;  // owned by the frame
     CRecentFileList recentFiles_;
+    QtWaitCursor waitCursor_;
     bool closed_ = false;
     // The last save reached the profile; nothing changed since the window closed.
     bool savedAtClose_ = false;
+    bool opening_ = false;  // the open command runs: its dialog or the file's boxes may be up
 };

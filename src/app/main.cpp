@@ -33,7 +33,11 @@ int main(int argc, char** argv) {
         frame);
 
     script.StartFromEnvironment(ScriptedRun::Phase::ProgramStart);
-    app.InitInstance(ExecutablePath(),
-                     [&script] { script.StartFromEnvironment(ScriptedRun::Phase::MainWindowUp); });
+    // Only a second desk on the same profile stops here; it has told the operator why.
+    if (app.InitInstance(ExecutablePath(), [&script] {
+            script.StartFromEnvironment(ScriptedRun::Phase::MainWindowUp);
+        }) == 0) {
+        return 1;
+    }
     return qapp.exec();
 }

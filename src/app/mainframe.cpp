@@ -16,12 +16,14 @@ constexpr char MessageTitle[] = "Movena ";
 
 }  // namespace
 
+const char* const CMainFrame::MainTitle = "Kestrom";
+
 const char* const CMainFrame::NotSavedText =
     "Movena speichert keine Dateien: Layout-Dateien werden nur gelesen.";
 
 CMainFrame::CMainFrame(MessageSink& messages, QWidget* parent)
     : QMainWindow(parent), messages_(messages), statusBar_(new CTrainStatusBar(this)) {
-    setWindowTitle(QStringLiteral("Kestrom"));
+    setWindowTitle(QString::fromUtf8(MainTitle));
     setStatusBar(statusBar_);
     // The view takes this place once it exists.
     setCentralWidget(new QWidget(this));
@@ -39,6 +41,11 @@ void CMainFrame::ShowSlotCommand(int slotNumber, int address, int dataByte) {
 
 void CMainFrame::UpdateActivity(int changes, int slot) {
     statusBar_->UpdateActivity(changes, slot);
+}
+
+void CMainFrame::ShowDocumentTitle(const QString& documentTitle) {
+    const QString main = QString::fromUtf8(MainTitle);
+    setWindowTitle(documentTitle.isEmpty() ? main : documentTitle + " - " + main);
 }
 
 QAction* CMainFrame::CommandAction(int id) const {

@@ -19,6 +19,7 @@ public:
     static constexpr int InitialWidth = 640;
     static constexpr int InitialHeight = 480;
     static const char* const NotSavedText;
+    static const char* const MainTitle;
 
     explicit CMainFrame(MessageSink& messages, QWidget* parent = nullptr);
 
@@ -28,6 +29,8 @@ public:
     void UpdateActivity(int changes, int slot) override;
 
     CTrainStatusBar* TrainStatusBar() const { return statusBar_; }
+    // "name - Kestrom" for a document read from a file, the program's name alone without one.
+    void ShowDocumentTitle(const QString& documentTitle);
     // The menu item or accelerator of a command; null for a number that is not one of ours.
     QAction* CommandAction(int id) const;
     // The check mark shows what the owner of the command says, not what the last click did.

@@ -7,14 +7,21 @@
 #include "commandids.h"
 #include "desktemplate.h"
 #include "dialogpalette.h"
+#include "firststarthint.h"
 #include "mainframe.h"
 #include "profilefile.h"
 #include "programfolder.h"
+#include "programmingdlg.h"
+#include "qtoneshottimers.h"
 #include "splashdlg.h"
+#include "throttledesk.h"
+#include "trainview.h"
 
 namespace {
 const uint8_t VersionQuery[] = {0xFF, 0xFF, 0x02, 0x99, 0x99};
 constexpr uint32_t VersionTimeoutMs = 100;
+// Names another folder for the loco pictures; empty keeps "images/" beside the profile.
+constexpr const char* ImagesFolderKey = "ImagesFolder";
 }  // namespace
 
 std::string FormatVersionText(uint8_t version) {
@@ -27,11 +34,19 @@ CMovenaApp::CMovenaApp(TickClock& clock, MessageSink& messages)
     : CommandStationLink(Channel, clock),
       clock_(clock),
       messages_(messages),
-      profile_(std::make_unique<Profile>(std::string())) {}
+      profile_(std::make_unique<Profile>(std::string())) {
+    linkTimers_ =
+        std::make_unique<QtOneShotTimers>([this](int id) { linkSupervisor_->OnTimer(id); });
+    linkSupervisor_ = std::make_unique<LinkSupervisor>(Channel, *this, *linkTimers_);
+    linkSupervisor_->OnLost = [this] { OnLinkLost(); };
+    linkSupervisor_->OnRestored = [this] { OnLinkRestored(); };
+}
 
 CMovenaApp::~CMovenaApp() {
     // The desk goes before the link it sends on; the channel closes last.
     docTemplate_.reset();
+    linkSupervisor_.reset();
+    linkTimers_.reset();
     Channel.Close();
 }
 
@@ -40,10 +55,12 @@ int CMovenaApp::InitInstance(const std::string& executablePath,
     // Every dialog and message box, also those built later, light grey with black text.
     qApp->installEventFilter(new DialogPalette(qApp));
     if (!LocateProfile(executablePath)) {
-        const std::string text = std::string("Der Ordner des Programms ist nicht zu ermitteln ") +
-                                 "oder zu lang für das Profil " + ProfileName +
-                                 ". Movena läuft mit Standardeinstellungen und speichert nichts.";
+        const std::string text = std::string("Der Ordner für das Profil ") + ProfileName +
+                                 " ist nicht zu ermitteln oder zu lang. Movena läuft mit " +
+                                 "Standardeinstellungen und speichert nichts.";
         messages_.ShowMessage(text, "Movena Fehler", MessageIcon::Error, MessageButtons::Ok);
+    } else if (!LockProfile()) {
+        return 0;
     } else {
         // Left by a desk that was killed while it saved.
         RemoveStaleTemporaryFiles(ProfilePath());
@@ -61,8 +78,19 @@ int CMovenaApp::InitInstance(const std::string& executablePath,
                      [this] { docTemplate_->SaveForSession(); });
     if (mainWindowShown) mainWindowShown();
     ReportUnwritableProfile();
+    if (profileWasMissing_) ShowFirstStartHint();
     OpenLink();
     return 1;
+}
+
+void CMovenaApp::ShowFirstStartHint() {
+    // Named as OpenLink will name it, before the port is tried, so that a failure that follows
+    // is already explained.
+    CRs232Doc port;
+    port.SetDevice(GetProfileString("System", "CommDevice", ""));
+    port.Configure(GetProfileInt("System", "CommNr", 1), 9600, 8, 'N', 1, 0);
+    messages_.ShowMessage(FirstStartHint(ProfilePath(), port.PortName()), FirstStartHintTitle,
+                          MessageIcon::Information, MessageButtons::Ok);
 }
 
 void CMovenaApp::OnCommand(int id) {
@@ -71,30 +99,58 @@ void CMovenaApp::OnCommand(int id) {
             OnAppAbout(docTemplate_ ? docTemplate_->Frame() : nullptr);
             break;
         case CommandId::LocoProgramming:
-            // The programming dialog comes with its own change; sending pauses around it.
-            SendEnabled = 0;
-            SendEnabled = 1;
+            OnLocoProgramming();
             break;
         default:
             break;
     }
 }
 
+void CMovenaApp::OnLocoProgramming() {
+    // The desk sends no loco packet between or during the programming packets.
+    SendEnabled = 0;
+    {
+        CProgrammingDlg dialog(*this, messages_);
+        dialog.exec();
+    }
+    SendEnabled = 1;
+}
+
 bool CMovenaApp::LocateProfile(const std::string& executablePath) {
+    return LocateProfile(executablePath, ProfileSurroundings::OfThisProcess());
+}
+
+bool CMovenaApp::LocateProfile(const std::string& executablePath,
+                               const ProfileSurroundings& surroundings) {
     const std::string folder = FolderOfPath(executablePath);
-    const std::string path = folder + ProfileName;
+    const ProfileLocation location = ChooseProfileLocation(folder, ProfileName, surroundings);
     // The path and its terminator must fit the buffer; a longer one is refused, not cut short,
     // so the program never reads or writes some other file.
-    if (folder.empty() || path.size() + 1 > MaxPath) {
+    if (location.profilePath.empty() || location.profilePath.size() + 1 > MaxPath) {
         ProgramFolder.clear();
         ImagesFolder.clear();
         profile_ = std::make_unique<Profile>(std::string());
+        profileWasMissing_ = false;
         return false;
     }
+    // The configuration folder may not exist yet; if it cannot be made, the first write says so.
+    if (!location.nextToProgram) MakePrivateFolder(location.folder);
     ProgramFolder = folder;
-    ImagesFolder = folder + "images/";
-    profile_ = std::make_unique<Profile>(path);
+    profile_ = std::make_unique<Profile>(location.profilePath);
+    profileWasMissing_ = !surroundings.fileExists(location.profilePath);
+    ImagesFolder = ImagesFolderFor(location, GetProfileString("System", ImagesFolderKey, ""));
     return true;
+}
+
+bool CMovenaApp::LockProfile() {
+    if (profileLock_.Acquire(ProfilePath()) != ProfileLock::Result::HeldElsewhere) return true;
+    std::string text = "Movena läuft bereits aus diesem Ordner";
+    if (profileLock_.Holder() > 0)
+        text += " (Prozess " + std::to_string(profileLock_.Holder()) + ")";
+    text += ". Ein zweites Movena würde beim Beenden die Einstellungen in " + ProfilePath() +
+            " überschreiben und wird deshalb nicht gestartet.";
+    messages_.ShowMessage(text, "Movena", MessageIcon::Warning, MessageButtons::Ok);
+    return false;
 }
 
 int CMovenaApp::GetProfileInt(std::string_view section, std::string_view key,
@@ -122,9 +178,13 @@ int CMovenaApp::OpenLink() {
             std::snprintf(text, sizeof text, "Kann Schnittstelle %s:nicht initialisieren\n",
                           Channel.Device().c_str());
         }
-        messages_.ShowMessage(text, "Movena Fehler", MessageIcon::Error, MessageButtons::Ok);
+        // The first line says which port, the second why, so the operator knows what to do.
+        const std::string cause = PortFailureText(Channel.LastFailure(), Channel.PortName(), baud);
+        messages_.ShowMessage(text + cause, "Movena Fehler", MessageIcon::Error,
+                              MessageButtons::Ok);
         return 0;
     }
+    linkSupervisor_->Start();
     return 1;
 }
 
@@ -141,6 +201,21 @@ int CMovenaApp::OnShutdownSignal() {
     // As the destruction of the application object would: drop DTR, purge, close.
     Channel.Close();
     return status;
+}
+
+void CMovenaApp::OnLinkLost() {
+    if (docTemplate_ && docTemplate_->Frame()) {
+        docTemplate_->Frame()->SetStatusText(CommandStationLink::DeviceGoneText);
+    }
+}
+
+void CMovenaApp::OnLinkRestored() {
+    if (!docTemplate_ || !docTemplate_->Frame() || !docTemplate_->View()) return;
+    docTemplate_->Frame()->SetStatusText(LinkSupervisor::RestoredText);
+    // As at start: every occupied slot is due at the next poll, and they go out one per poll
+    // in slot order, so the station learns the state of every loco at once.
+    CThrottleDesk& desk = docTemplate_->View()->Desk();
+    for (int k = 0; k < CThrottleDesk::PanelCount; ++k) desk.RestartRefresh(k);
 }
 
 std::string CMovenaApp::QueryVersionText() {

@@ -7,12 +7,16 @@
 #include <string_view>
 
 #include "commandstationlink.h"
+#include "linksupervisor.h"
 #include "messagesink.h"
 #include "profile.h"
+#include "profilelocation.h"
+#include "profilelock.h"
 #include "rs232doc.h"
 
 class CDeskTemplate;
 class HandControllerSet;
+class OneShotTimers;
 class QWidget;
 
 // Holds the serial channel so that it is built before the link that uses it.
@@ -31,9 +35,11 @@ public:
     CMovenaApp(TickClock& clock, MessageSink& messages);
     ~CMovenaApp();
 
-    // Start-up: profile, splash, document with main window and desk, then the link. Always
-    // nonzero, so the program runs on without a link. mainWindowShown runs once the main window
-    // is up, before the link opens.
+    // Start-up: profile, splash, document with main window and desk, then the link. Nonzero
+    // also when the link fails, so the program runs on without it; 0 only when another desk
+    // already runs on the same profile, which the operator is told: the program then ends
+    // without touching the profile. mainWindowShown runs once the main window is up, before
+    // the link opens.
     int InitInstance(const std::string& executablePath,
                      const std::function<void()>& mainWindowShown = {});
     CDeskTemplate* DocTemplate() const { return docTemplate_.get(); }
@@ -48,9 +54,14 @@ public:
     std::string ProgramFolder;
     std::string ImagesFolder;
 
-    // Sets the folders and the profile from the executable's path. A folder too long for the
-    // path buffer is refused: the program then runs on defaults and never writes a profile.
+    // Sets the folders and the profile from the executable's path: next to the program when that
+    // folder holds a profile or may be written, else in the user's configuration folder (see
+    // profilelocation.h). A path too long for the path buffer is refused: the program then runs
+    // on defaults and never writes a profile.
     bool LocateProfile(const std::string& executablePath);
+    bool LocateProfile(const std::string& executablePath, const ProfileSurroundings& surroundings);
+    // True when no profile existed at start-up: the first start of this user.
+    bool ProfileWasMissing() const { return profileWasMissing_; }
     const std::string& ProfilePath() const { return profile_->Path(); }
     Profile& AppProfile() { return *profile_; }
 
@@ -58,8 +69,11 @@ public:
     std::string GetProfileString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const;
 
-    // Configures and opens the channel from the profile; reports a failure in a message box.
+    // Configures and opens the channel from the profile; reports a failure, with its cause, in
+    // a message box. An open link is watched from then on and comes back by itself after its
+    // device was gone.
     int OpenLink();
+    LinkSupervisor& LinkWatch() { return *linkSupervisor_; }
 
     // A profile that is there but cannot be written is told at start, not only when the roster
     // is lost at the end.
@@ -70,14 +84,27 @@ public:
     // Asks the station for its firmware version; the no-connection text when it does not answer.
     std::string QueryVersionText();
     void OnAppAbout(QWidget* parent);
+    // Runs the programming dialog with the desk's sending paused.
+    void OnLocoProgramming();
 
     CRs232Doc& SerialChannel() { return Channel; }
 
 private:
+    // Tells a first-time user where the profile goes and which port the desk will use.
+    void ShowFirstStartHint();
+    // Takes the profile for this desk; false (and the operator told) when another has it.
+    bool LockProfile();
+    void OnLinkLost();
+    void OnLinkRestored();
+
     TickClock& clock_;
     MessageSink& messages_;
     std::unique_ptr<Profile> profile_;
+    bool profileWasMissing_ = false;
+    ProfileLock profileLock_;
     std::unique_ptr<CDeskTemplate> docTemplate_;
+    std::unique_ptr<OneShotTimers> linkTimers_;
+    std::unique_ptr<LinkSupervisor> linkSupervisor_;
 };
 
 // " Velmora Version major.minor" of a version answer byte.

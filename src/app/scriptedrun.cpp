@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
@@ -93,6 +94,19 @@ void ScriptedRun::Run(const QString& action, const QString& argument) {
         QWidget* window = mainWindow_();
         QWidget* named = window != nullptr ? window->findChild<QWidget*>(argument) : nullptr;
         if (named != nullptr) named->setFocus(Qt::OtherFocusReason);
+    } else if (action == "type") {
+        // Into the focused field, not the dialog around it; the dialog's own focus field
+        // counts even while its window is not the active one (as on a busy machine).
+        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* field = modal != nullptr ? modal->focusWidget() : QApplication::focusWidget();
+        if (field == nullptr) field = target;
+        for (const QChar character : argument) {
+            if (field == nullptr) break;
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(character));
+            QApplication::sendEvent(field, &press);
+            QApplication::sendEvent(field, &release);
+        }
     } else if (action == "dump") {
         Dump(argument);
     } else if (action == "shot") {
@@ -115,6 +129,8 @@ void ScriptedRun::Run(const QString& action, const QString& argument) {
         ClickButton(QApplication::activeModalWidget(), argument.toInt());
     } else if (action == "pick") {
         PickLoco(argument);
+    } else if (action == "select") {
+        SelectItem(QApplication::activeModalWidget(), argument);
     } else if (action == "close") {
         if (QWidget* window = mainWindow_()) window->close();
     }
@@ -170,6 +186,14 @@ void ScriptedRun::ClickButton(QWidget* dialog, int id) {
     if (dialog == nullptr) return;
     if (auto* button = dialog->findChild<QAbstractButton*>(QString("control%1").arg(id))) {
         button->click();
+    }
+}
+
+void ScriptedRun::SelectItem(QWidget* dialog, const QString& argument) {
+    if (dialog == nullptr) return;
+    const QString id = argument.section(' ', 0, 0);
+    if (auto* list = dialog->findChild<QComboBox*>("control" + id)) {
+        list->setCurrentIndex(argument.section(' ', 1, 1).toInt());
     }
 }
 

@@ -16,10 +16,12 @@ class QWidget;
 //   dump FILE      append the visible windows' titles, labels and fields to FILE
 //   shot FILE      save a picture of the main window to FILE (PNG)
 //   stamp FILE     append the steady clock's milliseconds to FILE (to line up with other logs)
+//   type TEXT      type the text into the focused field (a file name in the open dialog)
 //   accept         close the open dialog with OK
 //   field N TEXT   type TEXT into control N of the open dialog, replacing what it holds
 //   click N        click button N of the open dialog; in a message box 1 is OK, 2 Cancel
 //   pick P NAME    pick the loco NAME in panel P's selector (1..8), as from its open list
+//   select N I     choose item I (from 0) of combo box N of the open dialog
 //   close          close the main window
 // The times count from the moment the main window is up; a time written "start+N" counts from
 // the start of the program instead (to look at the splash screen). Without the variable
@@ -44,6 +46,7 @@ private:
     void TypeIntoField(QWidget* dialog, const QString& argument);
     void ClickButton(QWidget* dialog, int id);
     void PickLoco(const QString& argument);
+    void SelectItem(QWidget* dialog, const QString& argument);
 
     CommandRunner runCommand_;
     MainWindowFinder mainWindow_;

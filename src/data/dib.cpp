@@ -14,6 +14,26 @@ constexpr int FileHeaderBytes = 14;
 constexpr std::uint32_t CoreHeaderBytes = 12;
 constexpr std::uint32_t InfoHeaderBytes = 40;
 constexpr std::uint32_t UncompressedRgb = 0;
+// Uncompressed, with a mask of each colour's bits in the pixel.
+constexpr std::uint32_t BitFields = 3;
+// Where the masks stand: right after the 40-byte info header, or inside the longer headers at
+// the same place.
+constexpr std::uint64_t MasksOffset = 40;
+constexpr std::uint64_t MasksBytes = 12;
+
+// The colour layouts of 16 and 32 bits a pixel that image editors write; others are refused.
+struct ColorMasks {
+    std::uint32_t red;
+    std::uint32_t green;
+    std::uint32_t blue;
+};
+constexpr ColorMasks Masks555 = {0x7C00, 0x03E0, 0x001F};
+constexpr ColorMasks Masks565 = {0xF800, 0x07E0, 0x001F};
+constexpr ColorMasks Masks888 = {0x00FF0000, 0x0000FF00, 0x000000FF};
+
+bool operator==(const ColorMasks& a, const ColorMasks& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
 
 // Little-endian fields; anything not wholly inside the block reads as 0.
 std::uint32_t ReadField(const DibBlock& block, std::uint64_t offset, int bytes) {
@@ -47,9 +67,34 @@ std::uint32_t Compression(const DibBlock& block) {
     return HasInfoHeader(block) ? ReadU32(block, 16) : UncompressedRgb;
 }
 
-std::uint64_t PixelDataOffset(const DibBlock& block) {
-    return static_cast<std::uint64_t>(HeaderBytes(block)) + DibColorTableBytes(block);
+// The masks follow a 40-byte header; the longer headers hold them.
+std::uint64_t MaskBytesAfterHeader(const DibBlock& block) {
+    return Compression(block) == BitFields && HeaderBytes(block) == InfoHeaderBytes ? MasksBytes
+                                                                                    : 0;
 }
+
+std::uint64_t ColorTableOffset(const DibBlock& block) {
+    return static_cast<std::uint64_t>(HeaderBytes(block)) + MaskBytesAfterHeader(block);
+}
+
+std::uint64_t PixelDataOffset(const DibBlock& block) {
+    return ColorTableOffset(block) + DibColorTableBytes(block);
+}
+
+// The colour layout of a 16- or 32-bit bitmap, when it is one drawn here.
+std::optional<ColorMasks> DirectColorMasks(const DibBlock& block) {
+    const int bits = DibBitsPerPixel(block);
+    if (bits != 16 && bits != 32) return std::nullopt;
+    if (Compression(block) == UncompressedRgb) return bits == 16 ? Masks555 : Masks888;
+    if (Compression(block) != BitFields || !HasInfoHeader(block)) return std::nullopt;
+    const ColorMasks masks = {ReadU32(block, MasksOffset), ReadU32(block, MasksOffset + 4),
+                              ReadU32(block, MasksOffset + 8)};
+    if (bits == 16 && (masks == Masks555 || masks == Masks565)) return masks;
+    if (bits == 32 && masks == Masks888) return masks;
+    return std::nullopt;
+}
+
+bool IsPaletteFormat(int bits) { return bits == 1 || bits == 4 || bits == 8; }
 
 std::uint64_t RowStride(std::uint64_t width, int bitsPerPixel) {
     return (width * static_cast<std::uint64_t>(bitsPerPixel) + 31) / 32 * 4;
@@ -76,11 +121,11 @@ bool FitsInBlock(const DibBlock& block, std::uint64_t offset, std::uint64_t byte
 DibPalette ReadColorTable(const DibBlock& block) {
     DibPalette table;
     const std::uint64_t entries = DibColorEntries(block);
-    if (!FitsInBlock(block, HeaderBytes(block), DibColorTableBytes(block))) return table;
+    if (!FitsInBlock(block, ColorTableOffset(block), DibColorTableBytes(block))) return table;
     const std::uint64_t entryBytes = HasInfoHeader(block) ? 4 : 3;
     table.reserve(static_cast<qsizetype>(entries));
     for (std::uint64_t i = 0; i < entries; ++i) {
-        const std::uint64_t at = HeaderBytes(block) + i * entryBytes;
+        const std::uint64_t at = ColorTableOffset(block) + i * entryBytes;
         table.append(qRgb(block[at + 2], block[at + 1], block[at]));
     }
     return table;
@@ -101,6 +146,35 @@ QRect VisibleArea(const QPainter& surface, const QRect& area) {
 
 QRgb LookUp(const DibPalette& colors, unsigned index) {
     return index < static_cast<unsigned>(colors.size()) ? colors[index] : qRgb(0, 0, 0);
+}
+
+// A colour field widened to 8 bits: its top bits repeated below it, so full stays full.
+int Widen(std::uint32_t pixel, std::uint32_t mask) {
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;  // the masks drawn here are never 0
+    const std::uint32_t field = (pixel & mask) >> shift;
+    switch (mask >> shift) {
+        case 0x1F:
+            return static_cast<int>((field << 3) | (field >> 2));
+        case 0x3F:
+            return static_cast<int>((field << 2) | (field >> 4));
+        default:
+            return static_cast<int>(field & 0xFF);
+    }
+}
+
+QRgb DirectPixelAt(const std::uint8_t* row, int x, int bitsPerPixel, const ColorMasks& masks) {
+    std::uint32_t pixel = 0;
+    if (bitsPerPixel == 16) {
+        const std::uint8_t* at = row + 2 * static_cast<std::ptrdiff_t>(x);
+        pixel = static_cast<std::uint32_t>(at[0] | (at[1] << 8));
+    } else {
+        const std::uint8_t* at = row + 4 * static_cast<std::ptrdiff_t>(x);
+        pixel = static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
+                (static_cast<std::uint32_t>(at[2]) << 16);
+    }
+    // The fourth byte of 32 bits (alpha or unused) is not shown: pictures are drawn opaque.
+    return qRgb(Widen(pixel, masks.red), Widen(pixel, masks.green), Widen(pixel, masks.blue));
 }
 
 QRgb PixelAt(const std::uint8_t* row, int x, int bitsPerPixel, const DibPalette& colors) {
@@ -187,12 +261,16 @@ bool DibIsDrawable(const DibBlock& block) {
     if (header != CoreHeaderBytes && header < InfoHeaderBytes) return false;
     if (header > block.size()) return false;
     const int bits = DibBitsPerPixel(block);
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return false;
-    if (Compression(block) != UncompressedRgb) return false;
+    if (IsPaletteFormat(bits) || bits == 24) {
+        if (Compression(block) != UncompressedRgb) return false;
+    } else if (!DirectColorMasks(block)) {
+        return false;
+    }
+    if (!FitsInBlock(block, header, MaskBytesAfterHeader(block))) return false;
     const std::int32_t width = DibPixelWidth(block);
     const std::int64_t rows = PixelRows(block);
     if (width <= 0 || width > DibMaxSide || rows == 0 || rows > DibMaxSide) return false;
-    if (!FitsInBlock(block, header, DibColorTableBytes(block))) return false;
+    if (!FitsInBlock(block, ColorTableOffset(block), DibColorTableBytes(block))) return false;
     return FitsInBlock(block, PixelDataOffset(block), PixelBytesNeeded(block));
 }
 
@@ -220,16 +298,22 @@ int DrawDib(QPainter& surface, const QRect& destination, const DibBlock* block, 
 
     QImage image(part.size(), QImage::Format_RGB32);
     if (image.isNull()) return 0;
-    const DibPalette colors = palette != nullptr ? *palette : ReadColorTable(*block);
     const int bits = DibBitsPerPixel(*block);
+    const std::optional<ColorMasks> masks = DirectColorMasks(*block);
+    // A colour table of a 16-, 24- or 32-bit bitmap only advises; its pixels are colours.
+    const DibPalette colors = !IsPaletteFormat(bits) ? DibPalette()
+                              : palette != nullptr   ? *palette
+                                                     : ReadColorTable(*block);
     const std::uint64_t stride = RowStride(static_cast<std::uint64_t>(width), bits);
     const std::uint8_t* pixels = DibPixelData(*block).data();
     for (int y = part.top(); y <= part.bottom(); ++y) {
         const int storedRow = topRowFirst ? y : height - 1 - y;
         const std::uint8_t* row = pixels + stride * static_cast<std::uint64_t>(storedRow);
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y - part.top()));
-        for (int x = part.left(); x <= part.right(); ++x)
-            line[x - part.left()] = PixelAt(row, x, bits, colors);
+        for (int x = part.left(); x <= part.right(); ++x) {
+            line[x - part.left()] =
+                masks ? DirectPixelAt(row, x, bits, *masks) : PixelAt(row, x, bits, colors);
+        }
     }
     surface.drawImage(shown.topLeft(), image);
     return copied.height();

@@ -22,9 +22,11 @@ using DibPalette = QList<QRgb>;
 constexpr std::int32_t DibMaxSide = 65535;
 
 // Reads the whole file. None when it is shorter than a file header, does not start with "BM",
-// cannot be read to its end, or holds a bitmap that cannot be drawn whole: a header, colour table
-// or pixel rows reaching past the end of the file, a size of zero or a negative width, a
-// compressed bitmap, a side longer than DibMaxSide, or other than 1, 4, 8 or 24 bits a pixel.
+// cannot be read to its end, or holds a bitmap that cannot be drawn whole: a header, colour masks,
+// colour table or pixel rows reaching past the end of the file, a size of zero or a negative
+// width, a compressed bitmap, a side longer than DibMaxSide, or other than 1, 4, 8 or 24 bits a
+// pixel uncompressed, or 16 or 32 bits a pixel uncompressed or with the usual colour masks
+// (5-5-5 or 5-6-5 for 16 bits, 8-8-8 for 32 bits).
 std::optional<DibBlock> ReadBitmapFile(QIODevice& file);
 
 // Every routine below reads only inside the block it is given, whatever its header claims; a
@@ -40,8 +42,8 @@ int DibBitsPerPixel(const DibBlock& block);
 // pixel, else 0. This is the header's claim; it may reach past the end of the block.
 std::uint32_t DibColorEntries(const DibBlock& block);
 std::uint64_t DibColorTableBytes(const DibBlock& block);
-// From the first byte after the colour table to the end of the block; empty when the header
-// and colour table already fill it. The file header's offset to the pixels is not used.
+// From the first byte after the colour table (and the colour masks that a 40-byte header is
+// followed by) to the end of the block; empty when those already fill it. The file header's offset to the pixels is not used.
 std::span<const std::uint8_t> DibPixelData(const DibBlock& block);
 
 // True when the header, colour table and every pixel row lie inside the block and the format

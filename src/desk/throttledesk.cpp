@@ -166,7 +166,9 @@ void CThrottleDesk::SendLocoCommand(int panel, bool redraw) {
             answer == CommandStationLink::Acknowledge) {
             status_.SetStatusText("OK");
         } else {
-            status_.SetStatusText("Fehler");
+            // A gone device is named as such: it is not a station that answered wrong.
+            status_.SetStatusText(link_.DeviceGone() ? CommandStationLink::DeviceGoneText
+                                                     : "Fehler");
             messages_.Beep();
         }
     }

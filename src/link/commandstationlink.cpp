@@ -2,7 +2,6 @@
 
 namespace {
 constexpr uint32_t ByteGapMs = 10;
-constexpr int FlushLimit = 256;
 constexpr uint32_t AcknowledgeTimeoutMs = 10;
 constexpr uint32_t ResultTimeoutMs = 500;
 // How long the timed receive sleeps between two looks at the channel. Short against every
@@ -14,11 +13,11 @@ CommandStationLink::CommandStationLink(SerialTransport& channel, TickClock& cloc
     : channel_(channel), clock_(clock) {}
 
 int CommandStationLink::SendPaced(const uint8_t* bytes, int count) {
-    if (LinkOpen == 0) return 0;
+    if (LinkOpen == 0 || channel_.DeviceGone()) return 0;
 
-    // A late answer of an earlier exchange must not be taken for the answer to this one.
-    uint8_t discard[FlushLimit];
-    channel_.Read(discard, FlushLimit);
+    // A late answer of an earlier exchange, or any number of stray bytes, must not be taken
+    // for the answer to this one: everything waiting goes, not just one read's worth.
+    channel_.DiscardWaiting();
 
     for (int i = 0; i < count; ++i) {
         // Pause sleeps at least the gap, so no byte follows the one before in under 10 ms.

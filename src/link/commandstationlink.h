@@ -11,14 +11,19 @@
 class CommandStationLink {
 public:
     static constexpr uint8_t Acknowledge = '!';
+    // What the desk shows for a packet while the device of the link is gone; short, like "OK"
+    // and "Fehler", since the message pane has room for little more.
+    static constexpr const char* DeviceGoneText = "Getrennt";
 
     CommandStationLink(SerialTransport& channel, TickClock& clock);
 
     // 1 = the serial channel is open; the paced send sends nothing while it is 0.
     int LinkOpen = 0;
+    // The device of the open link went away; nothing is sent until it is back.
+    bool DeviceGone() const { return channel_.DeviceGone(); }
 
-    // Flushes what is waiting (up to 256 bytes), then sends each byte at least 10 ms after the
-    // one before. 1 when the bytes went out, 0 when the link is not open.
+    // Flushes everything that is waiting, then sends each byte at least 10 ms after the
+    // one before. 1 when the bytes went out, 0 when the link is not open or its device is gone.
     int SendPaced(const uint8_t* bytes, int count);
     // 1 when count bytes arrived within timeoutMs; the buffer holds what arrived either way.
     int ReceiveTimed(uint8_t* buffer, int count, uint32_t timeoutMs);

@@ -25,6 +25,9 @@ bool TermiosSpeed(int baud, speed_t& speed) {
     return false;
 }
 
+// Standard rates of serial ports that termios has no name for.
+constexpr int ArbitraryRates[] = {14400, 28800, 56000, 128000, 256000};
+
 bool CharacterSize(int dataBits, tcflag_t& size) {
     switch (dataBits) {
         case 5:
@@ -82,17 +85,30 @@ LineSettings LineSettings::FromArguments(int baud, int dataBits, char parityLett
     return s;
 }
 
-bool LineSettings::ApplyTo(termios& tio) const {
+LineSettings::RateKind LineSettings::KindOfRate(int baud) {
     speed_t speed = 0;
+    if (TermiosSpeed(baud, speed)) return RateKind::Termios;
+    for (const int rate : ArbitraryRates) {
+        if (rate == baud) return RateKind::Arbitrary;
+    }
+    return RateKind::Unsupported;
+}
+
+bool LineSettings::ApplyTo(termios& tio) const {
     tcflag_t size = 0;
-    if (!TermiosSpeed(baudRate, speed) || !CharacterSize(dataBits, size)) return false;
+    if (KindOfRate(baudRate) == RateKind::Unsupported || !CharacterSize(dataBits, size)) {
+        return false;
+    }
 
     termios t = tio;
     // Raw bytes both ways: no line editing, echo, signals, newline or null translation, and no
     // marking or replacing of bytes with line errors.
     cfmakeraw(&t);
-    cfsetispeed(&t, speed);
-    cfsetospeed(&t, speed);
+    speed_t speed = 0;
+    if (TermiosSpeed(baudRate, speed)) {
+        cfsetispeed(&t, speed);
+        cfsetospeed(&t, speed);
+    }
 
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     t.c_cflag |= size | CLOCAL | CREAD;

@@ -48,8 +48,15 @@ struct LineSettings {
     static LineSettings FromArguments(int baud, int dataBits, char parityLetter, int stopBits,
                                       int handshake);
 
+    // How the device is set to a baud rate: termios names most standard rates; the standard
+    // rates it lacks (14400, 28800, 56000, 128000, 256000) need the kernel's arbitrary-rate
+    // interface; anything else is refused.
+    enum class RateKind { Termios, Arbitrary, Unsupported };
+    static RateKind KindOfRate(int baud);
+
     // Writes these settings over tio, which holds the device's current settings; the fields
-    // they do not cover stay as the device had them. false when termios cannot express the
-    // baud rate or the data bits; tio is then unchanged.
+    // they do not cover stay as the device had them, and so does the speed for a rate of kind
+    // Arbitrary. false for an unsupported baud rate or data bits that termios cannot express;
+    // tio is then unchanged.
     bool ApplyTo(termios& tio) const;
 };

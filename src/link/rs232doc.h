@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "linesettings.h"
+#include "portproblem.h"
 #include "serialtransport.h"
 
 // The program's one serial channel, the line to the command station. It keeps the line
@@ -42,24 +43,43 @@ public:
     const LineSettings& Settings() const { return settings_; }
     bool Configured() const { return configured_; }
 
-    // 1 when the device is open and set up; 0 when not configured, already open, missing,
-    // taken by another program, not a terminal, or when it refuses the settings (then it is
-    // closed again).
+    // 1 when the device is open, locked for this program and set up; 0 when not configured,
+    // already open, missing, taken by another program, not a terminal, or when it refuses the
+    // settings (then it is closed again). LastFailure says why.
     int Open();
     bool IsOpen() const { return fd_ >= 0; }
+    // Why the last Open failed; PortProblem::None after a success.
+    const PortFailure& LastFailure() const { return failure_; }
 
     // Up to n bytes that are already queued; never waits. 0 on any failure.
     int Read(uint8_t* buffer, int n) override;
     // 1 when all n bytes were handed to the driver within WriteTimeoutMs, else 0.
     int Write(const uint8_t* buffer, int n) override;
+    // Purges the input, which also takes what the kernel has received but not yet queued
+    // for reading (a read cannot see that yet), then reads off anything left.
+    void DiscardWaiting() override;
     // Drops DTR, discards what is queued both ways and closes. Always 1.
     int Close();
+
+    // A hang-up, EIO or ENXIO from the device means it went away: the channel closes its end
+    // at once, so the system can give the name to the device when it comes back, and reports
+    // DeviceGone until it is opened again.
+    bool DeviceGone() const override { return gone_; }
+    // Looks at the open device for a hang-up without reading; false when it has gone away,
+    // now or earlier.
+    bool CheckLine();
 
     // Bytes queued for reading, 0 when closed or when the device cannot tell.
     int Waiting() const;
     ModemLines RequestedModemLines() const { return modemLines_; }
 
 private:
+    // Records why Open fails at this step, closes fd and returns 0.
+    int Fail(PortStep step, int error, int fd);
+    int Fail(PortProblem problem, int error, int fd);
+    bool RateTookEffect(int fd, const termios& wanted) const;
+    void NoteFailure(int error);
+    void LoseDevice();
     void SetModemLines(int lines, bool on);
 
     bool configured_ = false;
@@ -68,4 +88,6 @@ private:
     std::string device_;
     LineSettings settings_;
     ModemLines modemLines_;
+    PortFailure failure_;
+    bool gone_ = false;
 };

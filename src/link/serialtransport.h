@@ -11,4 +11,13 @@ public:
     virtual int Read(uint8_t* buffer, int n) = 0;
     // 1 when the bytes were handed to the port and the write has ended, 0 when refused.
     virtual int Write(const uint8_t* buffer, int n) = 0;
+    // True once the device that was open has gone away (unplugged, hung up), until it is
+    // opened again.
+    virtual bool DeviceGone() const { return false; }
+    // Throws away everything that has arrived and not been read, however much it is.
+    virtual void DiscardWaiting() {
+        uint8_t chunk[256];
+        while (Read(chunk, sizeof chunk) > 0) {
+        }
+    }
 };

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "mainframe.h"
+#include "movenadoc.h"
 #include "manualtickclock.h"
 #include "movenaapp.h"
 #include "movenadoc.h"
@@ -94,4 +95,79 @@ TEST(DeskTemplate, AShutdownSavesTheRosterUnlessTheCloseHasSavedIt) {
     std::filesystem::remove(closedFirst.File("Movena.ini"));
     EXPECT_EQ(closed.desk.SaveForShutdown(), 0);
     EXPECT_FALSE(std::filesystem::exists(closedFirst.File("Movena.ini")));
+}
+
+TEST(DeskTemplate, OpeningALayoutFileFillsTheGridAndShowsItsName) {
+    TempFolder folder;
+    DeskUnderTest run(folder);
+    const std::string layout = folder.File("anlage.txt");
+    WriteBytes(layout, "ITEM=3,4,1,2,3,4\r\nITEM=64,5,1,0,0,0\r\n");
+
+    EXPECT_TRUE(run.desk.OpenDocumentFile(QString::fromStdString(layout)));
+    const CMovenaDoc& doc = *run.desk.Doc();
+    EXPECT_EQ(doc.Grid[3][4].Kind, 1);
+    EXPECT_EQ(doc.Grid[3][4].Param3, 4);
+    EXPECT_EQ(doc.Grid[0][5].Kind, 1);  // the column out of range fell to 0
+    ASSERT_EQ(run.messages.shown.size(), 1u);
+    EXPECT_EQ(run.messages.shown[0].title, "Fehler in Scriptdatei");
+    EXPECT_EQ(run.messages.shown[0].text, "Wert außerhalb des gültigen Bereichs");
+    EXPECT_EQ(run.desk.Frame()->windowTitle(), "anlage.txt - Kestrom");
+
+    // "New" forgets the file but keeps the grid.
+    run.desk.OnFileNew();
+    EXPECT_EQ(run.desk.Frame()->windowTitle(), "Kestrom");
+    EXPECT_EQ(doc.Grid[3][4].Kind, 1);
+
+    // An empty file reads nothing and says nothing, and still names the document.
+    const std::string empty = folder.File("leer");
+    WriteBytes(empty, "");
+    EXPECT_TRUE(run.desk.OpenDocumentFile(QString::fromStdString(empty)));
+    EXPECT_EQ(run.messages.shown.size(), 1u);
+    EXPECT_EQ(run.desk.Frame()->windowTitle(), "leer - Kestrom");
+    EXPECT_EQ(doc.Grid[3][4].Kind, 1);
+}
+
+TEST(DeskTemplate, AFileThatCannotBeOpenedChangesNothing) {
+    TempFolder folder;
+    DeskUnderTest run(folder);
+    const std::string layout = folder.File("anlage.txt");
+    WriteBytes(layout, "ITEM=3,4,1,2,3,4\r\n");
+    ASSERT_TRUE(run.desk.OpenDocumentFile(QString::fromStdString(layout)));
+
+    for (const std::string& path : {folder.File("missing.txt"), folder.Path()}) {
+        SCOPED_TRACE(path);
+        run.messages.shown.clear();
+        EXPECT_FALSE(run.desk.OpenDocumentFile(QString::fromStdString(path)));
+        ASSERT_EQ(run.messages.shown.size(), 1u);
+        EXPECT_EQ(run.messages.shown[0].title, "Movena Fehler");
+        EXPECT_NE(run.messages.shown[0].text.find(path), std::string::npos);
+        EXPECT_EQ(run.desk.Frame()->windowTitle(), "anlage.txt - Kestrom");
+        EXPECT_EQ(run.desk.Doc()->Grid[3][4].Kind, 1);
+    }
+}
+
+// A shutdown signal closes the main window while a box about the file is up: the rest of the
+// file is read without boxes, so nothing is left waiting for an answer.
+TEST(DeskTemplate, ClosingTheWindowDuringAnOpenEndsTheBoxes) {
+    TempFolder folder;
+    DeskUnderTest run(folder);
+    struct ClosingSink : RecordingMessageSink {
+        CMainFrame* frame = nullptr;
+        MessageAnswer ShowMessage(const std::string& text, const std::string& title,
+                                  MessageIcon icon, MessageButtons buttons) override {
+            if (frame != nullptr) frame->close();
+            return RecordingMessageSink::ShowMessage(text, title, icon, buttons);
+        }
+    };
+    const std::string layout = folder.File("kaputt.txt");
+    WriteBytes(layout, "ITEM=64,1,1,0,0,0\r\nITEM=65,2,1,0,0,0\r\nITEM=66,3,1,0,0,0\r\nITEM=7,4,1\r\n");
+    ClosingSink messages;
+    CDeskTemplate desk{run.app, run.clock, messages};
+    desk.OnFileNew();
+    messages.frame = desk.Frame();
+
+    EXPECT_TRUE(desk.OpenDocumentFile(QString::fromStdString(layout)));
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(desk.Doc()->Grid[7][4].Kind, 1);  // the file was still read to its end
+    EXPECT_NE(ReadBytes(folder.File("Movena.ini")).find("[LastSelection]"), std::string::npos);
 }

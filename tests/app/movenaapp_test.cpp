@@ -1,10 +1,16 @@
 #include "movenaapp.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <filesystem>
 #include <thread>
 
+#include "commandids.h"
+#include "firststarthint.h"
 #include "manualtickclock.h"
 #include "pseudoterminal.h"
 #include "recordingmessagesink.h"
@@ -21,16 +27,59 @@ void WriteProfileIn(const TempFolder& folder, const std::string& text) {
     WriteBytes(folder.File("Movena.ini"), text);
 }
 
+// A program folder the user may write to, wherever it lies.
+ProfileSurroundings WritableProgramFolder() {
+    ProfileSurroundings surroundings = ProfileSurroundings::OfThisProcess();
+    surroundings.folderWritable = [](const std::string&) { return true; };
+    return surroundings;
+}
+
+// An installed program: its folder may not be written and holds no profile.
+ProfileSurroundings InstalledWithConfigIn(const std::string& xdgConfigHome) {
+    ProfileSurroundings surroundings = ProfileSurroundings::OfThisProcess();
+    surroundings.folderWritable = [](const std::string&) { return false; };
+    surroundings.xdgConfigHome = xdgConfigHome;
+    return surroundings;
+}
+
 }  // namespace
 
 TEST(LocateProfile, EverythingLivesNextToTheProgram) {
     ManualTickClock clock;
     RecordingMessageSink messages;
     CMovenaApp app(clock, messages);
-    ASSERT_TRUE(app.LocateProfile("/opt/bahn/movena"));
+    ASSERT_TRUE(app.LocateProfile("/opt/bahn/movena", WritableProgramFolder()));
     EXPECT_EQ(app.ProgramFolder, "/opt/bahn/");
     EXPECT_EQ(app.ImagesFolder, "/opt/bahn/images/");
     EXPECT_EQ(app.ProfilePath(), "/opt/bahn/Movena.ini");
+}
+
+TEST(LocateProfile, AnInstalledProgramKeepsProfileAndPicturesInTheConfigFolder) {
+    TempFolder config;
+    ManualTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    ASSERT_TRUE(app.LocateProfile("/usr/bin/movena", InstalledWithConfigIn(config.Path())));
+    EXPECT_EQ(app.ProgramFolder, "/usr/bin/");
+    EXPECT_EQ(app.ProfilePath(), config.Path() + "/movena/Movena.ini");
+    EXPECT_EQ(app.ImagesFolder, config.Path() + "/movena/images/");
+    EXPECT_TRUE(app.ProfileWasMissing());
+    // The folder is there for the first write; the profile itself is not written at start.
+    EXPECT_TRUE(fs::is_directory(config.Path() + "/movena"));
+    EXPECT_FALSE(fs::exists(app.ProfilePath()));
+    EXPECT_TRUE(app.AppProfile().WriteProfileInt("System", "CommBaud", 9600));
+}
+
+TEST(LocateProfile, AnExistingProfileIsNoFirstStartAndMayNameThePicturesFolder) {
+    TempFolder folder;
+    WriteProfileIn(folder, "[System]\nImagesFolder=/srv/loks\n");
+    ManualTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    ASSERT_TRUE(app.LocateProfile(ProgramIn(folder)));
+    EXPECT_FALSE(app.ProfileWasMissing());
+    EXPECT_EQ(app.ProfilePath(), folder.File("Movena.ini"));
+    EXPECT_EQ(app.ImagesFolder, "/srv/loks/");
 }
 
 TEST(LocateProfile, APathThatDoesNotFitTheBufferIsRefusedNotCut) {
@@ -40,11 +89,11 @@ TEST(LocateProfile, APathThatDoesNotFitTheBufferIsRefusedNotCut) {
     // Folder + "Movena.ini" + terminator: 249 + 10 + 1 = 260 fits, one more does not.
     const std::string fits = "/" + std::string(247, 'a') + "/";
     ASSERT_EQ(fits.size(), 249u);
-    EXPECT_TRUE(app.LocateProfile(fits + "movena"));
+    EXPECT_TRUE(app.LocateProfile(fits + "movena", WritableProgramFolder()));
     EXPECT_EQ(app.ProfilePath().size(), 259u);
 
     const std::string tooLong = "/" + std::string(248, 'a') + "/";
-    EXPECT_FALSE(app.LocateProfile(tooLong + "movena"));
+    EXPECT_FALSE(app.LocateProfile(tooLong + "movena", WritableProgramFolder()));
     EXPECT_TRUE(app.ProfilePath().empty());
     EXPECT_TRUE(app.ProgramFolder.empty());
     // Without a profile every read gives its default.
@@ -77,7 +126,9 @@ TEST(OpenLink, APortThatCannotBeOpenedIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(app.OpenLink(), 0);
     EXPECT_EQ(app.LinkOpen, 0);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Kann Schnittstelle COM3:nicht initialisieren\n");
+    EXPECT_EQ(messages.shown[0].text,
+              "Kann Schnittstelle COM3:nicht initialisieren\nDas Gerät /dev/ttyS2 gibt es nicht. "
+              "Ist der Adapter eingesteckt und der Name richtig?");
     EXPECT_EQ(messages.shown[0].title, "Movena Fehler");
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
     EXPECT_EQ(messages.shown[0].buttons, MessageButtons::Ok);
@@ -94,7 +145,42 @@ TEST(OpenLink, ANamedDeviceIsNamedInTheMessage) {
 
     EXPECT_EQ(app.OpenLink(), 0);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Kann Schnittstelle " + device + ":nicht initialisieren\n");
+    EXPECT_EQ(messages.shown[0].text, "Kann Schnittstelle " + device +
+                                          ":nicht initialisieren\nDas Gerät " + device +
+                                          " gibt es nicht. Ist der Adapter eingesteckt und der "
+                                          "Name richtig?");
+}
+
+TEST(OpenLink, APortHeldByAnotherDeskNamesItsProcess) {
+    PseudoTerminal station;
+    ASSERT_TRUE(station.IsOpen());
+    CRs232Doc holder;
+    holder.SetDevice(station.SlavePath());
+    holder.Configure(1, 9600, 8, 'N', 1, 0);
+    ASSERT_EQ(holder.Open(), 1);
+
+    TempFolder folder;
+    WriteProfileIn(folder, "[System]\nCommDevice=" + station.SlavePath() + "\n");
+    ManualTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    app.LocateProfile(ProgramIn(folder));
+    EXPECT_EQ(app.OpenLink(), 0);
+    EXPECT_EQ(app.LinkOpen, 0);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Kann Schnittstelle " + station.SlavePath() + ":nicht initialisieren\n" +
+                  station.SlavePath() + " wird schon von einem anderen Programm benutzt (Prozess " +
+                  std::to_string(::getpid()) + ").");
+}
+
+TEST(FirstStartHint, NamesTheProfileTheDeviceAndHowToNameAnother) {
+    const std::string hint =
+        FirstStartHint("/home/x/.config/movena/Movena.ini", "/dev/ttyS0");
+    for (const char* part : {"/home/x/.config/movena/Movena.ini", "/dev/ttyS0", "CommDevice",
+                             "[System]"}) {
+        EXPECT_NE(hint.find(part), std::string::npos) << part << " missing in\n" << hint;
+    }
 }
 
 // A profile that could not be written was told only when the roster was lost at the end.
@@ -163,4 +249,24 @@ TEST_F(VersionQueryOverLine, AsksOverTheLineAndFormatsTheAnswer) {
 TEST_F(VersionQueryOverLine, NoAnswerWithinTheTimeKeepsTheNoConnectionText) {
     EXPECT_EQ(app.QueryVersionText(), " Keine Verbindung zu Velmora...");
     EXPECT_EQ(station.DrainMaster(), (std::vector<uint8_t>{0xFF, 0xFF, 0x02, 0x99, 0x99}));
+}
+
+TEST(LocoProgramming, TheDeskIsHeldBackWhileTheDialogRunsAndSendsAgainAfterwards) {
+    ManualTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    app.SendEnabled = 7;
+    int whileOpen = -1;
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        whileOpen = app.SendEnabled;
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            caption = dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    app.OnCommand(CommandId::LocoProgramming);
+    EXPECT_EQ(caption, "LOK Programmierung");
+    EXPECT_EQ(whileOpen, 0);
+    EXPECT_EQ(app.SendEnabled, 1);
 }

@@ -53,6 +53,9 @@ struct FormatCase {
     int height;
     std::uint32_t entries;
     std::vector<PixelCheck> pixels;
+    // Qt's own reader widens 5- and 6-bit colours without repeating their top bits, so full
+    // red reads 248 there; ours keeps the colours as drawn.
+    bool sameAsQt = true;
 };
 
 void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.file; }
@@ -103,6 +106,7 @@ TEST_P(DibFormat, ReadsHeaderAndDrawsKnownColours) {
     EXPECT_EQ(CountPixels(surface, QRect(0, 0, 40, 20), Sentinel), 40 * 20 - c.width * c.height);
 
     // An independent reader of the same file agrees on every pixel.
+    if (!c.sameAsQt) return;
     const QImage reference(FixturePath(c.file));
     ASSERT_EQ(reference.size(), QSize(c.width, c.height));
     for (int y = 0; y < c.height; ++y)
@@ -121,7 +125,60 @@ INSTANTIATE_TEST_SUITE_P(
                       // A version 5 header is read as the info header it begins with.
                       FormatCase{"ramp8-v5.bmp", false, 8, 20, 8, 256, RampPixels()},
                       FormatCase{"quad24-info.bmp", false, 24, 13, 7, 0, QuadPixels},
-                      FormatCase{"quad24-core.bmp", true, 24, 13, 7, 0, QuadPixels}));
+                      FormatCase{"quad24-core.bmp", true, 24, 13, 7, 0, QuadPixels},
+                      // Colour masks inside the long header: 5-5-5, 5-6-5, 8-8-8.
+                      FormatCase{"quad16-555.bmp", false, 16, 13, 7, 0, QuadPixels, false},
+                      FormatCase{"quad16-565.bmp", false, 16, 13, 7, 0, QuadPixels, false},
+                      FormatCase{"quad32-masks.bmp", false, 32, 13, 7, 0, QuadPixels},
+                      // 32 bits without masks; the fourth byte of each pixel is not shown.
+                      FormatCase{"quad32-info.bmp", false, 32, 13, 7, 0, QuadPixels}));
+
+// The same picture with the 40-byte info header that older writers use: uncompressed (the
+// masks dropped), or with the three masks stored right after the header.
+QByteArray WithInfoHeader(const QByteArray& longHeaderFile, bool keepMasks) {
+    constexpr int FileHeader = 14;
+    constexpr int Info = 40;
+    constexpr int MaskBytes = 12;
+    const int header = static_cast<int>(FileField32(longHeaderFile, HeaderSize));
+    QByteArray file = longHeaderFile.left(FileHeader + Info);
+    if (keepMasks) file += longHeaderFile.mid(FileHeader + Info, MaskBytes);
+    file += longHeaderFile.mid(FileHeader + header);
+    SetFileField32(file, HeaderSize, Info);
+    SetFileField32(file, InfoCompression, keepMasks ? 3 : 0);
+    SetFileField32(file, FileOffsetToPixels, FileHeader + Info + (keepMasks ? MaskBytes : 0));
+    SetFileField32(file, 2, static_cast<std::uint32_t>(file.size()));
+    return file;
+}
+
+TEST(DibDirectColor, MasksAfterAShortHeaderAndUncompressed16Bits) {
+    const struct {
+        const char* what;
+        QByteArray file;
+    } cases[] = {
+        {"5-6-5 masks after the header", WithInfoHeader(FixtureBytes("quad16-565.bmp"), true)},
+        {"5-5-5 masks after the header", WithInfoHeader(FixtureBytes("quad16-555.bmp"), true)},
+        {"8-8-8 masks after the header", WithInfoHeader(FixtureBytes("quad32-masks.bmp"), true)},
+        // Uncompressed 16 bits are 5-5-5.
+        {"16 bits without masks", WithInfoHeader(FixtureBytes("quad16-555.bmp"), false)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<DibBlock> block = ReadBitmapBytes(c.file);
+        ASSERT_TRUE(block.has_value());
+        EXPECT_EQ(DibPixelData(*block).data() - block->data(),
+                  static_cast<std::ptrdiff_t>(FileField32(c.file, FileOffsetToPixels)) - 14);
+        const QImage surface = DrawWhole(*block);
+        ExpectPixels(surface, QuadPixels, QPoint(3, 2));
+        EXPECT_EQ(CountPixels(surface, QRect(0, 0, 40, 20), Sentinel), 40 * 20 - 13 * 7);
+    }
+    // The same 5-5-5 pixels read with 5-6-5 masks are other colours: the masks are used.
+    QByteArray misread = WithInfoHeader(FixtureBytes("quad16-555.bmp"), true);
+    SetFileField32(misread, 14 + 40, 0xF800);
+    SetFileField32(misread, 14 + 44, 0x07E0);
+    const std::optional<DibBlock> block = ReadBitmapBytes(misread);
+    ASSERT_TRUE(block.has_value());
+    EXPECT_NE(DrawWhole(*block).pixel(3 + 1, 2 + 0), Red);
+}
 
 // Turns a bottom-up info-header file into the same picture stored top row first.
 QByteArray StoredTopRowFirst(const QByteArray& file, int stride) {
@@ -258,12 +315,22 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"header longer than the file", "ramp8-info.bmp", Set32(HeaderSize, 5000)},
         BrokenCase{"header of no known size", "ramp8-info.bmp", Set32(HeaderSize, 20)},
         BrokenCase{"compressed pixels", "ramp8-info.bmp", Set32(InfoCompression, 1)},
-        BrokenCase{"16 bits a pixel", "ramp8-info.bmp", Set16(InfoBits, 16)},
+        BrokenCase{"16-bit rows past the end", "ramp8-info.bmp", Set16(InfoBits, 16)},
+        BrokenCase{"a 16-bit row short", "quad16-565.bmp", Chop(28)},
+        BrokenCase{"a 32-bit pixel short", "quad32-info.bmp", Chop(4)},
+        BrokenCase{"unusual 16-bit masks", "quad16-565.bmp", Set32(14 + 40, 0x00FF)},
+        BrokenCase{"no 16-bit masks", "quad16-565.bmp", Set32(14 + 40, 0)},
+        BrokenCase{"32-bit masks in another order", "quad32-masks.bmp", Set32(14 + 48, 0xFF000000)},
+        BrokenCase{"masks cut after a short header", "quad16-565.bmp",
+                   [](QByteArray& f) { f = WithInfoHeader(f, true).left(14 + 40 + 8); }},
+        BrokenCase{"masks with 24 bits", "quad24-info.bmp", Set32(InfoCompression, 3)},
+        BrokenCase{"32 bits run-length compressed", "quad32-info.bmp", Set32(InfoCompression, 1)},
         BrokenCase{"0 bits a pixel", "quad24-info.bmp", Set16(InfoBits, 0)}));
 
 // Whatever part of a file arrives, no routine reads past the end of what it was given.
 TEST(DibBounds, EveryPrefixOfABlockStaysInside) {
-    for (const char* name : {"ramp8-info.bmp", "quad4-core.bmp", "quad24-info.bmp"}) {
+    for (const char* name : {"ramp8-info.bmp", "quad4-core.bmp", "quad24-info.bmp",
+                             "quad16-565.bmp", "quad32-info.bmp"}) {
         const DibBlock whole = RawBlock(FixtureBytes(name));
         ASSERT_FALSE(whole.empty());
         for (std::size_t length = 0; length <= whole.size(); ++length) {

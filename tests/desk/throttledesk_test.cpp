@@ -218,6 +218,7 @@ struct AcknowledgeCase {
     std::vector<std::string> texts;
     int beeps;
     std::size_t packets;
+    bool deviceGone = false;  // the device of the open link went away
 };
 
 void PrintTo(const AcknowledgeCase& c, std::ostream* out) { *out << c.name; }
@@ -229,6 +230,7 @@ TEST_P(ThrottleDeskAcknowledgeTest, SendReportsTheAnswer) {
     const AcknowledgeCase& c = GetParam();
     Start(c.disableWait ? "[System]\nDisableWaitForDpAnswer=1\n" : "");
     serial.autoAnswer = c.answer;
+    serial.gone = c.deviceGone;
     link.LinkOpen = c.linkOpen;
     const uint32_t before = clock.Ticks();
 
@@ -244,7 +246,7 @@ TEST_P(ThrottleDeskAcknowledgeTest, SendReportsTheAnswer) {
     EXPECT_EQ(status.activity, (std::vector<std::pair<int, int>>{{2, 2}}));
     EXPECT_EQ(panels.redraws, std::vector<int>{2});
     // The refresh time is taken when the bytes are out, before the wait for the answer.
-    EXPECT_EQ(desk->LastSend(2), before + (c.linkOpen ? 70u : 0u));
+    EXPECT_EQ(desk->LastSend(2), before + (c.linkOpen && !c.deviceGone ? 70u : 0u));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,6 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AcknowledgeCase{"QuestionMark", '?', 1, false, {"Fehler"}, 1, 1},
                       AcknowledgeCase{"NoAnswer", std::nullopt, 1, false, {"Fehler"}, 1, 1},
                       AcknowledgeCase{"LinkClosed", '!', 0, false, {"Fehler"}, 1, 0},
+                      AcknowledgeCase{"DeviceGone", '!', 1, false, {"Getrennt"}, 1, 0, true},
                       AcknowledgeCase{"NoWaitQuestionMark", '?', 1, true, {}, 0, 1},
                       AcknowledgeCase{"NoWaitNoAnswer", std::nullopt, 1, true, {}, 0, 1},
                       AcknowledgeCase{"NoWaitLinkClosed", '!', 0, true, {}, 0, 0}),

@@ -13,15 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitForFile(const std::filesystem::path& path, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
-
 std::vector<unsigned> LocoCommand(unsigned slot, unsigned address, unsigned speedByte) {
     return {0xFF, 0xFF, 0x03, slot, address, speedByte, 0x00};
 }
@@ -152,7 +143,10 @@ TEST(Shutdown, WindowsRosterSurvivesStartAndCloseByteForByte) {
 // packets flowing, so every change of the station shows within a few polls.
 TEST(StationFaults, DeskShowsFehlerAndRecovers) {
     DeskRun run;
-    const std::string device = run.StartSimulator();
+    // By a link of its own: once the station is gone, the desk keeps trying this name, and the
+    // number of the pseudo-terminal may meanwhile go to another test's station.
+    const std::string device = (run.Folder() / "station").string();
+    ASSERT_FALSE(run.StartSimulator({"--link", device}).empty());
     run.WriteProfile("[System]\nCommDevice=" + device + "\nLocAutoRefresh=500\n");
     std::string script = "0 stamp " + run.StampPath().string();
     constexpr int DumpEvery = 100, LastDump = 15000;
@@ -182,10 +176,7 @@ TEST(StationFaults, DeskShowsFehlerAndRecovers) {
     ASSERT_TRUE(run.Desk().Wait(40s)) << "the desk hung";
 
     auto statusAt = [&](int ms) {
-        const std::string text = ReadBytes((run.Folder() / ("d" + std::to_string(ms))).string());
-        const auto at = text.find("status \"");
-        if (at == std::string::npos) return std::string("(no dump)");
-        return text.substr(at + 8, text.find('"', at + 8) - at - 8);
+        return StatusInDump(ReadBytes((run.Folder() / ("d" + std::to_string(ms))).string()));
     };
     auto seen = [&](const std::string& status, int from, int to) {
         for (int at = from; at <= to; at += DumpEvery) {
@@ -202,9 +193,9 @@ TEST(StationFaults, DeskShowsFehlerAndRecovers) {
     // The stray bytes cost at most one packet; the next send flushes what is left.
     EXPECT_EQ(statusAt(8800), "OK");
     EXPECT_EQ(statusAt(11900), "OK");
-    // The device is gone for good: every later packet fails, and the desk runs on.
+    // The device is gone for good: the desk says so for every later packet, and runs on.
     for (int at = 12800; at <= LastDump; at += DumpEvery) {
-        EXPECT_EQ(statusAt(at), "Fehler") << "at " << at << " ms";
+        EXPECT_EQ(statusAt(at), "Getrennt") << "at " << at << " ms";
     }
 }
 

@@ -6,11 +6,28 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "packetlength.h"
 #include "tempfolder.h"
 
 namespace fs = std::filesystem;
+
+bool WaitForFile(const fs::path& path, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code ignored;
+        if (fs::exists(path) && fs::file_size(path, ignored) > 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::string StatusInDump(const std::string& dump) {
+    const auto at = dump.find("status \"");
+    if (at == std::string::npos) return "(no dump)";
+    return dump.substr(at + 8, dump.find('"', at + 8) - at - 8);
+}
 
 DeskRun::DeskRun() {
     std::string pattern = (fs::temp_directory_path() / "movena-e2e-XXXXXX").string();
@@ -19,8 +36,10 @@ DeskRun::DeskRun() {
 }
 
 DeskRun::~DeskRun() {
-    desk_.Signal(SIGKILL);
-    desk_.Wait(std::chrono::seconds(5));
+    for (ChildProcess* desk : {&desk_, &secondDesk_}) {
+        desk->Signal(SIGKILL);
+        desk->Wait(std::chrono::seconds(5));
+    }
     simulator_.Signal(SIGTERM);
     simulator_.Wait(std::chrono::seconds(5));
     std::error_code ignored;
@@ -39,10 +58,18 @@ std::string DeskRun::StartSimulator(const std::vector<std::string>& options) {
     return simulator_.ReadLine(std::chrono::seconds(10)).value_or("");
 }
 
-void DeskRun::StartDesk(const std::string& script) {
+namespace {
+void StartDeskIn(ChildProcess& desk, const fs::path& folder, const std::string& script) {
     std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
     if (!script.empty()) environment.push_back("MOVENA_SCRIPT=" + script);
-    desk_.Start((folder_ / "movena").string(), {}, environment, folder_.string());
+    desk.Start((folder / "movena").string(), {}, environment, folder.string());
+}
+}  // namespace
+
+void DeskRun::StartDesk(const std::string& script) { StartDeskIn(desk_, folder_, script); }
+
+void DeskRun::StartSecondDesk(const std::string& script) {
+    StartDeskIn(secondDesk_, folder_, script);
 }
 
 void DeskRun::ControlSimulator(const std::string& command) {
@@ -82,12 +109,12 @@ std::vector<double> DeskRun::StampsInSimulatorTime() const {
     return stamps;
 }
 
-std::vector<ReceivedPacket> DeskRun::ReceivedPackets() const {
+std::vector<ReceivedPacket> DeskRun::ReceivedPackets(double fromMs) const {
     // The desk only ever sends whole packets whose third byte announces the length.
     std::vector<ReceivedPacket> packets;
     std::size_t expected = 0;
     for (const LoggedByte& record : SimulatorLog()) {
-        if (!record.received) continue;
+        if (!record.received || record.ms < fromMs) continue;
         if (packets.empty() || packets.back().bytes.size() == expected) {
             packets.push_back({record.ms, {}});
             expected = 3;
@@ -99,6 +126,21 @@ std::vector<ReceivedPacket> DeskRun::ReceivedPackets() const {
         }
     }
     return packets;
+}
+
+std::vector<double> DeskRun::DeviceReturnsMs() const {
+    std::vector<double> returns;
+    std::ifstream in(folder_ / "sim.log");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string hash, word, path;
+        double ms = 0;
+        if (fields >> hash >> word >> path >> ms && hash == "#" && word == "device") {
+            returns.push_back(ms);
+        }
+    }
+    return returns;
 }
 
 std::string DeskRun::DumpText() const { return ReadBytes(DumpPath().string()); }

@@ -9,6 +9,11 @@
 
 #include "childprocess.h"
 
+// Waits until the file exists and holds something.
+bool WaitForFile(const std::filesystem::path& path, std::chrono::milliseconds timeout);
+// The message pane's text in a dump of the desk's windows; "(no dump)" when there is none.
+std::string StatusInDump(const std::string& dump);
+
 // One record of the simulator's byte log.
 struct LoggedByte {
     double ms;      // since the simulator started
@@ -38,6 +43,8 @@ public:
     std::string StartSimulator(const std::vector<std::string>& options = {});
     // Starts the program; the script runs as MOVENA_SCRIPT.
     void StartDesk(const std::string& script = {});
+    // Starts the program a second time from the same folder, beside the first.
+    void StartSecondDesk(const std::string& script = {});
     // Writes one control command to the running simulator.
     void ControlSimulator(const std::string& command);
 
@@ -47,11 +54,15 @@ public:
     // Times written by the desk's "stamp" step, set against the simulator's log.
     std::vector<double> StampsInSimulatorTime() const;
     std::filesystem::path StampPath() const { return folder_ / "stamp.txt"; }
-    std::vector<ReceivedPacket> ReceivedPackets() const;
+    // Packets whose first byte came at or after fromMs.
+    std::vector<ReceivedPacket> ReceivedPackets(double fromMs = 0) const;
+    // When a simulator started with --replug served its line again, in its log's time.
+    std::vector<double> DeviceReturnsMs() const;
     std::string DumpText() const;
     std::filesystem::path DumpPath() const { return folder_ / "dump.txt"; }
 
     ChildProcess& Desk() { return desk_; }
+    ChildProcess& SecondDesk() { return secondDesk_; }
     ChildProcess& Simulator() { return simulator_; }
     // Ends the desk with a signal and returns its exit status (-1 if it did not end).
     int TerminateDesk(std::chrono::milliseconds timeout = std::chrono::seconds(20),
@@ -61,4 +72,5 @@ private:
     std::filesystem::path folder_;
     ChildProcess simulator_;
     ChildProcess desk_;
+    ChildProcess secondDesk_;
 };

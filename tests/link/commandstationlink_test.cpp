@@ -41,6 +41,14 @@ TEST_F(CommandStationLinkTest, ClosedLinkSendsNothingReadsNothingAndDoesNotWait)
     EXPECT_EQ(clock.Ticks(), 1000u);
 }
 
+TEST_F(CommandStationLinkTest, AGoneDeviceSendsNothingAndDoesNotWait) {
+    port.gone = true;
+    EXPECT_TRUE(link.DeviceGone());
+    EXPECT_EQ(link.SendPaced(LocoPacket, sizeof LocoPacket), 0);
+    EXPECT_TRUE(port.written.empty());
+    EXPECT_EQ(clock.Ticks(), 1000u);
+}
+
 // A transport whose every write is refused: the paced send goes on regardless.
 class RefusingTransport : public FakeSerialTransport {
 public:
@@ -62,24 +70,20 @@ TEST(CommandStationLinkWriteErrors, RefusedWritesDoNotStopThePacket) {
               std::vector<uint8_t>(std::begin(LocoPacket), std::end(LocoPacket)));
 }
 
-TEST_F(CommandStationLinkTest, FlushDiscards256StrayBytesAndTheNextIsTakenAsTheAnswer) {
-    for (int i = 0; i < 256; ++i) port.incoming.push_back('x');
-    port.incoming.push_back('?');
-    for (int i = 1; i < 44; ++i) port.incoming.push_back('y');
+// However many stray bytes wait, none of them is taken for the answer to the next packet.
+TEST_F(CommandStationLinkTest, FlushDiscardsEveryWaitingByteSoOnlyTheRealAnswerCounts) {
+    for (const int stray : {3, 256, 300, 65536}) {
+        port.incoming.assign(static_cast<std::size_t>(stray), '?');
+        port.written.clear();
+        ASSERT_EQ(link.SendPaced(LocoPacket, sizeof LocoPacket), 1);
+        EXPECT_TRUE(port.incoming.empty()) << stray;
+        EXPECT_EQ(port.written.size(), sizeof LocoPacket) << stray;
 
-    ASSERT_EQ(link.SendPaced(LocoPacket, sizeof LocoPacket), 1);
-    EXPECT_EQ(port.incoming.size(), 44u);
-
-    uint8_t answer = 0;
-    EXPECT_EQ(link.ReceiveTimed(&answer, 1, 20), 1);
-    EXPECT_EQ(answer, '?');
-    EXPECT_NE(answer, CommandStationLink::Acknowledge);
-}
-
-TEST_F(CommandStationLinkTest, StrayBytesFewerThan256AreAllDiscarded) {
-    port.Queue({'!', '!', 0x00});
-    ASSERT_EQ(link.SendPaced(LocoPacket, sizeof LocoPacket), 1);
-    EXPECT_TRUE(port.incoming.empty());
+        port.Queue({CommandStationLink::Acknowledge});
+        uint8_t answer = 0;
+        EXPECT_EQ(link.ReceiveTimed(&answer, 1, 20), 1);
+        EXPECT_EQ(answer, CommandStationLink::Acknowledge) << stray;
+    }
 }
 
 struct LocoAnswerCase {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "arbitraryrate.h"
 #include "pseudoterminal.h"
 
 namespace {
@@ -189,7 +190,30 @@ TEST_F(Rs232DocTest, OpenDiscardsWhatWasQueuedBefore) {
     ::close(other);
 }
 
-TEST_F(Rs232DocTest, OpenFailsOnDevicesItCannotUse) {
+// A flood larger than the read queue, which the kernel hands over piece by piece as the queue
+// is read: all of it goes, and the next byte that arrives is the next one read.
+TEST_F(Rs232DocTest, DiscardWaitingTakesAWholeFlood) {
+    OpenAsTheProgramDoes();
+    // As much as the pseudo-terminal takes before the far end must wait.
+    const Bytes flood(1024, 0xA5);
+    std::size_t written = 0;
+    for (ssize_t put = 0; put >= 0 && written < (1u << 20); written += static_cast<size_t>(put)) {
+        put = ::write(pty.MasterFd(), flood.data(), flood.size());
+    }
+    ASSERT_GT(written, 4096u);
+    for (int i = 0; i < 5000 && channel.Waiting() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(channel.Waiting(), 0);
+
+    channel.DiscardWaiting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(channel.Waiting(), 0);
+    ASSERT_TRUE(pty.WriteMaster({'!'}));
+    EXPECT_TRUE(WaitUntilQueued(channel, 1));
+}
+
+TEST_F(Rs232DocTest, OpenFailsOnDevicesItCannotUseAndSaysWhy) {
     char notATerminal[] = "/tmp/movena-rs232-XXXXXX";
     const int file = ::mkstemp(notATerminal);
     ASSERT_GE(file, 0);
@@ -200,13 +224,16 @@ TEST_F(Rs232DocTest, OpenFailsOnDevicesItCannotUse) {
         int port;
         int baud;
         int dataBits;
+        PortProblem problem;
     };
     const Case cases[] = {
-        {"/dev/movena-no-such-port", 1, 9600, 8},
-        {notATerminal, 1, 9600, 8},
-        {pty.SlavePath(), 1, 12345, 8},  // a rate termios has no name for
-        {pty.SlavePath(), 1, 9600, 9},
-        {"", 0, 9600, 8},  // there is no COM0
+        {"/dev/movena-no-such-port", 1, 9600, 8, PortProblem::NoSuchDevice},
+        {"", 0, 9600, 8, PortProblem::NoSuchDevice},  // there is no COM0
+        {notATerminal, 1, 9600, 8, PortProblem::NotSerial},
+        {"/tmp", 1, 9600, 8, PortProblem::NotSerial},
+        {"/dev/null", 1, 9600, 8, PortProblem::NotSerial},
+        {pty.SlavePath(), 1, 12345, 8, PortProblem::BaudRate},  // no serial port's rate
+        {pty.SlavePath(), 1, 9600, 9, PortProblem::Other},
     };
     for (const Case& c : cases) {
         CRs232Doc other;
@@ -214,34 +241,79 @@ TEST_F(Rs232DocTest, OpenFailsOnDevicesItCannotUse) {
         other.Configure(c.port, c.baud, c.dataBits, 'N', 1, 0);
         EXPECT_EQ(other.Open(), 0) << c.device << " " << c.baud << " " << c.dataBits;
         EXPECT_FALSE(other.IsOpen());
+        EXPECT_EQ(other.LastFailure().Problem, c.problem) << c.device << " " << c.baud;
     }
     ::unlink(notATerminal);
 
     // None of the refusals left the pseudo-terminal claimed.
     OpenAsTheProgramDoes();
+    EXPECT_EQ(channel.LastFailure().Problem, PortProblem::None);
 }
 
-TEST_F(Rs232DocTest, NoSharingWhileOpenAndFreeAgainAfterClose) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may open a claimed terminal";
+// One desk per port, even for root, whom the terminal's own claim does not stop: the second
+// learns who holds the port. The lock goes with the first one's close.
+TEST_F(Rs232DocTest, ASecondChannelOnTheSamePortIsRefusedAndToldTheHolder) {
     OpenAsTheProgramDoes();
     CRs232Doc second;
     second.SetDevice(pty.SlavePath());
     second.Configure(1, 9600, 8, 'N', 1, 0);
     EXPECT_EQ(second.Open(), 0);
+    EXPECT_EQ(second.LastFailure().Problem, PortProblem::InUse);
+    EXPECT_EQ(second.LastFailure().Holder, ::getpid());
 
     channel.Close();
     EXPECT_EQ(second.Open(), 1);
 }
 
-TEST_F(Rs232DocTest, VanishedDeviceReadsAndWritesNothingAndClosesCleanly) {
-    OpenAsTheProgramDoes();
-    pty.CloseMaster();
+class Rs232DocArbitraryRate : public Rs232DocTest, public testing::WithParamInterface<int> {};
 
+// Standard rates that termios has no name for go through the arbitrary-rate interface.
+TEST_P(Rs232DocArbitraryRate, OpensAtTheRate) {
+    channel.Configure(1, GetParam(), 8, 'N', 1, 0);
+    ASSERT_EQ(channel.Open(), 1);
+    EXPECT_EQ(ArbitraryRate(pty.MasterFd()), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardRates, Rs232DocArbitraryRate,
+                         testing::Values(14400, 28800, 56000, 128000, 256000));
+
+TEST_F(Rs232DocTest, AHangUpIsSeenWithoutReadingAndTheChannelLetsTheDeviceGo) {
+    OpenAsTheProgramDoes();
+    EXPECT_TRUE(channel.CheckLine());
+    EXPECT_FALSE(channel.DeviceGone());
+
+    pty.CloseMaster();
+    EXPECT_FALSE(channel.CheckLine());
+    EXPECT_TRUE(channel.DeviceGone());
+    EXPECT_FALSE(channel.IsOpen());
     uint8_t buffer[4] = {};
     EXPECT_EQ(channel.Read(buffer, 4), 0);
     EXPECT_EQ(channel.Write(buffer, 4), 0);
+
+    // A closing program is no lost device.
     EXPECT_EQ(channel.Close(), 1);
-    EXPECT_FALSE(channel.IsOpen());
+    EXPECT_FALSE(channel.DeviceGone());
+}
+
+// The desk reads and writes all the time; the first of them to meet the hang-up tells.
+TEST_F(Rs232DocTest, AReadOrAWriteOnAVanishedDeviceMarksItGone) {
+    for (const bool byRead : {true, false}) {
+        PseudoTerminal station;
+        CRs232Doc line;
+        line.SetDevice(station.SlavePath());
+        line.Configure(1, 9600, 8, 'N', 1, 0);
+        ASSERT_EQ(line.Open(), 1);
+        station.CloseMaster();
+
+        uint8_t buffer[4] = {};
+        if (byRead) {
+            EXPECT_EQ(line.Read(buffer, 4), 0);
+        } else {
+            EXPECT_EQ(line.Write(buffer, 4), 0);
+        }
+        EXPECT_TRUE(line.DeviceGone()) << (byRead ? "read" : "write");
+        EXPECT_FALSE(line.IsOpen());
+    }
 }
 
 TEST_F(Rs232DocTest, WriteToAFarEndThatNeverReadsGivesUpAfterItsBound) {

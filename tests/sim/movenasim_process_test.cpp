@@ -88,7 +88,7 @@ std::vector<LogLine> ReadLog(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::string text;
     while (std::getline(in, text)) {
-        if (text.rfind("# start ", 0) == 0) continue;  // the time base, not a byte
+        if (text.rfind("# ", 0) == 0) continue;  // the time base or a replug, not a byte
         std::smatch match;
         EXPECT_TRUE(std::regex_match(text, match, format)) << "log line: " << text;
         if (match.empty()) continue;
@@ -209,6 +209,35 @@ TEST_F(MovenaSimProcessTest, ControlFifoChangesFaultsWhileRunning) {
     EXPECT_EQ(sim_.WaitExit(20s), 0);
     EXPECT_TRUE(desk_.Vanished());
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(fifo)));
+}
+
+// An adapter pulled and plugged again: the line goes away with its link, and comes back under
+// the same link on a new device, announced on standard output and in the log.
+TEST_F(MovenaSimProcessTest, ReplugServesTheSameLinkAgain) {
+    const auto link = folder_ / "station";
+    const auto log = folder_ / "traffic.log";
+    StartAndConnect(
+        {"--link", link, "--log", log, "--control", folder_ / "control", "--replug", "300"}, link);
+    desk_.SendPaced(LocoCommand);
+    EXPECT_EQ(desk_.Receive(1, 5s), Bytes{'!'});
+
+    Control("vanish");
+    EXPECT_TRUE(desk_.Vanished());
+    const auto again = sim_.ReadLine(20s);
+    ASSERT_TRUE(again.has_value()) << "no new device path";
+    EXPECT_EQ(std::filesystem::read_symlink(link), *again);
+
+    DeskSide replugged;
+    ASSERT_TRUE(replugged.Open(link));
+    replugged.SendPaced(LocoCommand);
+    EXPECT_EQ(replugged.Receive(1, 5s), Bytes{'!'});
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("# device " + *again + " "), std::string::npos) << text;
+    EXPECT_EQ(BytesOf(ReadLog(log), "RX"), Concat({LocoCommand, LocoCommand}));
+
+    Control("quit");
+    EXPECT_EQ(sim_.WaitExit(20s), 0);
 }
 
 TEST_F(MovenaSimProcessTest, StartupFaultsAndAPlainControlFile) {

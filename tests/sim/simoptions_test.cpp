@@ -11,10 +11,10 @@ TEST(SimOptionsTest, TakesEveryOption) {
     SimOptions options;
     std::string error;
     ASSERT_TRUE(ParseSimOptions(
-        {"--link",  "/tmp/station", "--log=/tmp/log", "--gap-check", "--version-byte", "0x10",
-         "--show",  "--no-answer",  "--answer-byte",  "63",          "--delay",        "250",
-         "--stray", "300",          "--control",      "/tmp/ctl",    "--cv",           "1=42",
-         "--cv",    "0x3FF=0xFF",   "--device",       "/dev/ttyUSB0"},
+        {"--link",  "/tmp/station", "--log=/tmp/log", "--gap-check",  "--version-byte", "0x10",
+         "--show",  "--no-answer",  "--answer-byte",  "63",           "--delay",        "250",
+         "--stray", "300",          "--control",      "/tmp/ctl",     "--cv",           "1=42",
+         "--cv",    "0x3FF=0xFF",   "--device",       "/dev/ttyUSB0", "--replug",       "1500"},
         options, error))
         << error;
     EXPECT_EQ(options.LinkPath, "/tmp/station");
@@ -29,6 +29,7 @@ TEST(SimOptionsTest, TakesEveryOption) {
     EXPECT_EQ(options.AnswerByte, std::optional<uint8_t>(63));
     EXPECT_EQ(options.DelayMs, 250);
     EXPECT_EQ(options.StrayBytes, 300);
+    EXPECT_EQ(options.ReplugMs, 1500);
     const std::vector<std::pair<int, uint8_t>> cvs = {{1, 42}, {1023, 255}};
     EXPECT_EQ(options.CvPresets, cvs);
 }
@@ -41,6 +42,8 @@ TEST(SimOptionsTest, RejectsBadArgumentsWithAMessageNamingThem) {
         {"--delay", "-1"},
         {"--delay", "60001"},
         {"--stray", "many"},
+        {"--replug", "0"},
+        {"--replug", "60001"},
         {"--cv", "0=1"},
         {"--cv", "1025=1"},
         {"--cv", "1=256"},

@@ -20,6 +20,7 @@ public:
 
     int Read(uint8_t* buffer, int n) override;
     int Write(const uint8_t* buffer, int n) override;
+    bool DeviceGone() const override { return gone; }
 
     // The bytes written, cut into packets by the length that their third byte announces.
     std::vector<std::vector<uint8_t>> Packets() const;
@@ -29,6 +30,8 @@ public:
     // When set, this byte is queued each time a complete packet has been written, as a station
     // that acknowledges everything would.
     std::optional<uint8_t> autoAnswer;
+    // When set, the device reports that it went away.
+    bool gone = false;
 
     std::vector<Written> written;
     std::deque<uint8_t> incoming;

@@ -30,7 +30,7 @@ namespace {
 bool NeedsValue(std::string_view name) {
     return name == "--link" || name == "--device" || name == "--log" || name == "--control" ||
            name == "--version-byte" || name == "--answer-byte" || name == "--delay" ||
-           name == "--stray" || name == "--cv";
+           name == "--stray" || name == "--replug" || name == "--cv";
 }
 
 bool ApplyValue(std::string_view name, const std::string& value, SimOptions& options,
@@ -67,6 +67,12 @@ bool ApplyValue(std::string_view name, const std::string& value, SimOptions& opt
         const auto count = ParseSimNumber(value, 0, MaxStrayBytes);
         if (!count) return bad("a count from 0 to 65536");
         options.StrayBytes = static_cast<int>(*count);
+        return true;
+    }
+    if (name == "--replug") {
+        const auto ms = ParseSimNumber(value, 1, MaxReplugMs);
+        if (!ms) return bad("milliseconds from 1 to 60000");
+        options.ReplugMs = static_cast<int>(*ms);
         return true;
     }
     const auto cv = ParseCvAssignment(value);
@@ -170,6 +176,11 @@ Faults:
                        packets still follows)
   --delay MS           wait MS milliseconds (0 to 60000) before every answer
   --stray N            send N stray bytes (A5) right after start
+  --replug MS          after vanish, serve the line again MS milliseconds (1 to
+                       60000) later, as an adapter that is plugged in again: a
+                       new pseudo-terminal (or the --device again) under the
+                       same --link, its path printed on standard output and
+                       marked in the log as "# device <path> <ms since start>"
   --control PATH       take control commands, one per line, from PATH: a FIFO
                        created there (and removed at exit), or, when PATH is an
                        existing plain file, the lines appended to it after the
@@ -186,6 +197,7 @@ Control commands:
   cv CV=VALUE          set a CV of the decoder
   vanish               close the device at once and exit, as a station that is
                        switched off or unplugged: the desk's device goes away
+                       (with --replug: remove the link too, and come back later)
   quit                 exit normally
 
 Example: run the desk without hardware
@@ -194,6 +206,6 @@ Example: run the desk without hardware
 
 Numbers are decimal or hexadecimal with 0x. The simulator exits cleanly on
 SIGTERM, SIGINT and SIGHUP, removing its link and FIFO. Exit status: 0 after
-quit, vanish or a signal, 1 when the device fails, 2 for bad options.
+quit, vanish (without --replug) or a signal, 1 when the device fails, 2 for bad options.
 )";
 }

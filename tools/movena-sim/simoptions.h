@@ -20,14 +20,16 @@ struct SimOptions {
     bool NoAnswer = false;    // --no-answer
     bool Help = false;        // --help
     uint8_t VersionByte = SimulatedStation::DefaultVersionByte;  // --version-byte
-    std::optional<uint8_t> AnswerByte;               // --answer-byte: sent where "!" belongs
-    int DelayMs = 0;                                 // --delay
-    int StrayBytes = 0;                              // --stray
+    std::optional<uint8_t> AnswerByte;  // --answer-byte: sent where "!" belongs
+    int DelayMs = 0;                    // --delay
+    int StrayBytes = 0;                 // --stray
+    int ReplugMs = 0;  // --replug: after vanish, serve the line again this much later; 0 = exit
     std::vector<std::pair<int, uint8_t>> CvPresets;  // --cv CV=VALUE
 };
 
 constexpr int MaxDelayMs = 60'000;
 constexpr int MaxStrayBytes = 65'536;
+constexpr int MaxReplugMs = 60'000;
 
 // A number as a user writes it: decimal, or hexadecimal with 0x. Nothing else is accepted
 // (no octal surprise for "010", no trailing garbage).

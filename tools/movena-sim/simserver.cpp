@@ -59,14 +59,46 @@ bool SimServer::SetUp(std::string& error) {
         std::fprintf(log_, "# start %.3f ms steady\n", base.count());
         std::fflush(log_);
     }
+    if (!OpenDevice(error)) return false;
+    return options_.ControlPath.empty() || control_.Open(options_.ControlPath, error);
+}
+
+bool SimServer::OpenDevice(std::string& error) {
     const bool opened = options_.DevicePath.empty()
                             ? device_.OpenPseudoTerminal(error)
                             : device_.OpenSerialDevice(options_.DevicePath, error);
     if (!opened) return false;
-    if (!options_.LinkPath.empty() && !link_.Create(options_.LinkPath, device_.Path(), error)) {
-        return false;
+    return options_.LinkPath.empty() || link_.Create(options_.LinkPath, device_.Path(), error);
+}
+
+SimServer::Outcome SimServer::Vanish() {
+    // Closing the master at once takes the device away under the desk.
+    device_.Close();
+    if (options_.ReplugMs == 0) return Outcome::Stop;
+    // Gone for real: an unplugged adapter takes its by-id link and its unsent bytes along.
+    link_.Remove();
+    delayed_.clear();
+    outgoing_.clear();
+    replugDueUs_ = NowUs() + int64_t{options_.ReplugMs} * 1000;
+    return Outcome::Running;
+}
+
+SimServer::Outcome SimServer::ReplugWhenDue() {
+    if (replugDueUs_ < 0 || NowUs() < replugDueUs_) return Outcome::Running;
+    replugDueUs_ = -1;
+    std::string error;
+    if (!OpenDevice(error)) {
+        std::fprintf(stderr, "movena-sim: %s\n", error.c_str());
+        return Outcome::DeviceFailed;
     }
-    return options_.ControlPath.empty() || control_.Open(options_.ControlPath, error);
+    if (log_ != nullptr) {
+        std::fprintf(log_, "# device %s %.3f\n", device_.Path().c_str(),
+                     static_cast<double>(NowUs()) / 1000.0);
+        std::fflush(log_);
+    }
+    std::printf("%s\n", device_.Path().c_str());
+    std::fflush(stdout);
+    return Outcome::Running;
 }
 
 int SimServer::Run() {
@@ -97,7 +129,10 @@ int SimServer::Run() {
         }
         // Commands first: a command written before a packet must apply to that packet.
         outcome = HandleControl();
-        if (outcome == Outcome::Running && fds[0].revents != 0) outcome = ReadDevice();
+        if (outcome == Outcome::Running) outcome = ReplugWhenDue();
+        if (outcome == Outcome::Running && device_.IsOpen() && fds[0].revents != 0) {
+            outcome = ReadDevice();
+        }
         if (outcome == Outcome::Running) {
             ReleaseDueAnswers();
             outcome = WriteDevice();
@@ -108,6 +143,11 @@ int SimServer::Run() {
 
 int SimServer::PollTimeoutMs() const {
     int timeout = control_.PollIntervalMs();
+    if (replugDueUs_ >= 0) {
+        const int64_t waitUs = replugDueUs_ - NowUs();
+        const int waitMs = waitUs <= 0 ? 0 : static_cast<int>((waitUs + 999) / 1000);
+        if (timeout < 0 || waitMs < timeout) timeout = waitMs;
+    }
     if (!delayed_.empty()) {
         const int64_t waitUs = delayed_.front().DueUs - NowUs();
         const int waitMs = waitUs <= 0 ? 0 : static_cast<int>((waitUs + 999) / 1000);
@@ -153,7 +193,8 @@ void SimServer::ReleaseDueAnswers() {
 }
 
 SimServer::Outcome SimServer::WriteDevice() {
-    if (outgoing_.empty()) return Outcome::Running;
+    // Bytes queued while the device is away go out once it is back.
+    if (outgoing_.empty() || !device_.IsOpen()) return Outcome::Running;
     const ssize_t written = write(device_.Fd(), outgoing_.data(), outgoing_.size());
     if (written < 0) {
         if (errno == EAGAIN || errno == EINTR) return Outcome::Running;
@@ -201,9 +242,9 @@ SimServer::Outcome SimServer::HandleControl() {
                 station_.Decoder().SetCv(command->Cv, static_cast<uint8_t>(command->Value));
                 break;
             case ControlCommand::Kind::Vanish:
-                // Closing the master at once takes the device away under the desk.
-                device_.Close();
-                return Outcome::Stop;
+                if (!device_.IsOpen()) break;
+                if (Vanish() != Outcome::Running) return Outcome::Stop;
+                break;
             case ControlCommand::Kind::Quit:
                 return Outcome::Stop;
         }

@@ -26,13 +26,18 @@ public:
     SimServer& operator=(const SimServer&) = delete;
     ~SimServer();
 
-    // Runs until quit, vanish, a signal or a device failure; returns the exit status.
+    // Runs until quit, vanish (unless it replugs), a signal or a device failure; returns the
+    // exit status.
     int Run();
 
 private:
     enum class Outcome { Running, Stop, DeviceFailed };
 
     bool SetUp(std::string& error);
+    bool OpenDevice(std::string& error);
+    // Takes the device away; with --replug it comes back later, else the simulator ends.
+    Outcome Vanish();
+    Outcome ReplugWhenDue();
     int PollTimeoutMs() const;
     Outcome ReadDevice();
     Outcome WriteDevice();
@@ -53,6 +58,7 @@ private:
     std::chrono::steady_clock::time_point start_;
     bool anyReceived_ = false;
     int64_t lastReceivedUs_ = 0;
+    int64_t replugDueUs_ = -1;  // while the device is away under --replug
 
     struct DueByte {
         int64_t DueUs;

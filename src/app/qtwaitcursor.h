@@ -1,0 +1,14 @@
+#pragma once
+
+#include "waitcursor.h"
+
+// The application-wide busy cursor; Restore takes back only what this object showed.
+class QtWaitCursor : public WaitCursor {
+public:
+    ~QtWaitCursor() override;
+    void Show() override;
+    void Restore() override;
+
+private:
+    int shown_ = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class CRs232Doc;
+class CommandStationLink;
+class OneShotTimers;
+
+// Keeps an open link alive across the loss of its device: a USB adapter pulled out, a station
+// switched off. It looks at the device a few times a second; once the device has gone, the
+// link sends nothing and the path is tried again about once a second, by-id links included,
+// until the device is back and set up as at start. Every try is a non-blocking open, so the
+// desk runs on meanwhile.
+class LinkSupervisor {
+public:
+    static constexpr int TimerId = 1;
+    // How often the open device is looked at for a hang-up that no send has noticed yet.
+    static constexpr uint32_t WatchIntervalMs = 250;
+    // How often a gone device is tried again.
+    static constexpr uint32_t ReopenIntervalMs = 1000;
+    // What the desk shows when the device is back.
+    static constexpr const char* RestoredText = "Verbunden";
+
+    LinkSupervisor(CRs232Doc& channel, CommandStationLink& link, OneShotTimers& timers);
+
+    // The device went away; the link sends nothing from now on.
+    std::function<void()> OnLost;
+    // The device is open and set up again; the link sends again.
+    std::function<void()> OnRestored;
+
+    // Starts watching the link, which must be open.
+    void Start();
+    void OnTimer(int id);
+    bool Lost() const { return lost_; }
+
+private:
+    CRs232Doc& channel_;
+    CommandStationLink& link_;
+    OneShotTimers& timers_;
+    bool lost_ = false;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+// Whether the operator has asked to stop a scan with the Escape key. Asked by the scans before
+// every candidate, from whatever thread runs them.
+class EscapeKey {
+public:
+    virtual ~EscapeKey() = default;
+
+    virtual bool Down() = 0;
+};

@@ -1,0 +1,24 @@
+#include "escapeonlyinput.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+void EscapeOnlyInput::Arm() {
+    pressed_ = false;
+    if (!armed_) QCoreApplication::instance()->installEventFilter(this);
+    armed_ = true;
+}
+
+void EscapeOnlyInput::Disarm() {
+    if (armed_) QCoreApplication::instance()->removeEventFilter(this);
+    armed_ = false;
+}
+
+bool EscapeOnlyInput::eventFilter(QObject* watched, QEvent* event) {
+    if (!event->isInputEvent()) return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        pressed_ = true;
+    }
+    return true;
+}

@@ -1,0 +1,237 @@
+#include "programmingdlg.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <memory>
+
+#include "dialogunits.h"
+#include "unsignedfieldexchange.h"
+
+namespace {
+const char* const Caption = "LOK Programmierung";
+
+// The dialog and its controls in dialog units of its font.
+const QRect DialogArea(0, 0, 160, 218);
+const QRect ModeLabelArea(59, 9, 40, 8);
+const QRect ModeListArea(7, 20, 143, 12);
+const QRect FieldsFrameArea(7, 41, 146, 106);
+const QRect CvNumberLabelArea(47, 50, 65, 8);
+const QRect CvNumberArea(60, 60, 40, 14);
+const QRect CvValueLabelArea(46, 81, 66, 8);
+const QRect CvValueArea(59, 92, 40, 14);
+const QRect OnePatternArea(59, 108, 40, 14);
+const QRect ZeroPatternArea(59, 125, 40, 14);
+const QRect ReadArea(7, 153, 70, 12);
+const QRect SendArea(83, 153, 70, 12);
+const QRect ProgressArea(7, 170, 146, 11);
+const QRect CloseArea(44, 195, 70, 16);
+
+// The mode list's items in their order, each with the programming mode it stands for.
+struct ModeItem {
+    const char* name;
+    int mode;
+};
+const ModeItem ModeItems[] = {
+    {"Direct Addressing Mode", CDecoderProgrammer::DirectMode},
+    {"Address Only Mode", CDecoderProgrammer::AddressOnlyMode},
+    {"Physical Register Mode", CDecoderProgrammer::RegisterMode},
+    {"Paged Addressing Mode", CDecoderProgrammer::PagedMode},
+    {"Simple Rocco/Lenz Mode", CDecoderProgrammer::SimpleMode},
+};
+
+// Modes that do not use the CV number the operator gives.
+bool IgnoresCvNumber(int mode) {
+    return mode == CDecoderProgrammer::AddressOnlyMode || mode == CDecoderProgrammer::SimpleMode;
+}
+
+bool IsScanMode(int mode) {
+    return mode >= CDecoderProgrammer::AddressOnlyMode && mode <= CDecoderProgrammer::SimpleMode;
+}
+
+int LowByte(uint32_t number) { return static_cast<int>(number & 0xFF); }
+
+QString ControlName(int id) { return QString("control%1").arg(id); }
+}  // namespace
+
+CProgrammingDlg::CProgrammingDlg(CommandStationLink& link, MessageSink& messages, QWidget* parent)
+    : QDialog(parent), messages_(messages), programmer_(link, escape_) {
+    setWindowTitle(QString::fromUtf8(Caption));
+    setObjectName("ProgrammingDialog");
+    CreateControls();
+    display_ = std::make_unique<ReadDisplayRelay>(*this, *cvValueField_, *progressBar_);
+
+    FillUnsignedField(*cvNumberField_, CvNumber);
+    FillUnsignedField(*cvValueField_, CvValue);
+    modeList_->setCurrentIndex(0);
+    OnModeChanged();
+}
+
+CProgrammingDlg::~CProgrammingDlg() { StopReader(); }
+
+void CProgrammingDlg::CreateControls() {
+    QFont dialogFont;
+    dialogFont.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial"});
+    dialogFont.setPointSize(8);
+    setFont(dialogFont);
+    const QSize base = DialogBaseUnits(font());
+    const auto place = [this, base](QWidget* control, const QRect& area, int id) {
+        control->setGeometry(DialogUnitsToPixels(area, base));
+        if (id != 0) control->setObjectName(ControlName(id));
+    };
+    setFixedSize(DialogUnitsToPixels(DialogArea, base).size());
+
+    // Made in the order of the template, which is also the order of the Tab key.
+    auto* modeLabel = new QLabel("Protokolltyp:", this);
+    modeLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    place(modeLabel, ModeLabelArea, 0);
+
+    modeList_ = new QComboBox(this);
+    for (const ModeItem& item : ModeItems) modeList_->addItem(item.name);
+    place(modeList_, ModeListArea, ModeListId);
+
+    auto* frame = new QGroupBox(this);
+    place(frame, FieldsFrameArea, 0);
+
+    auto* numberLabel = new QLabel("CV Register Nr:", this);
+    numberLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    place(numberLabel, CvNumberLabelArea, 0);
+    cvNumberField_ = new QLineEdit(this);
+    cvNumberField_->setAlignment(Qt::AlignHCenter);
+    place(cvNumberField_, CvNumberArea, CvNumberId);
+
+    auto* valueLabel = new QLabel("CV Inhalt:", this);
+    valueLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    place(valueLabel, CvValueLabelArea, 0);
+    cvValueField_ = new QLineEdit(this);
+    cvValueField_->setAlignment(Qt::AlignRight);
+    place(cvValueField_, CvValueArea, CvValueId);
+
+    onePatternField_ = new QLineEdit(this);
+    onePatternField_->setAlignment(Qt::AlignHCenter);
+    onePatternField_->setEnabled(false);
+    place(onePatternField_, OnePatternArea, OnePatternId);
+    zeroPatternField_ = new QLineEdit(this);
+    zeroPatternField_->setAlignment(Qt::AlignHCenter);
+    zeroPatternField_->setEnabled(false);
+    place(zeroPatternField_, ZeroPatternArea, ZeroPatternId);
+
+    readButton_ = new QPushButton("Auslesen", this);
+    place(readButton_, ReadArea, ReadId);
+    sendButton_ = new QPushButton("Senden", this);
+    place(sendButton_, SendArea, SendId);
+
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setTextVisible(false);
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(0);
+    place(progressBar_, ProgressArea, ProgressId);
+
+    closeButton_ = new QPushButton(QString::fromUtf8("Schließen"), this);
+    closeButton_->setDefault(true);
+    place(closeButton_, CloseArea, CloseId);
+
+    connect(modeList_, &QComboBox::currentIndexChanged, this, [this] { OnModeChanged(); });
+    connect(sendButton_, &QPushButton::clicked, this, [this] { OnSend(); });
+    connect(readButton_, &QPushButton::clicked, this, [this] { OnRead(); });
+    connect(closeButton_, &QPushButton::clicked, this, [this] { accept(); });
+}
+
+QWidget* CProgrammingDlg::Control(int id) const { return findChild<QWidget*>(ControlName(id)); }
+
+int CProgrammingDlg::ProgrammingMode() const {
+    const int index = modeList_->currentIndex();
+    if (index < 0 || index >= static_cast<int>(std::size(ModeItems))) return 0;
+    return ModeItems[index].mode;
+}
+
+void CProgrammingDlg::OnModeChanged() {
+    // Its label stays, as in the template.
+    cvNumberField_->setVisible(!IgnoresCvNumber(ProgrammingMode()));
+}
+
+bool CProgrammingDlg::TakeFields() {
+    // The exchange stops at the first field it rejects.
+    return TakeUnsignedField(*cvNumberField_, CvNumber, messages_) &&
+           TakeUnsignedField(*cvValueField_, CvValue, messages_);
+}
+
+void CProgrammingDlg::OnSend() {
+    if (Reading() || !TakeFields()) return;
+    // The outcome is not shown: a failed write leaves the dialog as it was.
+    programmer_.WriteCv(ProgrammingMode(), LowByte(CvNumber), LowByte(CvValue));
+}
+
+void CProgrammingDlg::OnRead() {
+    if (Reading() || !TakeFields()) return;
+    EnableButtons(false);
+    onePatternField_->clear();
+    zeroPatternField_->clear();
+
+    const int mode = ProgrammingMode();
+    const int cv = LowByte(CvNumber);
+    escape_.Arm();
+    reader_ = std::thread([this, mode, cv] {
+        int value = 0;
+        std::string ones;
+        std::string zeros;
+        programmer_.ReadCv(mode, cv, value, ones, zeros, display_.get(), display_.get());
+        // Queued behind the read's last display change.
+        QMetaObject::invokeMethod(
+            this, [this, mode, value, ones, zeros] { FinishRead(mode, value, ones, zeros); },
+            Qt::QueuedConnection);
+    });
+}
+
+void CProgrammingDlg::FinishRead(int mode, int value, const std::string& onePattern,
+                                 const std::string& zeroPattern) {
+    if (!Reading()) return;  // the dialog closed meanwhile
+    reader_.join();
+    escape_.Disarm();
+    // The outcome shows in the fields: a failed read leaves "0" and unknown patterns.
+    if (!IsScanMode(mode)) {
+        onePatternField_->setText(QString::fromStdString(onePattern));
+        zeroPatternField_->setText(QString::fromStdString(zeroPattern));
+    }
+    cvValueField_->setText(QString::number(value));
+    EnableButtons(true);
+    emit ReadEnded();
+}
+
+void CProgrammingDlg::StopReader() {
+    if (!Reading()) return;
+    // A scan ends before its next candidate; a direct read runs to its end.
+    escape_.Press();
+    reader_.join();
+    escape_.Disarm();
+    EnableButtons(true);
+}
+
+void CProgrammingDlg::EnableButtons(bool enabled) {
+    closeButton_->setEnabled(enabled);
+    sendButton_->setEnabled(enabled);
+    readButton_->setEnabled(enabled);
+}
+
+void CProgrammingDlg::accept() {
+    if (Reading() || !TakeFields()) return;
+    QDialog::accept();
+}
+
+void CProgrammingDlg::done(int result) {
+    StopReader();
+    QDialog::done(result);
+}
+
+void CProgrammingDlg::closeEvent(QCloseEvent* event) {
+    // The close box is input too: it waits until the read has ended.
+    if (Reading()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

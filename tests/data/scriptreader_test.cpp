@@ -1,0 +1,273 @@
+#include "scriptreader.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "recordingmessagesink.h"
+
+namespace {
+
+using Reader = CScriptReader;
+using Texts = std::vector<std::string>;
+
+std::string Bytes(const char* text, std::size_t length) { return std::string(text, length); }
+
+// The texts of the boxes shown, each checked for the reader's title and the stop icon.
+Texts Boxes(const RecordingMessageSink& messages) {
+    Texts texts;
+    for (const auto& shown : messages.shown) {
+        EXPECT_EQ(shown.title, "Fehler in Scriptdatei");
+        EXPECT_EQ(shown.buttons, MessageButtons::Ok);
+        texts.push_back(shown.text);
+    }
+    return texts;
+}
+
+struct LineCase {
+    const char* name;
+    std::string file;
+    Texts records;  // the record lines as read
+    Texts boxes;
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+
+class ScriptLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ScriptLines, YieldTheRecordLinesAndReportMistakes) {
+    const LineCase& c = GetParam();
+    RecordingMessageSink messages;
+    Reader reader(messages);
+    std::istringstream file(c.file);
+    ASSERT_EQ(reader.Load(file), 1);
+    Texts records;
+    while (reader.NextRecord()) records.push_back(reader.Line());
+    EXPECT_EQ(records, c.records);
+    EXPECT_EQ(Boxes(messages), c.boxes);
+    EXPECT_EQ(messages.beeps, static_cast<int>(c.boxes.size()));
+    EXPECT_EQ(reader.NextRecord(), 0);  // the end stays the end
+}
+
+const std::string Long1022(1022, '7');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptLines,
+    ::testing::Values(
+        LineCase{"EmptyFile", "", {}, {}},
+        LineCase{"BlanksOutsideQuotesDropped", "ITEM = 1, 2\r\n", {"ITEM=1,2"}, {}},
+        LineCase{"TabBeforeEqualsMakesNoRecord", "ITEM\t=1,2\r\nITEM=\t3\r\n", {"ITEM=\t3"}, {}},
+        LineCase{"LowerCaseKeywordIsARecordOfItsOwn", "item=1,2\r\n", {"item=1,2"}, {}},
+        LineCase{"SemicolonStartsAComment", "ITEM=5;7\r\n; all comment\r\n", {"ITEM=5"}, {}},
+        LineCase{"OtherLinesPassedOver",
+                 "\r\nKEY=1\r\nLONGER=1\r\n=\r\nITEM=1\r\n",
+                 {"ITEM=1"},
+                 {}},
+        LineCase{"BlanksInsideQuotesKept", "ITEM=\"a b\",c d\r\n", {"ITEM=\"a b\",cd"}, {}},
+        LineCase{"LastRecordWithoutLineEnd", "ITEM=1\r\nITEM=2", {"ITEM=1", "ITEM=2"}, {}},
+        LineCase{"LineFeedsAloneMakeOneLine", "ITEM=1\nITEM=2\n", {"ITEM=1ITEM=2"}, {}},
+        LineCase{"ZeroByteEndsALine", Bytes("ITEM=1\0ITEM=2", 13), {"ITEM=1", "ITEM=2"}, {}},
+        LineCase{"UnpairedQuoteReportedLineKept",
+                 "ITEM=\"ab\r\nITEM=2\r\n",
+                 {"ITEM=\"ab", "ITEM=2"},
+                 {"Unpaarige Anführungszeichen in String"}},
+        LineCase{"CommentHidesAnUnpairedQuote", "ITEM=\"a;b\r\n", {"ITEM=\"a"}, {}},
+        // 1022 bytes and the carriage return make 1023, the most a line may take.
+        LineCase{"LongestLine", "ITEM=" + Long1022.substr(5) + "\r", {"ITEM=" + Long1022.substr(5)},
+                 {}},
+        LineCase{"LineTooLongEndsReading",
+                 "ITEM=1\r\nITEM=" + Long1022.substr(4) + "\rITEM=3\r",
+                 {"ITEM=1"},
+                 {"Zeilenlänge überschritten"}},
+        // The line feed of a CR LF pair counts toward the next line's length.
+        LineCase{"LeftoverLineFeedCounts",
+                 "X\r\nITEM=" + Long1022.substr(5) + "\r",
+                 {},
+                 {"Zeilenlänge überschritten"}},
+        LineCase{"LongLineFeedOnlyFileReadsNoRecord",
+                 "ITEM=1\n" + std::string(1100, 'x') + "\n",
+                 {},
+                 {"Zeilenlänge überschritten"}},
+        // Dropped blanks and comment text count as well.
+        LineCase{"DroppedBytesCount",
+                 "ITEM=1" + std::string(1016, ' ') + ";\r",
+                 {},
+                 {"Zeilenlänge überschritten"}}));
+
+struct LongCase {
+    const char* value;  // as it stands after "ITEM="
+    int32_t min;
+    int32_t max;
+    int32_t expected;
+    Texts boxes;
+};
+
+class ScriptReadLong : public ::testing::TestWithParam<LongCase> {};
+
+void PrintTo(const LongCase& c, std::ostream* out) {
+    *out << '"' << c.value << "\" in " << c.min << ".." << c.max;
+}
+
+const char* const OutOfRange = "Wert außerhalb des gültigen Bereichs";
+const char* const InvalidLong = "Ungültiger Long Wert";
+const char* const WrongType = "Falscher Tokentyp";
+const char* const Missing = "Fehlender Parameter";
+
+TEST_P(ScriptReadLong, ConvertsChecksAndFallsBack) {
+    const LongCase& c = GetParam();
+    RecordingMessageSink messages;
+    Reader reader(messages);
+    std::istringstream file(std::string("ITEM=") + c.value + "\r\n");
+    reader.Load(file);
+    ASSERT_EQ(reader.NextRecord(), 1);
+    EXPECT_EQ(reader.ReadLong(c.min, c.max), c.expected);
+    EXPECT_EQ(Boxes(messages), c.boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptReadLong,
+    ::testing::Values(
+        LongCase{"42", 0, 63, 42, {}}, LongCase{"64", 0, 63, 0, {OutOfRange}},
+        LongCase{"-5", 0, 63, 0, {OutOfRange}}, LongCase{"-5", -10, 10, -5, {}},
+        LongCase{"0x3F", 0, 63, 63, {}}, LongCase{"0X3f", 0, 63, 63, {}},
+        LongCase{"0x01", 0, 63, 1, {}}, LongCase{"0x1", 0, 63, 0, {InvalidLong}},
+        LongCase{"abc", 0, 63, 0, {WrongType}}, LongCase{"\"7\"", 0, 63, 0, {WrongType}},
+        LongCase{"1.5", 0, 63, 0, {InvalidLong}}, LongCase{"12a", 0, 63, 0, {InvalidLong}},
+        // No second box when 0 lies outside the range; the result stays inside it.
+        LongCase{"12a", 7, 63, 7, {InvalidLong}},
+        LongCase{"1\"x\"", 0, 63, 0, {"Ungültiger Token"}}, LongCase{"", 0, 63, 0, {Missing}},
+        LongCase{"", 7, 63, 7, {Missing, OutOfRange}},
+        // Equal bounds check nothing.
+        LongCase{"5", 5, 5, 5, {}}, LongCase{"300", 5, 5, 300, {}},
+        // Blanks are gone before the number is read.
+        LongCase{"1 2", 0, 63, 12, {}},
+        // A minus sign further on adds no digit; a lone one reads as 0.
+        LongCase{"5-3", -100, 100, 53, {}}, LongCase{"-", 0, 63, 0, {}},
+        // Past 32 bits a number stays at the nearest end; nothing wraps round.
+        LongCase{"2147483647", 0, 0, INT32_MAX, {}}, LongCase{"2147483648", 0, 0, INT32_MAX, {}},
+        LongCase{"99999999999999999999999999", 0, 0, INT32_MAX, {}},
+        LongCase{"-2147483648", 0, 0, INT32_MIN, {}},
+        LongCase{"-99999999999999999999999999", 0, 0, INT32_MIN, {}},
+        LongCase{"0xFFFFFFFFFFFFFFFFFF", 0, 0, INT32_MAX, {}},
+        LongCase{"0x100000000", 0, 255, 0, {OutOfRange}}));
+
+TEST(ScriptTokens, MissingValuesQuotedCommasAndTypes) {
+    RecordingMessageSink messages;
+    Reader reader(messages);
+    std::istringstream file(
+        "ITEM=1,,3\r\n"
+        "NAME=\"a,b\",7,\"x\"\"y\",Wort,\xC4rger,\"open\r\n");
+    reader.Load(file);
+
+    ASSERT_EQ(reader.NextRecord(), 1);
+    EXPECT_EQ(reader.Keyword(), "ITEM");
+    EXPECT_EQ(reader.ReadLong(0, 9), 1);
+    EXPECT_EQ(reader.ReadLong(0, 9), 0);
+    EXPECT_EQ(reader.ReadLong(0, 9), 3);
+    EXPECT_EQ(Boxes(messages), Texts{Missing});
+
+    ASSERT_EQ(reader.NextRecord(), 1);
+    EXPECT_EQ(reader.Keyword(), "NAME");
+    const struct {
+        Reader::TokenType type;
+        const char* text;
+    } tokens[] = {{Reader::TokenString, "a,b"}, {Reader::TokenNumber, "7"},
+                  {Reader::TokenString, "x"},   {Reader::TokenString, "y"},
+                  {Reader::TokenWord, "Wort"},  {Reader::TokenWord, "\xC4rger"},
+                  {Reader::TokenString, "open"}};
+    for (const auto& token : tokens) {
+        EXPECT_EQ(reader.NextToken(token.type), 1) << token.text;
+        EXPECT_EQ(reader.Token(), token.text);
+        EXPECT_EQ(reader.Type(), token.type);
+    }
+    EXPECT_EQ(reader.NextToken(Reader::TokenWord), 0);
+    EXPECT_EQ(reader.Type(), Reader::TokenNone);
+    EXPECT_EQ(Boxes(messages),
+              (Texts{Missing, "Unpaarige Anführungszeichen in String", Missing}));
+}
+
+TEST(ScriptTokens, WrongTypeEmptiesTheTokenAndMovesOn) {
+    RecordingMessageSink messages;
+    Reader reader(messages);
+    std::istringstream file("ITEM=abc,5\r\n");
+    reader.Load(file);
+    ASSERT_EQ(reader.NextRecord(), 1);
+    EXPECT_EQ(reader.NextToken(Reader::TokenNumber), 0);
+    EXPECT_EQ(reader.Token(), "");
+    EXPECT_EQ(reader.ReadLong(0, 9), 5);
+    EXPECT_EQ(Boxes(messages), Texts{WrongType});
+}
+
+TEST(ScriptErrors, AFileFullOfMistakesShowsABoundedNumberOfBoxes) {
+    RecordingMessageSink messages;
+    Reader reader(messages);
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "ITEM=x," + std::to_string(i) + "\r\n";
+    std::istringstream file(text);
+    reader.Load(file);
+    std::vector<int32_t> values;
+    while (reader.NextRecord()) {
+        reader.ReadLong(0, 100);
+        values.push_back(reader.ReadLong(0, 100));
+    }
+    // Every record is still read.
+    ASSERT_EQ(values.size(), 40u);
+    EXPECT_EQ(values.back(), 39);
+
+    const Texts boxes = Boxes(messages);
+    ASSERT_EQ(boxes.size(), static_cast<std::size_t>(Reader::MaxErrorBoxes + 1));
+    EXPECT_EQ(boxes[Reader::MaxErrorBoxes - 1], WrongType);
+    EXPECT_EQ(boxes.back(), "Weitere Fehler in dieser Datei werden nicht angezeigt.");
+    EXPECT_EQ(messages.shown.back().icon, MessageIcon::Information);
+    EXPECT_EQ(messages.shown.front().icon, MessageIcon::Error);
+    EXPECT_EQ(reader.ErrorBoxesShown(), Reader::MaxErrorBoxes + 1);
+}
+
+// A file whose reads fail after the first piece.
+class FailingBuffer : public std::streambuf {
+public:
+    explicit FailingBuffer(std::string text) : text_(std::move(text)) {}
+
+protected:
+    pos_type seekoff(off_type offset, std::ios::seekdir dir, std::ios::openmode) override {
+        const std::size_t base =
+            dir == std::ios::end ? text_.size() : dir == std::ios::cur ? position_ : 0;
+        position_ = base + static_cast<std::size_t>(offset);
+        return static_cast<pos_type>(position_);
+    }
+    pos_type seekpos(pos_type position, std::ios::openmode) override {
+        position_ = static_cast<std::size_t>(position);
+        return position;
+    }
+    std::streamsize xsgetn(char* out, std::streamsize count) override {
+        if (position_ >= 512) throw std::runtime_error("device gone");
+        text_.copy(out, static_cast<std::size_t>(count), position_);
+        position_ += static_cast<std::size_t>(count);
+        return count;
+    }
+
+private:
+    std::string text_;
+    std::size_t position_ = 0;
+};
+
+TEST(ScriptLoad, AReadErrorKeepsWhatWasRead) {
+    std::string text = "ITEM=1\r";
+    text += std::string(505, ' ') + "\rITEM=2\r";
+    FailingBuffer buffer(text);
+    std::istream file(&buffer);
+    RecordingMessageSink messages;
+    Reader reader(messages);
+    EXPECT_EQ(reader.Load(file), 1);
+    Texts records;
+    while (reader.NextRecord()) records.push_back(reader.Line());
+    EXPECT_EQ(records, Texts{"ITEM=1"});
+    EXPECT_EQ(Boxes(messages), Texts{"Fehler beim Lesen von Script"});
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+#include "programmingdlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include "commandstationlink.h"
+#include "manualtickclock.h"
+#include "programmingfakes.h"
+#include "recordingmessagesink.h"
+#include "simulatedstation.h"
+
+namespace {
+using Bytes = ProgrammingTrack::Bytes;
+using P = CDecoderProgrammer;
+
+// Holds the track's answer to the packet numbered `from` on (counted from 0) until Open.
+class Gate {
+public:
+    void HoldFrom(std::size_t from) {
+        std::lock_guard lock(mutex_);
+        from_ = from;
+    }
+    void PassOrWait(std::size_t packet) {
+        std::unique_lock lock(mutex_);
+        if (packet >= from_) opened_.wait(lock, [this] { return open_; });
+    }
+    void Open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    std::size_t from_ = std::numeric_limits<std::size_t>::max();
+    bool open_ = false;
+};
+
+// The dialog on a real link over a track that answers like the simulator's decoder. The track
+// runs on the read's thread; the test looks at it only while no read runs, or through
+// `packetsSeen`.
+class ProgrammingDialog : public testing::Test {
+protected:
+    ProgrammingDialog() {
+        link.LinkOpen = 1;
+        dialog.show();
+    }
+    ~ProgrammingDialog() override { gate.Open(); }
+
+    QLineEdit* Field(int id) { return qobject_cast<QLineEdit*>(dialog.Control(id)); }
+    QPushButton* Button(int id) { return qobject_cast<QPushButton*>(dialog.Control(id)); }
+    QComboBox* ModeList() {
+        return qobject_cast<QComboBox*>(dialog.Control(CProgrammingDlg::ModeListId));
+    }
+    QProgressBar* Progress() {
+        return qobject_cast<QProgressBar*>(dialog.Control(CProgrammingDlg::ProgressId));
+    }
+    void Choose(int index) { ModeList()->setCurrentIndex(index); }
+    void Enter(int id, const char* text) { Field(id)->setText(text); }
+    void Click(int id) { QTest::mouseClick(Button(id), Qt::LeftButton); }
+    bool ReadAndWait() {
+        QSignalSpy ended(&dialog, &CProgrammingDlg::ReadEnded);
+        Click(CProgrammingDlg::ReadId);
+        return ended.count() > 0 || ended.wait(5000);
+    }
+    void PressKey(QWidget* target, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    }
+
+    ManualTickClock clock;
+    SimulatedStation station;
+    Gate gate;
+    std::atomic<std::size_t> packetsSeen{0};
+    ProgrammingTrack track{clock, [this](const Bytes& packet) {
+                               gate.PassOrWait(packetsSeen++);
+                               Bytes reply;
+                               for (uint8_t byte : packet) reply = station.Receive(byte, 0);
+                               return reply;
+                           }};
+    CommandStationLink link{track, clock};
+    RecordingMessageSink messages;
+    CProgrammingDlg dialog{link, messages};
+};
+
+TEST_F(ProgrammingDialog, OpensInDirectModeWithCvOneValueZeroAndEmptyResults) {
+    EXPECT_EQ(dialog.windowTitle(), "LOK Programmierung");
+    QStringList modes;
+    for (int i = 0; i < ModeList()->count(); ++i) modes << ModeList()->itemText(i);
+    EXPECT_EQ(modes,
+              (QStringList{"Direct Addressing Mode", "Address Only Mode", "Physical Register Mode",
+                           "Paged Addressing Mode", "Simple Rocco/Lenz Mode"}));
+    EXPECT_EQ(ModeList()->currentText(), "Direct Addressing Mode");
+    EXPECT_EQ(dialog.ProgrammingMode(), P::DirectMode);
+    EXPECT_EQ(Field(CProgrammingDlg::CvNumberId)->text(), "1");
+    EXPECT_EQ(Field(CProgrammingDlg::CvValueId)->text(), "0");
+    EXPECT_TRUE(Field(CProgrammingDlg::OnePatternId)->text().isEmpty());
+    EXPECT_TRUE(Field(CProgrammingDlg::ZeroPatternId)->text().isEmpty());
+    EXPECT_FALSE(Field(CProgrammingDlg::OnePatternId)->isEnabled());
+    EXPECT_EQ(Progress()->value(), Progress()->minimum());
+    EXPECT_EQ(Button(CProgrammingDlg::ReadId)->text(), "Auslesen");
+    EXPECT_EQ(Button(CProgrammingDlg::SendId)->text(), "Senden");
+    EXPECT_EQ(Button(CProgrammingDlg::CloseId)->text(), QString::fromUtf8("Schließen"));
+    EXPECT_TRUE(Button(CProgrammingDlg::CloseId)->isDefault());
+    QStringList labels;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
+    EXPECT_EQ(labels, (QStringList{"Protokolltyp:", "CV Register Nr:", "CV Inhalt:"}));
+}
+
+TEST_F(ProgrammingDialog, AddressOnlyAndSimpleModeHideTheCvNumber) {
+    QWidget* number = Field(CProgrammingDlg::CvNumberId);
+    const bool visibleFor[] = {true, false, true, true, false};
+    for (int index : {1, 2, 4, 3, 0}) {
+        Choose(index);
+        EXPECT_EQ(number->isVisible(), visibleFor[index]) << "item " << index;
+    }
+}
+
+TEST_F(ProgrammingDialog, DirectReadShowsBothPatternsAndTheValue) {
+    Enter(CProgrammingDlg::CvNumberId, "29");
+    ASSERT_TRUE(ReadAndWait());
+    EXPECT_EQ(Field(CProgrammingDlg::OnePatternId)->text(), "00000110");
+    EXPECT_EQ(Field(CProgrammingDlg::ZeroPatternId)->text(), "11111001");
+    EXPECT_EQ(Field(CProgrammingDlg::CvValueId)->text(), "6");
+    EXPECT_EQ(track.packets.size(), 16u);
+    EXPECT_EQ(Progress()->value(), 0);
+    // The value shown is taken by the next exchange, not at once.
+    EXPECT_EQ(dialog.CvValue, 0u);
+}
+
+TEST_F(ProgrammingDialog, ButtonsAreDisabledAndInputIgnoredDuringARead) {
+    gate.HoldFrom(4);
+    Choose(3);
+    station.Decoder().SetCv(1, 9);
+    QSignalSpy ended(&dialog, &CProgrammingDlg::ReadEnded);
+    Click(CProgrammingDlg::ReadId);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return packetsSeen >= 5; }, 5000));
+
+    for (int id : {CProgrammingDlg::CloseId, CProgrammingDlg::SendId, CProgrammingDlg::ReadId}) {
+        EXPECT_FALSE(Button(id)->isEnabled()) << id;
+    }
+    // Keys, clicks and the close box do nothing while the read runs.
+    PressKey(ModeList(), Qt::Key_Down);
+    PressKey(Field(CProgrammingDlg::CvValueId), Qt::Key_5);
+    dialog.close();
+    EXPECT_EQ(ModeList()->currentIndex(), 3);
+    EXPECT_TRUE(dialog.isVisible());
+
+    gate.Open();
+    ASSERT_TRUE(ended.wait(5000));
+    EXPECT_EQ(Field(CProgrammingDlg::CvValueId)->text(), "9");
+    for (int id : {CProgrammingDlg::CloseId, CProgrammingDlg::SendId, CProgrammingDlg::ReadId}) {
+        EXPECT_TRUE(Button(id)->isEnabled()) << id;
+    }
+    EXPECT_TRUE(Field(CProgrammingDlg::OnePatternId)->text().isEmpty());
+    // Input is taken again.
+    PressKey(ModeList(), Qt::Key_Up);
+    EXPECT_EQ(ModeList()->currentIndex(), 2);
+}
+
+TEST_F(ProgrammingDialog, EscapeStopsAScanBeforeItsNextCandidateAndKeepsTheDialogOpen) {
+    gate.HoldFrom(2);
+    Choose(3);
+    station.Decoder().SetCv(1, 200);
+    QSignalSpy texts(Field(CProgrammingDlg::CvValueId), &QLineEdit::textChanged);
+    QSignalSpy ended(&dialog, &CProgrammingDlg::ReadEnded);
+    Click(CProgrammingDlg::ReadId);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return packetsSeen >= 3; }, 5000));
+
+    PressKey(&dialog, Qt::Key_Escape);
+    gate.Open();
+    ASSERT_TRUE(ended.wait(5000));
+
+    EXPECT_EQ(track.packets.size(), 3u);
+    EXPECT_EQ(Field(CProgrammingDlg::CvValueId)->text(), "0");
+    EXPECT_TRUE(dialog.isVisible());
+    QStringList shown;
+    for (const auto& args : texts) shown << args.at(0).toString();
+    EXPECT_EQ(shown, (QStringList{"0 ?", "1 ?", "2 ?", "0"}));
+}
+
+// Counts the paintings of a widget.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST_F(ProgrammingDialog, ScanWithoutStationShowsItsCandidateThenZero) {
+    link.LinkOpen = 0;
+    Choose(3);
+    PaintCounter counter;
+    Field(CProgrammingDlg::CvValueId)->installEventFilter(&counter);
+    QSignalSpy texts(Field(CProgrammingDlg::CvValueId), &QLineEdit::textChanged);
+    ASSERT_TRUE(ReadAndWait());
+
+    QStringList shown;
+    for (const auto& args : texts) shown << args.at(0).toString();
+    EXPECT_EQ(shown, (QStringList{"0 ?", "0"}));
+    // Each text was painted as soon as it was set.
+    EXPECT_GE(counter.paints, 2);
+    EXPECT_TRUE(Field(CProgrammingDlg::OnePatternId)->text().isEmpty());
+    EXPECT_TRUE(track.packets.empty());
+}
+
+TEST_F(ProgrammingDialog, SendWritesTheLowBytesAndChangesNoControl) {
+    Enter(CProgrammingDlg::CvNumberId, "257");
+    Enter(CProgrammingDlg::CvValueId, "300");
+    Click(CProgrammingDlg::SendId);
+    ASSERT_EQ(track.packets.size(), 1u);
+    uint8_t expected[P::MaxMessageLength];
+    EXPECT_EQ(track.packets[0], Bytes(expected, expected + P::DirectWriteByte(expected, 1, 44)));
+    EXPECT_EQ(station.Decoder().Cv(1), 44);
+    EXPECT_EQ(Field(CProgrammingDlg::CvValueId)->text(), "300");
+    EXPECT_EQ(dialog.CvNumber, 257u);
+}
+
+TEST_F(ProgrammingDialog, AFieldThatIsNotAnUnsignedNumberBringsThePromptAndSendsNothing) {
+    struct Case {
+        int field;
+        const char* text;
+        int button;
+    };
+    for (const Case& c : {Case{CProgrammingDlg::CvValueId, "abc", CProgrammingDlg::SendId},
+                          Case{CProgrammingDlg::CvNumberId, "-1", CProgrammingDlg::ReadId},
+                          Case{CProgrammingDlg::CvValueId, "4294967296", CProgrammingDlg::SendId},
+                          Case{CProgrammingDlg::CvNumberId, "", CProgrammingDlg::SendId},
+                          Case{CProgrammingDlg::CvValueId, "1 2", CProgrammingDlg::CloseId}}) {
+        messages.shown.clear();
+        Enter(CProgrammingDlg::CvNumberId, "1");
+        Enter(CProgrammingDlg::CvValueId, "0");
+        Enter(c.field, c.text);
+        Click(c.button);
+        ASSERT_EQ(messages.shown.size(), 1u) << c.text;
+        EXPECT_EQ(messages.shown[0].text, "Please enter a positive integer.");
+        EXPECT_TRUE(track.packets.empty()) << c.text;
+        EXPECT_TRUE(dialog.isVisible()) << c.text;
+        EXPECT_EQ(dialog.focusWidget(), Field(c.field)) << c.text;
+    }
+    // Blanks around a number are fine; the member keeps its last good value otherwise.
+    Enter(CProgrammingDlg::CvNumberId, " 12 ");
+    Enter(CProgrammingDlg::CvValueId, "x");
+    Click(CProgrammingDlg::SendId);
+    EXPECT_EQ(dialog.CvNumber, 12u);
+    EXPECT_EQ(dialog.CvValue, 0u);
+}
+
+TEST_F(ProgrammingDialog, CloseTakesTheFieldsEscapeDoesNot) {
+    Enter(CProgrammingDlg::CvValueId, "7");
+    PressKey(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.CvValue, 0u);
+
+    dialog.show();
+    Enter(CProgrammingDlg::CvValueId, "7");
+    PressKey(Field(CProgrammingDlg::CvValueId), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.CvValue, 7u);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ProgrammingDialog, ClosingDuringAScanStopsItBeforeTheNextPacket) {
+    gate.HoldFrom(1);
+    Choose(3);
+    station.Decoder().SetCv(1, 200);
+    Click(CProgrammingDlg::ReadId);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return packetsSeen >= 2; }, 5000));
+    // Closing waits for the packet on the wire, which is answered a little later.
+    std::thread answerLater([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gate.Open();
+    });
+    dialog.reject();
+    answerLater.join();
+    EXPECT_FALSE(dialog.Reading());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(track.packets.size(), 2u);
+}
+
+}  // namespace
