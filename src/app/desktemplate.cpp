@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <cstdio>
 #include <fstream>
 
 #include "analoginputsdlg.h"
@@ -135,17 +136,40 @@ bool CDeskTemplate::OpenDocumentFile(const QString& path) {
 void CDeskTemplate::CloseDocument() {
     if (closed_ || !doc_) return;
     closed_ = true;
+    savedAtClose_ = SaveDocument();
+    if (!savedAtClose_) {
+        messages_.ShowMessage(NotSavedText(), ErrorTitle, MessageIcon::Error, MessageButtons::Ok);
+    }
+}
+
+void CDeskTemplate::SaveForSession() {
+    if (closed_) return;
+    if (!SaveDocument()) {
+        messages_.ShowMessage(NotSavedText(), ErrorTitle, MessageIcon::Error, MessageButtons::Ok);
+    }
+}
+
+int CDeskTemplate::SaveForShutdown() {
+    // The window closed with its roster saved; the signal came while the program was ending.
+    if (closed_ && savedAtClose_) return 0;
+    closed_ = true;
+    if (SaveDocument()) return 0;
+    std::fprintf(stderr, "Movena: %s\n", NotSavedText().c_str());
+    return 1;
+}
+
+bool CDeskTemplate::SaveDocument() {
     // Without a profile (its folder could not be found) there is nowhere to save; the operator
     // was told at start.
-    if (app_.ProfilePath().empty()) return;
+    if (!doc_ || app_.ProfilePath().empty()) return true;
     const bool saved = doc_->OnCloseDocument();
     recentFiles_.Save(app_.AppProfile());
-    if (!saved) {
-        messages_.ShowMessage(
-            "Die Lokdefinitionen und die Reglerbelegung konnten nicht in " + app_.ProfilePath() +
-                " gespeichert werden. Ist der Ordner schreibgeschützt oder der Datenträger voll?",
-            ErrorTitle, MessageIcon::Error, MessageButtons::Ok);
-    }
+    return saved;
+}
+
+std::string CDeskTemplate::NotSavedText() const {
+    return "Die Lokdefinitionen und die Reglerbelegung konnten nicht in " + app_.ProfilePath() +
+           " gespeichert werden. Ist der Ordner schreibgeschützt oder der Datenträger voll?";
 }
 
 void CDeskTemplate::OnTrafficMonitor() {

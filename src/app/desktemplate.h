@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "qtwaitcursor.h"
 #include "recentfilelist.h"
@@ -33,9 +34,17 @@ public:
     // Reads a layout file into the document's grid and shows its name in the title. False, with
     // a message and nothing changed, when the file cannot be opened.
     bool OpenDocumentFile(const QString& path);
-    // Writes the roster and the panels to the profile, once; tells the operator when the
-    // profile cannot be written, so the loss is never silent.
+    // The last close, when the main window closes: writes the roster and the panels to the
+    // profile, once; tells the operator when the profile cannot be written, so the loss is never
+    // silent.
     void CloseDocument();
+    // The session manager wants the data saved before a logout, which may yet be cancelled:
+    // saved now, and saved again at the real end, so later changes are not lost.
+    void SaveForSession();
+    // The end by a signal, when nobody may be at the screen: saves unless the last save stands,
+    // and tells a failure on standard error instead of a box. The exit status: 0, or 1 when the
+    // roster could not be saved.
+    int SaveForShutdown();
 
     CMainFrame* Frame() const { return frame_.get(); }
     CTrainView* View() const { return view_; }
@@ -52,6 +61,10 @@ protected:
 private:
     void CreateDocumentAndWindow();
     void OnCommand(int id);
+    // Writes the roster and the panels; true when they are in the profile (or there is nothing
+    // to write: no document yet, or no profile at all).
+    bool SaveDocument();
+    std::string NotSavedText() const;
     // Runs a modal monitor dialog with the desk's sending paused.
     void RunWithoutSending(const std::function<void()>& runDialog);
 
@@ -67,5 +80,7 @@ private:
     std::unique_ptr<TrafficRecorder> traffic_;
     CTrafficMonitorWindow* monitor_ = nullptr;  // owned by the frame
     bool closed_ = false;
+    // The last save reached the profile; nothing changed since the window closed.
+    bool savedAtClose_ = false;
     bool opening_ = false;  // the open command runs: its dialog or the file's boxes may be up
 };

@@ -22,10 +22,8 @@ int main(int argc, char** argv) {
     auto frame = [&app]() -> QWidget* {
         return app.DocTemplate() ? app.DocTemplate()->Frame() : nullptr;
     };
-    // A signal closes the main window like the operator would, so the roster is saved.
-    ShutdownSignals shutdown([&frame] {
-        if (QWidget* window = frame()) window->close();
-    });
+    // A signal ends the program from wherever it is, the roster saved first.
+    ShutdownSignals shutdown([&app] { return app.OnShutdownSignal(); });
     ScriptedRun script(
         [&app](int id) {
             // Before the main window exists (a step timed from the start) there is no menu yet.

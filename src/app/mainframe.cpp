@@ -66,7 +66,11 @@ void CMainFrame::BuildMenu() {
     QMenu* menu = nullptr;
     for (const MainMenuItem& item : MainMenuItems()) {
         const QString popup = QString::fromUtf8(item.popup);
-        if (menu == nullptr || menu->title() != popup) menu = menuBar()->addMenu(popup);
+        if (menu == nullptr || menu->title() != popup) {
+            menu = menuBar()->addMenu(popup);
+            // The message pane shows its idle text again once a menu has closed.
+            connect(menu, &QMenu::aboutToHide, statusBar_, &CTrainStatusBar::ShowIdleText);
+        }
         if (item.text == nullptr) {
             menu->addSeparator();
             continue;

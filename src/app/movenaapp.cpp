@@ -6,8 +6,10 @@
 #include "aboutdlg.h"
 #include "commandids.h"
 #include "desktemplate.h"
+#include "dialogpalette.h"
 #include "firststarthint.h"
 #include "mainframe.h"
+#include "profilefile.h"
 #include "programfolder.h"
 #include "programmingdlg.h"
 #include "qtoneshottimers.h"
@@ -50,8 +52,8 @@ CMovenaApp::~CMovenaApp() {
 
 int CMovenaApp::InitInstance(const std::string& executablePath,
                              const std::function<void()>& mainWindowShown) {
-    qApp->setStyleSheet(
-        "QDialog, QMessageBox { background-color: rgb(192, 192, 192); color: black; }");
+    // Every dialog and message box, also those built later, light grey with black text.
+    qApp->installEventFilter(new DialogPalette(qApp));
     if (!LocateProfile(executablePath)) {
         const std::string text = std::string("Der Ordner für das Profil ") + ProfileName +
                                  " ist nicht zu ermitteln oder zu lang. Movena läuft mit " +
@@ -59,6 +61,9 @@ int CMovenaApp::InitInstance(const std::string& executablePath,
         messages_.ShowMessage(text, "Movena Fehler", MessageIcon::Error, MessageButtons::Ok);
     } else if (!LockProfile()) {
         return 0;
+    } else {
+        // Left by a desk that was killed while it saved.
+        RemoveStaleTemporaryFiles(ProfilePath());
     }
     docTemplate_ = std::make_unique<CDeskTemplate>(*this, clock_, messages_);
     docTemplate_->RecentFiles().Load(*profile_);
@@ -70,8 +75,9 @@ int CMovenaApp::InitInstance(const std::string& executablePath,
     docTemplate_->OnFileNew();
     // A logout ends the program without closing its window; the roster is saved all the same.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, docTemplate_->Frame(),
-                     [this] { docTemplate_->CloseDocument(); });
+                     [this] { docTemplate_->SaveForSession(); });
     if (mainWindowShown) mainWindowShown();
+    ReportUnwritableProfile();
     if (profileWasMissing_) ShowFirstStartHint();
     OpenLink();
     return 1;
@@ -180,6 +186,21 @@ int CMovenaApp::OpenLink() {
     }
     linkSupervisor_->Start();
     return 1;
+}
+
+void CMovenaApp::ReportUnwritableProfile() {
+    if (ProfilePath().empty() || ExistingFileWritable(ProfilePath())) return;
+    messages_.ShowMessage("Das Profil " + ProfilePath() +
+                              " kann nicht geschrieben werden. Änderungen an den Lokdefinitionen "
+                              "und der Reglerbelegung gehen beim Beenden verloren.",
+                          "Movena Fehler", MessageIcon::Warning, MessageButtons::Ok);
+}
+
+int CMovenaApp::OnShutdownSignal() {
+    const int status = docTemplate_ ? docTemplate_->SaveForShutdown() : 0;
+    // As the destruction of the application object would: drop DTR, purge, close.
+    Channel.Close();
+    return status;
 }
 
 void CMovenaApp::OnLinkLost() {

@@ -75,6 +75,12 @@ public:
     int OpenLink();
     LinkSupervisor& LinkWatch() { return *linkSupervisor_; }
 
+    // A profile that is there but cannot be written is told at start, not only when the roster
+    // is lost at the end.
+    void ReportUnwritableProfile();
+    // The end by a signal: saves the roster and closes the link; the exit status.
+    int OnShutdownSignal();
+
     // Asks the station for its firmware version; the no-connection text when it does not answer.
     std::string QueryVersionText();
     void OnAppAbout(QWidget* parent);

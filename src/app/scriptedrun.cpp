@@ -31,6 +31,8 @@ int KeyFromName(const QString& name) {
     if (name == "Down") return Qt::Key_Down;
     if (name == "PageUp") return Qt::Key_PageUp;
     if (name == "PageDown") return Qt::Key_PageDown;
+    if (name == "Home") return Qt::Key_Home;
+    if (name == "End") return Qt::Key_End;
     if (name.size() == 1) return name.at(0).toUpper().unicode();
     return 0;
 }
@@ -71,7 +73,10 @@ bool ScriptedRun::Start(const QString& script, Phase phase) {
 }
 
 void ScriptedRun::Run(const QString& action, const QString& argument) {
-    QWidget* target = QApplication::activeModalWidget();
+    // An open drop-down list takes the keys first, as it does for the operator.
+    QWidget* target = QApplication::activePopupWidget();
+    if (target != nullptr && target->focusWidget() != nullptr) target = target->focusWidget();
+    if (target == nullptr) target = QApplication::activeModalWidget();
     if (target == nullptr) target = QApplication::focusWidget();
     if (target == nullptr) target = mainWindow_();
 
@@ -86,6 +91,10 @@ void ScriptedRun::Run(const QString& action, const QString& argument) {
             QApplication::sendEvent(target, &press);
             QApplication::sendEvent(target, &release);
         }
+    } else if (action == "focus") {
+        QWidget* window = mainWindow_();
+        QWidget* named = window != nullptr ? window->findChild<QWidget*>(argument) : nullptr;
+        if (named != nullptr) named->setFocus(Qt::OtherFocusReason);
     } else if (action == "type") {
         // Into the focused field, not the dialog around it; the dialog's own focus field
         // counts even while its window is not the active one (as on a busy machine).

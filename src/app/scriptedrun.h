@@ -9,16 +9,18 @@ class QWidget;
 // A scripted run of the real program, for end-to-end tests and the screenshot of the README.
 // MOVENA_SCRIPT holds steps "milliseconds action [argument]" separated by ';', timed from start:
 //   command N      run menu command N
-//   key NAME       press a key in the focused window (Return, Escape, Tab, Space, Up, Down,
-//                  PageUp, PageDown, 1..8, L, R, V)
-//   type TEXT      type the text into the focused field, one key a character
+//   key NAME       press a key in the focused window, or in an open drop-down list (Return,
+//                  Escape, Tab, Space, Up, Down, PageUp, PageDown, Home, End, 1..8, L, R, V)
+//   focus NAME     give the keyboard focus to the main window's control of that object name
+//                  (selector9001 .. selector9008, slider9401 .. slider9408)
+//   type TEXT      type the text into the focused field, one key a character (a file name in
+//                  the open dialog)
 //   button TEXT    press the visible button with this text (the open dialog's first)
 //   dump FILE      append the visible windows' titles, labels and fields to FILE, with the
 //                  rows of their lists (columns split by tabs)
 //   shot FILE [TITLE]  save a picture of the main window, or of the open window with this
 //                  title, to FILE (PNG)
 //   stamp FILE     append the steady clock's milliseconds to FILE (to line up with other logs)
-//   type TEXT      type the text into the focused field (a file name in the open dialog)
 //   accept         close the open dialog with OK
 //   field N TEXT   type TEXT into control N of the open dialog, replacing what it holds
 //   click N        click button N of the open dialog; in a message box 1 is OK, 2 Cancel

@@ -75,6 +75,11 @@ void CTrainStatusBar::ShowNotice(const std::string& text) {
     showMessage(QString::fromStdString(text), NoticeMs);
 }
 
+void CTrainStatusBar::ShowIdleText() {
+    clearMessage();
+    message_->setText(QString::fromUtf8(IdleText));
+}
+
 QString CTrainStatusBar::StatusText() const { return message_->text(); }
 
 QString CTrainStatusBar::SlotPaneText(int slot) const {

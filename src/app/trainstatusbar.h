@@ -29,6 +29,9 @@ public:
     // Shown over the message pane for NoticeMs; "OK" and "Fehler" go on underneath it.
     void ShowNotice(const std::string& text) override;
     static constexpr int NoticeMs = 4000;
+    // Back to the idle text, as when a menu has closed: a prompt or the last "OK" would
+    // otherwise stay.
+    void ShowIdleText();
 
     QString StatusText() const;
     // slot 0 to 7; empty until the first packet of that slot.

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "dibpicture.h"
@@ -34,6 +35,9 @@ QFont NameFont() {
 
 CLocoSelector::CLocoSelector(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
+    // Not the combo box's wheel focus: a wheel turned over the list must not take the focus
+    // and with it the loco.
+    setFocusPolicy(Qt::StrongFocus);
     setItemDelegate(new CLocoItemDelegate(*this, this));
     if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
     setMaxVisibleItems(std::max(1, (DroppedDownHeight - ClosedHeight()) / LocoItemHeight));
@@ -134,6 +138,14 @@ void CLocoSelector::paintEvent(QPaintEvent* /*event*/) {
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     // With the focus, the field shows its item as selected, framed in black.
     DrawItem(painter, SelectionFieldRect(), currentIndex(), hasFocus());
+}
+
+void CLocoSelector::wheelEvent(QWheelEvent* event) {
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 bool CLocoSelector::ValidPosition(int position) const {

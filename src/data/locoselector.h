@@ -48,6 +48,9 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Scrolling over the desk must never change a panel's loco: a closed list takes the wheel
+    // only while it has the keyboard focus.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     struct LocoItem {

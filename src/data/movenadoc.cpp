@@ -79,8 +79,11 @@ void CMovenaDoc::LoadSlots() {
     for (int i = 0; i < SlotCount; ++i) {
         int address = profile_.GetProfileInt(LastSelectionSection, SlotKey(i), i + 1);
         if (address < 1) address = 1;
-        // Only the low eight bits count, so a stored 255 comes back as an empty slot.
-        Slots[i].Address = static_cast<uint8_t>(address & 0xFF);
+        // Only the low eight bits count, so a stored 255 comes back as an empty slot. Values such
+        // as 256 would give address 0, which a station may take for every loco at once: such a
+        // panel starts empty.
+        const auto lowBits = static_cast<uint8_t>(address & 0xFF);
+        Slots[i].Address = lowBits == 0 ? ThrottleSlot::EmptyAddress : lowBits;
     }
 }
 
@@ -113,8 +116,9 @@ bool CMovenaDoc::OnCloseDocument() {
     for (int p = 0; p < DefinedCount; ++p) {
         const int a = DefinedAddresses[p];
         const std::string section = DefinitionSection(a);
-        written &= profile_.WriteProfileString(section, NameKey, Name[a].c_str());
-        written &= profile_.WriteProfileString(section, BitmapKey, Bitmap[a].c_str());
+        // Whole strings, as the load read them: a NUL byte must not cut a name short.
+        written &= profile_.WriteProfileString(section, NameKey, Name[a]);
+        written &= profile_.WriteProfileString(section, BitmapKey, Bitmap[a]);
         for (int n = 0; n < SpeedSteps; ++n) {
             written &= profile_.WriteProfileInt(section, SpeedStepKey(n), Kmh[a][n]);
         }

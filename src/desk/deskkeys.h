@@ -17,7 +17,11 @@ constexpr int Forward = 86;  // V
 // Escape and Pause both stop every loco; the operator reaches for either in a hurry.
 constexpr int StopAll = 27;  // Escape
 
-// The desk key that the event stands for, or None.
+// The desk key that the event stands for, or None. With Ctrl or Alt held no key is a desk key;
+// Shift with a digit of the main row is that digit.
 int FromEvent(const QKeyEvent& event);
+
+// Ctrl or Alt is held: the key is the menu's or an accelerator's, never the desk's.
+bool HeldForTheMenu(const QKeyEvent& event);
 
 }  // namespace DeskKeys

@@ -87,10 +87,12 @@ void CThrottleDesk::OnTimer(int id) {
 
     PollControllers();
 
-    // At most one refresh per poll, lowest due slot first, so refresh traffic stays spread out.
-    for (int k = 0; k < PanelCount; ++k) {
-        if (!doc_.Slots[k].Occupied() || !RefreshDue(k)) continue;
-        SendLocoCommand(k, false);
+    // At most one refresh per poll, so refresh traffic stays spread out. The slot that has
+    // waited longest goes first: when more slots are due than the polls can serve (a short
+    // interval), the lowest due slot first would starve every slot above it.
+    const int due = NextRefresh();
+    if (due >= 0) {
+        SendLocoCommand(due, false);
         timers_.Arm(PollTimerId, TickIntervalMs);
         return;
     }
@@ -114,12 +116,23 @@ void CThrottleDesk::PollControllers() {
     }
 }
 
-bool CThrottleDesk::RefreshDue(int panel) {
-    // Elapsed time, not a deadline: a deadline just below the wrap of the tick counter would
-    // otherwise hold the refresh back for the 49 days until the counter comes round again.
-    // Kept signed against the interval, so 0 or less makes the slot due at every poll.
-    const uint32_t elapsed = clock_.Ticks() - lastSend_[panel];
-    return static_cast<int64_t>(elapsed) > static_cast<int64_t>(locAutoRefresh_);
+int CThrottleDesk::NextRefresh() const {
+    const uint32_t now = clock_.Ticks();
+    int due = -1;
+    uint32_t longest = 0;
+    for (int k = 0; k < PanelCount; ++k) {
+        if (!doc_.Slots[k].Occupied()) continue;
+        // Elapsed time, not a deadline: a deadline just below the wrap of the tick counter would
+        // otherwise hold the refresh back for the 49 days until the counter comes round again.
+        // Kept signed against the interval, so 0 or less makes the slot due at every poll.
+        const uint32_t elapsed = now - lastSend_[k];
+        if (static_cast<int64_t>(elapsed) <= static_cast<int64_t>(locAutoRefresh_)) continue;
+        if (due < 0 || elapsed > longest) {
+            due = k;
+            longest = elapsed;
+        }
+    }
+    return due;
 }
 
 void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, int step) {
@@ -182,6 +195,41 @@ void CThrottleDesk::ToggleLight(int panel) {
     ThrottleSlot& slot = doc_.Slots[panel];
     slot.Headlight = slot.Headlight == 0 ? 1 : 0;
     SendLocoCommand(panel, true);
+}
+
+void CThrottleDesk::SelectLoco(int panel, int address) {
+    if (!ValidPanel(panel)) return;
+    ThrottleSlot& slot = doc_.Slots[panel];
+    const auto picked = static_cast<uint8_t>(address < 1 ? 1 : address);
+    // Picking the shown loco again is how the list is left unchanged: the train runs on.
+    if (picked == slot.Address) return;
+
+    // The loco driven so far gets a stop before the slot moves on, and the slider shows it.
+    slot.SpeedStep = 0;
+    slot.Direction = 1;
+    panels_.MoveSlider(panel, MaxSpeedStep);
+    SendLocoCommand(panel, false);
+
+    if (DrivenByAnotherPanel(panel, picked)) {
+        // The panel that drives the loco keeps it with its state; nothing from this panel may
+        // reach the running loco, so this one is emptied as the duplicate check empties a slot.
+        messages_.Beep();
+        slot.Address = ThrottleSlot::EmptyAddress;
+        SendLocoCommand(panel, true);
+        panels_.ClearLocoSelection(panel);
+        return;
+    }
+    slot.Address = picked;
+    SendLocoCommand(panel, true);
+    CheckDuplicateLocos();
+}
+
+bool CThrottleDesk::DrivenByAnotherPanel(int panel, int address) const {
+    if (address == ThrottleSlot::EmptyAddress) return false;
+    for (int k = 0; k < PanelCount; ++k) {
+        if (k != panel && doc_.Slots[k].Address == address) return true;
+    }
+    return false;
 }
 
 void CThrottleDesk::CheckDuplicateLocos() {

@@ -51,6 +51,10 @@ public:
     void SetForward(int panel);
     void SetReverse(int panel);
     void ToggleLight(int panel);
+    // The operator picked a loco for the panel. A pick of the loco the panel drives already
+    // changes nothing and sends nothing. Otherwise the loco driven so far gets a stop; a loco
+    // that another panel drives stays with that panel and this one ends up empty, with one beep.
+    void SelectLoco(int panel, int address);
     // One address drives one slot only: the lower-numbered slot keeps it.
     void CheckDuplicateLocos();
     // The operator's emergency stop: every occupied slot to step 0, direction and light kept,
@@ -75,7 +79,9 @@ public:
 private:
     static bool ValidPanel(int panel) { return panel >= 0 && panel < PanelCount; }
     void PollControllers();
-    bool RefreshDue(int panel);
+    // The due occupied slot that has waited longest, the lowest of equals; -1 when none is due.
+    int NextRefresh() const;
+    bool DrivenByAnotherPanel(int panel, int address) const;
 
     CMovenaDoc& doc_;
     CommandStationLink& link_;

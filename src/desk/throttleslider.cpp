@@ -102,8 +102,7 @@ int CThrottleSlider::PositionAfter(SliderAction action) const {
 bool CThrottleSlider::event(QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (DeskKeys::FromEvent(*key) == DeskKeys::Tab &&
-            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (DeskKeys::FromEvent(*key) == DeskKeys::Tab) {
             keyPressEvent(key);
             return true;
         }
@@ -112,6 +111,11 @@ bool CThrottleSlider::event(QEvent* event) {
 }
 
 void CThrottleSlider::keyPressEvent(QKeyEvent* event) {
+    // Not the slider's either: no move, no packet.
+    if (DeskKeys::HeldForTheMenu(*event)) {
+        event->ignore();
+        return;
+    }
     event->accept();
     const int deskKey = DeskKeys::FromEvent(*event);
     if (deskKey != DeskKeys::None) {
@@ -127,6 +131,10 @@ void CThrottleSlider::keyPressEvent(QKeyEvent* event) {
 }
 
 void CThrottleSlider::keyReleaseEvent(QKeyEvent* event) {
+    if (DeskKeys::HeldForTheMenu(*event)) {
+        event->ignore();
+        return;
+    }
     event->accept();
     if (!event->isAutoRepeat() && DeskKeys::FromEvent(*event) == DeskKeys::None &&
         KeyAction(event->key()) != SliderNoAction) {

@@ -45,8 +45,13 @@ void CTrainView::OnInitialUpdate() {
     }
     desk_->CheckDuplicateLocos();
     desk_->StartCycle();
-    // The desk keys work from the start, not only once a slider has been clicked.
-    setFocus(Qt::OtherFocusReason);
+    // The desk keys work from the start, not only once a slider has been clicked; a selected
+    // panel keeps its slider's keys.
+    if (SelectedPanel >= 0 && sliders_[SelectedPanel] != nullptr) {
+        sliders_[SelectedPanel]->setFocus(Qt::OtherFocusReason);
+    } else {
+        setFocus(Qt::OtherFocusReason);
+    }
     emit JoystickControlChanged(JoystickControlChecked());
     update();
 }
@@ -81,7 +86,10 @@ void CTrainView::CreatePanel(QPoint origin, int i) {
         sliders_[i] = slider;
     }
     slider->setGeometry(PanelGeometry::SliderRect(origin));
-    slider->setValue(CThrottleSlider::MaxPosition);
+    // The slot keeps its step when the view is set up again: a slider at the bottom under a
+    // running loco would jump it to step 1 at the next slider key.
+    const int step = CThrottleDesk::LimitStep(services_.Doc.Slots[i].SpeedStep);
+    slider->setValue(CThrottleSlider::MaxPosition - step);
     slider->PanelIndex = i;
     slider->show();
 }
@@ -89,20 +97,10 @@ void CTrainView::CreatePanel(QPoint origin, int i) {
 void CTrainView::OnLocoSelected(int i) {
     const int p = selectors_[i]->currentIndex();
     if (p < 0) return;
-    CMovenaDoc& doc = services_.Doc;
-    ThrottleSlot& slot = doc.Slots[i];
-    // The loco driven so far gets a stop before the slot moves on.
-    slot.SpeedStep = 0;
-    slot.Direction = 1;
-    desk_->SendLocoCommand(i, false);
     // The item knows its loco; the roster's list may have changed since the list was filled.
-    const int address = selectors_[i]->LocoAddress(p);
-    slot.Address = static_cast<uint8_t>(address < 1 ? 1 : address);
-    // The new loco starts at step 0; a slider left higher up would jump it to that speed at
-    // the operator's next touch.
-    MoveSlider(i, CThrottleSlider::MaxPosition);
-    desk_->SendLocoCommand(i, true);
-    desk_->CheckDuplicateLocos();
+    desk_->SelectLoco(i, selectors_[i]->LocoAddress(p));
+    // The list is done with: the keys drive the panel again, not the list.
+    if (sliders_[i] != nullptr) sliders_[i]->setFocus(Qt::OtherFocusReason);
 }
 
 void CTrainView::FillLocoSelector(int i) {

@@ -37,10 +37,10 @@ public:
     // opened; a repeated run reuses the panels' controls.
     void OnInitialUpdate();
     // Lays out panel i at origin (x, y): frame, display, selector filled from the document,
-    // slider at the bottom (speed step 0).
+    // slider at the slot's speed step.
     void CreatePanel(QPoint origin, int i);
 
-    // The operator picked a loco in selector i.
+    // The operator picked a loco in selector i; the focus goes back to the panel's slider.
     void OnLocoSelected(int i);
     // Fills every selector again from the current roster after the definitions were edited.
     // The panels keep their locos and state and nothing is sent; a panel whose loco is no

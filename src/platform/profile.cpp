@@ -43,6 +43,8 @@ std::optional<ProfileDocument> LoadDocument(const std::string& path) {
 
 struct Profile::State {
     int batchDepth = 0;
+    // The encoding of the file as it was first read; it holds for the whole run.
+    std::optional<ProfileDocument::Encoding> encoding;
     // While a Batch is open: the document, or nullopt when the file could not be read.
     std::optional<ProfileDocument> batchDocument;
     bool batchChanged = false;
@@ -58,6 +60,15 @@ struct Profile::State {
         std::string bytes;
         if (ReadProfileFile(path, bytes) != ProfileFileRead::Read) return std::nullopt;
         return ProfileDocument::ValueIn(bytes, section, key);
+    }
+
+    // The file's document, written in the encoding it was first read in.
+    std::optional<ProfileDocument> Load(const std::string& path) {
+        std::optional<ProfileDocument> document = LoadDocument(path);
+        if (!document) return document;
+        if (!encoding) encoding = document->NewLineEncoding();
+        document->KeepEncoding(*encoding);
+        return document;
     }
 };
 
@@ -83,6 +94,15 @@ bool Profile::WriteProfileInt(std::string_view section, std::string_view key, in
     }
     const std::string text = std::to_string(value);
     return Apply([&](ProfileDocument& document) { return document.SetValue(section, key, text); });
+}
+
+bool Profile::WriteProfileString(std::string_view section, const char* key,
+                                 const std::string& value) {
+    if (!ProfileDocument::IsValidSectionName(section) || key == nullptr ||
+        !ProfileDocument::IsValidKeyName(key)) {
+        return false;
+    }
+    return Apply([&](ProfileDocument& document) { return document.SetValue(section, key, value); });
 }
 
 bool Profile::WriteProfileString(std::string_view section, const char* key, const char* value) {
@@ -115,7 +135,7 @@ bool Profile::Apply(Change change) {
         return true;
     }
     // An unreadable file is left alone: writing it over would lose everything in it.
-    std::optional<ProfileDocument> document = LoadDocument(path_);
+    std::optional<ProfileDocument> document = state_->Load(path_);
     if (!document) {
         state_->writeFailure = true;
         return false;
@@ -130,7 +150,7 @@ bool Profile::Apply(Change change) {
 
 void Profile::BeginBatch() {
     if (state_->batchDepth++ > 0) return;
-    state_->batchDocument = LoadDocument(path_);
+    state_->batchDocument = state_->Load(path_);
     state_->batchChanged = false;
     state_->batchRefused = false;
 }

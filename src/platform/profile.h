@@ -12,7 +12,8 @@
 //
 // Values travel as UTF-8 in the program. A file written on Windows (code page 1252, CR LF) is
 // read as such and written back in its own encoding and line ends; a character that code page
-// 1252 cannot hold is written there as '?'. A new file is UTF-8 without a byte order mark, with
+// 1252 cannot hold is written there as '?'. The encoding the file was first read in holds for the
+// life of the Profile, whatever lines are deleted and written meanwhile. A new file is UTF-8 without a byte order mark, with
 // LF line ends. Which encoding a file has is told in profiledocument.h.
 //
 // Blanks around names and values are not part of them. A line break in a value is written as a
@@ -39,6 +40,8 @@ public:
     bool WriteProfileInt(std::string_view section, std::string_view key, int value);
     // A null value deletes the key; a null key deletes the whole section.
     bool WriteProfileString(std::string_view section, const char* key, const char* value);
+    // The whole value, a NUL byte in it included, as a read gives it back.
+    bool WriteProfileString(std::string_view section, const char* key, const std::string& value);
 
     // Groups writes: while a Batch lives, writes go to memory; the outermost Batch writes the
     // file once when it ends. The file is then byte for byte what the single calls would give.

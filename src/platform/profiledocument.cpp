@@ -277,7 +277,12 @@ ProfileDocument::Line ProfileDocument::NewLine(std::string_view text, bool cp125
     return MakeLine(cp1252 ? Utf8ToCp1252(text) : std::string(text), end);
 }
 
+ProfileDocument::Encoding ProfileDocument::NewLineEncoding() const {
+    return WritesCp1252() ? Encoding::Cp1252 : Encoding::Utf8;
+}
+
 bool ProfileDocument::WritesCp1252() const {
+    if (keptEncoding_) return *keptEncoding_ == Encoding::Cp1252;
     if (byteOrderMark_ || utf8Lines_ > 0) return false;
     if (cp1252Lines_ > 0) return true;
     return crLfEnds_ > lfEnds_;

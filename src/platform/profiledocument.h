@@ -16,10 +16,13 @@
 //   (plain ASCII, or a new file) the line ends decide: mostly CR LF means a file from Windows and
 //   code page 1252, otherwise UTF-8 without a mark.
 // - New lines end in CR LF when most lines do, else in LF (so a new file gets LF).
+// - An encoding once kept (KeepEncoding) wins over all of this.
 // A line is read as UTF-8 when it is valid UTF-8, else as code page 1252. (A code page 1252 line
 // that happens to be valid UTF-8, such as "Ã¼", is read as UTF-8; real names never look so.)
 class ProfileDocument {
 public:
+    enum class Encoding { Utf8, Cp1252 };
+
     static ProfileDocument Parse(std::string_view bytes);
     std::string Serialize() const;
 
@@ -40,6 +43,12 @@ public:
 
     static bool IsValidSectionName(std::string_view section);
     static bool IsValidKeyName(std::string_view key);
+
+    // The encoding a new line gets now.
+    Encoding NewLineEncoding() const;
+    // From now on every new line gets this encoding, whatever lines come and go: a file read as
+    // UTF-8 stays UTF-8 even when the lines that showed it are deleted and written anew.
+    void KeepEncoding(Encoding encoding) { keptEncoding_ = encoding; }
 
 private:
     enum class LineKind { Other, Section, Key };
@@ -77,6 +86,7 @@ private:
     std::size_t FindSection(const std::string& foldedSection) const;
 
     bool byteOrderMark_ = false;
+    std::optional<Encoding> keptEncoding_;
     std::vector<Section> sections_{1};
     // Counts that decide the encoding and line end of new lines.
     int utf8Lines_ = 0;

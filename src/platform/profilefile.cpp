@@ -1,12 +1,15 @@
 #include "profilefile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <filesystem>
 
 #include "programfolder.h"
 
@@ -34,10 +37,27 @@ std::string ResolveLink(const std::string& path) {
     return target;
 }
 
+std::string FolderOrCurrent(const std::string& path) {
+    const std::string folder = FolderOfPath(path);
+    return folder.empty() ? std::string(".") : folder;
+}
+
+// The mark between a file's name and the number of the process that wrote the temporary file.
+constexpr std::string_view TemporaryMark = ".tmp-";
+
+std::string TemporaryName(const std::string& target, unsigned serial) {
+    // Appended piece by piece: the chain of operator+ trips a false -Wrestrict of GCC 12 at -O3.
+    std::string name = target;
+    name += TemporaryMark;
+    name += std::to_string(::getpid());
+    name += '-';
+    name += std::to_string(serial);
+    return name;
+}
+
 void SyncFolderOf(const std::string& path) {
     // Makes the rename itself durable; a file system that cannot do this still has the file.
-    std::string folder = FolderOfPath(path);
-    if (folder.empty()) folder = ".";
+    const std::string folder = FolderOrCurrent(path);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
@@ -78,12 +98,14 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode)) return false;
+    // The rename would replace a read-only file all the same; that is not what its owner meant.
+    if (existed && ::access(target.c_str(), W_OK) != 0) return false;
 
     static std::atomic<unsigned> serial{0};
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        temporary = TemporaryName(target, serial++);
         // 0666 lets the umask decide, as for any new file; an old file's mode is copied below.
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
@@ -107,4 +129,35 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
     }
     SyncFolderOf(target);
     return true;
+}
+
+bool ExistingFileWritable(const std::string& path) {
+    const std::string target = ResolveLink(path);
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0) return errno == ENOENT;
+    if (!S_ISREG(info.st_mode)) return false;
+    // Replacing means a new file in the folder and a rename there.
+    return ::access(target.c_str(), W_OK) == 0 &&
+           ::access(FolderOrCurrent(target).c_str(), W_OK | X_OK) == 0;
+}
+
+void RemoveStaleTemporaryFiles(const std::string& path) {
+    namespace fs = std::filesystem;
+    const std::string target = ResolveLink(path);
+    const std::string prefix = fs::path(target).filename().string() + std::string(TemporaryMark);
+    std::error_code error;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(FolderOrCurrent(target), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        // <name>.tmp-<process>-<serial>
+        const char* first = name.data() + prefix.size();
+        const char* last = name.data() + name.size();
+        pid_t process = 0;
+        const auto [end, parsed] = std::from_chars(first, last, process);
+        if (parsed != std::errc() || end == last || *end != '-' || process <= 0) continue;
+        const bool running = process != ::getpid() && (::kill(process, 0) == 0 || errno == EPERM);
+        if (running || !entry.is_regular_file(error)) continue;
+        fs::remove(entry.path(), error);
+    }
 }

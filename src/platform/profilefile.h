@@ -13,5 +13,15 @@ ProfileFileRead ReadProfileFile(const std::string& path, std::string& bytes);
 
 // Writes a temporary file next to the target, flushes it to disk and renames it over the target,
 // so a crash leaves either the old file or the new one. The file keeps its permissions (and its
-// owner where the process may set it); a symbolic link stays and its target is replaced.
+// owner where the process may set it); a symbolic link stays and its target is replaced. A file
+// this process may not write (made read-only) is left as it is, as the write was refused.
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+
+// False when the file exists and ReplaceFileAtomically could not replace it: it is no regular
+// file, or it or its folder may not be written. A missing file counts as writable.
+bool ExistingFileWritable(const std::string& path);
+
+// Removes the temporary files that ReplaceFileAtomically left next to the file when its process
+// was killed during a write. The files of processes that still run are left alone; those with
+// this process's number are not ours (it has written nothing yet) but an earlier holder's.
+void RemoveStaleTemporaryFiles(const std::string& path);

@@ -77,6 +77,27 @@ TEST_F(MainFrameTest, HighlightedItemsShowTheirPrompts) {
     EXPECT_TRUE(frame.CommandAction(32775)->statusTip().isEmpty());
 }
 
+// After a menu closed, the message pane went on showing the desk's last "OK" (or a prompt)
+// instead of its idle text.
+TEST_F(MainFrameTest, TheIdleTextDidNotComeBackAfterAMenuClosed) {
+    ShowActive();
+    frame.SetStatusText("OK");
+    QMenu* menu = nullptr;
+    for (QMenu* candidate : frame.menuBar()->findChildren<QMenu*>()) {
+        if (candidate->actions().contains(frame.CommandAction(57664))) menu = candidate;
+    }
+    ASSERT_NE(menu, nullptr);
+    // Opened from the menu bar, as the operator does: the prompts reach the window's bar.
+    frame.menuBar()->setActiveAction(menu->menuAction());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    menu->setActiveAction(frame.CommandAction(57664));
+    EXPECT_EQ(frame.TrainStatusBar()->currentMessage(), QString("Anzeige von Programminfo"));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_FALSE(menu->isVisible());
+    EXPECT_TRUE(frame.TrainStatusBar()->currentMessage().isEmpty());
+    EXPECT_EQ(frame.TrainStatusBar()->StatusText(), "Ready");
+}
+
 TEST_F(MainFrameTest, MenuItemsGoOutAsNumberedCommands) {
     QSignalSpy commands(&frame, &CMainFrame::Command);
     for (int id : {57664, 32775, 32776, 32777, 32778, 32779}) frame.CommandAction(id)->trigger();

@@ -183,6 +183,27 @@ TEST(FirstStartHint, NamesTheProfileTheDeviceAndHowToNameAnother) {
     }
 }
 
+// A profile that could not be written was told only when the roster was lost at the end.
+TEST(ReportUnwritableProfile, AProfileThatCannotBeWrittenWasToldOnlyAtTheEnd) {
+    TempFolder folder;
+    ManualTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    app.LocateProfile(ProgramIn(folder));
+    app.ReportUnwritableProfile();  // no file yet: the first write creates it
+    WriteProfileIn(folder, "[System]\n");
+    app.ReportUnwritableProfile();
+    EXPECT_TRUE(messages.shown.empty());
+
+    TempFolder other;
+    fs::create_directory(other.File("Movena.ini"));
+    app.LocateProfile(ProgramIn(other));
+    app.ReportUnwritableProfile();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, "Movena Fehler");
+    EXPECT_NE(messages.shown[0].text.find(other.File("Movena.ini")), std::string::npos);
+}
+
 TEST(VersionText, HighAndLowNibbles) {
     EXPECT_EQ(FormatVersionText(0x12), " Velmora Version 1.2");
     EXPECT_EQ(FormatVersionText(0xA3), " Velmora Version 10.3");

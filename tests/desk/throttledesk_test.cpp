@@ -137,15 +137,47 @@ TEST_F(ThrottleDeskTest, RefreshFallsDueAfterTheIntervalAcrossTheTickWrap) {
     }
 }
 
-TEST_F(ThrottleDeskTest, ShortOrNoRefreshIntervalResendsTheLowestSlotEveryPoll) {
+// More slots due than polls can serve: the lowest due slot first left the slots above it
+// without any refresh. The one that has waited longest goes now, the lowest of equals.
+TEST_F(ThrottleDeskTest, ShortRefreshIntervalStarvedTheHigherSlots) {
     for (int interval : {0, 49, -500}) {
         SCOPED_TRACE(interval);
         const std::size_t mark = serial.Packets().size();
         Start("[System]\nLocAutoRefresh=" + std::to_string(interval) + "\n" +
-              Selection({Empty, 4, 6, Empty, Empty, Empty, Empty, Empty}));
-        for (int poll = 0; poll < 5; ++poll) Poll();
-        EXPECT_EQ(PacketsSince(mark), std::vector<Packet>(5, LocoPacket(1, 4, 0x70)));
+              Selection({Empty, 4, 6, Empty, 9, Empty, Empty, Empty}));
+        for (int poll = 0; poll < 7; ++poll) Poll();
+        EXPECT_EQ(PacketsSince(mark),
+                  (std::vector<Packet>{LocoPacket(1, 4, 0x70), LocoPacket(2, 6, 0x70),
+                                       LocoPacket(4, 9, 0x70), LocoPacket(1, 4, 0x70),
+                                       LocoPacket(2, 6, 0x70), LocoPacket(4, 9, 0x70),
+                                       LocoPacket(1, 4, 0x70)}));
     }
+}
+
+// Six slots at 300 ms: a round of six sends takes longer than the interval, so every slot is
+// due all the time; none may wait for more than one round of the others.
+TEST_F(ThrottleDeskTest, ShortRefreshIntervalServesEverySlotOnceARound) {
+    Start("[System]\nLocAutoRefresh=300\n" + Selection({1, 2, 3, 4, 5, 6, Empty, Empty}));
+    for (int poll = 0; poll < 60; ++poll) Poll();
+    const std::vector<Packet> sent = serial.Packets();
+    ASSERT_EQ(sent.size(), 60u);
+    for (std::size_t n = 0; n < sent.size(); ++n) {
+        EXPECT_EQ(sent[n][3], n % 6) << "packet " << n;
+    }
+}
+
+// A change sent by the operator restarts the slot's wait, so the others go first.
+TEST_F(ThrottleDeskTest, ASlotJustSentByAChangeWaitsBehindTheOthers) {
+    Start("[System]\nLocAutoRefresh=0\n" + Selection({1, 2, 3, Empty, Empty, Empty, Empty, Empty}));
+    Poll();  // slot 0
+    desk->SetReverse(1);
+    Poll();
+    Poll();
+    const std::vector<Packet> sent = serial.Packets();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[1], LocoPacket(1, 2, 0x50));
+    EXPECT_EQ(sent[2][3], 2);
+    EXPECT_EQ(sent[3][3], 0);
 }
 
 TEST_F(ThrottleDeskTest, NothingIsSentWhileSendingIsDisabledAndDueSlotsFollowAfter) {
@@ -250,6 +282,70 @@ TEST_F(ThrottleDeskTest, DuplicateAtStartBeforeTheLinkIsOpenBeepsTwice) {
     EXPECT_EQ(messages.beeps, 2);
     EXPECT_FALSE(doc->Slots[4].Occupied());
     EXPECT_EQ(doc->Slots[1].Address, 4);
+}
+
+// Picking the loco the panel drives already (the way to leave the list as it was) ran the whole
+// selection: a stop and a restart of a running train.
+TEST_F(ThrottleDeskTest, RePickingTheDrivenLocoStoppedIt) {
+    Start(Selection({3, Empty, Empty, Empty, Empty, Empty, Empty, Empty}));
+    doc->Slots[0].SpeedStep = 9;
+    doc->Slots[0].Direction = 0;
+    const std::size_t mark = serial.Packets().size();
+    desk->SelectLoco(0, 3);
+    EXPECT_TRUE(PacketsSince(mark).empty());
+    EXPECT_EQ(doc->Slots[0].SpeedStep, 9);
+    EXPECT_EQ(doc->Slots[0].Direction, 0);
+    EXPECT_TRUE(panels.sliderMoves.empty());
+    EXPECT_EQ(messages.beeps, 0);
+}
+
+// Picking a loco that another panel drives sent it a stop from the picking panel, and the
+// panel numbers decided who kept it. Now, in both directions, the driving panel keeps the loco
+// with its state and the picking panel ends up empty; its own old loco gets its stop.
+TEST_F(ThrottleDeskTest, PickingTheLocoOfAnotherPanelStoppedIt) {
+    struct Case {
+        int picking;
+        int driving;
+    };
+    for (const Case c : {Case{5, 1}, Case{0, 6}}) {
+        SCOPED_TRACE(c.picking);
+        Start(Selection({11, 12, 13, 14, 15, 16, 17, 18}));
+        ThrottleSlot& driver = doc->Slots[c.driving];
+        driver.SpeedStep = 7;
+        driver.Direction = 0;
+        const int drivenAddress = driver.Address;
+        const int pickingAddress = doc->Slots[c.picking].Address;
+        messages.beeps = 0;
+        panels = FakeDeskPanels();
+        const std::size_t mark = serial.Packets().size();
+
+        desk->SelectLoco(c.picking, driver.Address);
+
+        EXPECT_EQ(PacketsSince(mark),
+                  (std::vector<Packet>{LocoPacket(c.picking, pickingAddress, 0x70),
+                                       LocoPacket(c.picking, Empty, 0x70)}));
+        EXPECT_EQ(messages.beeps, 1);
+        EXPECT_EQ(panels.clearedSelections, std::vector<int>{c.picking});
+        EXPECT_EQ(panels.sliderMoves, (std::vector<std::pair<int, int>>{{c.picking, 14}}));
+        EXPECT_FALSE(doc->Slots[c.picking].Occupied());
+        EXPECT_EQ(driver.Address, drivenAddress);
+        EXPECT_EQ(driver.SpeedStep, 7);
+        EXPECT_EQ(driver.Direction, 0);
+    }
+}
+
+TEST_F(ThrottleDeskTest, PickingAFreeLocoStopsTheOldOneAndStartsTheNewAtStepZero) {
+    Start(Selection({3, Empty, Empty, Empty, Empty, Empty, Empty, Empty}));
+    doc->Slots[0].SpeedStep = 9;
+    doc->Slots[0].Direction = 0;
+    doc->Slots[0].Headlight = 0;
+    const std::size_t mark = serial.Packets().size();
+    desk->SelectLoco(0, 8);
+    EXPECT_EQ(PacketsSince(mark),
+              (std::vector<Packet>{LocoPacket(0, 3, 0x60), LocoPacket(0, 8, 0x60)}));
+    EXPECT_EQ(panels.sliderMoves, (std::vector<std::pair<int, int>>{{0, 14}}));
+    EXPECT_EQ(panels.redraws, std::vector<int>{0});
+    EXPECT_EQ(messages.beeps, 0);
 }
 
 TEST_F(ThrottleDeskTest, SelectionOfADrivenLocoEmptiesTheHigherSlot) {

@@ -6,6 +6,8 @@
 #include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QAbstractItemView>
+#include <QWheelEvent>
 #include <memory>
 #include <string>
 #include <vector>
@@ -256,6 +258,49 @@ TEST_F(TrainViewTest, DirectionAndLightKeysActOnTheSelectedPanelAndSendIt) {
     EXPECT_EQ(messages.beeps, 0);
 }
 
+// Alt combinations (the menu's) and Ctrl combinations acted on the desk like the bare keys.
+TEST_F(TrainViewTest, DeskKeysWithAltOrCtrlHeldActedOnTheDesk) {
+    StartDefault();
+    QTest::keyClick(view.get(), Qt::Key_2);
+    for (Qt::KeyboardModifier held : {Qt::AltModifier, Qt::ControlModifier}) {
+        for (Qt::Key key : {Qt::Key_L, Qt::Key_R, Qt::Key_Space, Qt::Key_Up, Qt::Key_Home,
+                            Qt::Key_Tab, Qt::Key_5}) {
+            SCOPED_TRACE(QKeySequence(key | held).toString().toStdString());
+            QTest::keyClick(Focus(), key, held);
+            QTest::keyClick(view.get(), key, held);
+        }
+    }
+    EXPECT_TRUE(Packets().empty());
+    EXPECT_EQ(view->SelectedPanel, 1);
+    EXPECT_EQ(Focus(), view->Slider(1));
+    EXPECT_EQ(view->Slider(1)->value(), 14);
+}
+
+// Shift with a digit gives a symbol ("!" on the 1 key), and selected no panel.
+TEST_F(TrainViewTest, ShiftWithADigitSelectedNoPanel) {
+    StartDefault();
+    // As the X server reports Shift+1 and Shift+7 of a German layout: the key's code and symbol.
+    const struct {
+        int key;
+        quint32 scanCode;
+        const char* text;
+        int panel;
+    } presses[] = {{Qt::Key_Exclam, 10, "!", 0}, {Qt::Key_Slash, 16, "/", 6}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.text);
+        QKeyEvent event(QEvent::KeyPress, press.key, Qt::ShiftModifier, press.scanCode, 0, 0,
+                        QString::fromLatin1(press.text));
+        QApplication::sendEvent(Focus() != nullptr ? Focus() : view.get(), &event);
+        EXPECT_EQ(view->SelectedPanel, press.panel);
+        EXPECT_EQ(Focus(), view->Slider(press.panel));
+    }
+    // The keypad's keys are other keys, shifted or not.
+    QKeyEvent keypad(QEvent::KeyPress, Qt::Key_Home, Qt::ShiftModifier | Qt::KeypadModifier, 79,
+                     0, 0, QString());
+    QApplication::sendEvent(Focus(), &keypad);
+    EXPECT_EQ(view->SelectedPanel, 6);
+}
+
 TEST_F(TrainViewTest, KeysInAFocusedSelectorStayWithTheSelector) {
     StartDefault();
     QTest::keyClick(view.get(), Qt::Key_1);
@@ -398,6 +443,7 @@ TEST_F(TrainViewTest, TheJoystickCommandTogglesTheFlagAndItsCheckMark) {
 
 TEST_F(TrainViewTest, SelectingALocoStopsTheOldOneAndStartsTheNewOneAtTheBottom) {
     StartDefault();
+    Slot(2).Address = Empty;  // loco 7 is free
     Slot(1).Direction = 0;
     Slot(1).Headlight = 0;
     QTest::keyClick(view->Slider(1), Qt::Key_Home);  // full speed
@@ -406,42 +452,102 @@ TEST_F(TrainViewTest, SelectingALocoStopsTheOldOneAndStartsTheNewOneAtTheBottom)
     selector->setFocus();
     QTest::keyClick(selector, Qt::Key_Down);  // position 1 -> 2: loco 5 -> loco 7
     ASSERT_EQ(selector->currentIndex(), 2);
-    // Loco 7 was panel 3's, which the duplicate check then empties; see the next tests.
-    const std::vector<Packet> sent = Packets();
-    ASSERT_GE(sent.size(), 2u);
-    EXPECT_EQ(sent[0], LocoPacket(1, 5, Base | Fwd));  // the old loco stops, forward
-    EXPECT_EQ(sent[1], LocoPacket(1, 7, Base | Fwd));  // the new one at step 0
+    EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(1, 5, Base | Fwd),    // old loco stops
+                                              LocoPacket(1, 7, Base | Fwd)}));  // new at step 0
     // The slider follows the step: no jump to the old speed at the next touch.
     EXPECT_EQ(view->Slider(1)->value(), 14);
+    EXPECT_EQ(messages.beeps, 0);
 }
 
-TEST_F(TrainViewTest, SelectingTheLocoOfALowerPanelEmptiesThisPanelWithOneBeep) {
+// Choosing the shown loco again in the open list, the natural way to leave it, stopped the loco
+// and sent two packets.
+TEST_F(TrainViewTest, RePickingTheShownLocoInTheListStoppedIt) {
     StartDefault();
-    CLocoSelector* selector = view->Selector(2);  // panel 3, loco 7 at position 2
+    QTest::keyClick(view->Slider(1), Qt::Key_Home);
+    Forget();
+    CLocoSelector* selector = view->Selector(1);
     selector->setFocus();
-    QTest::keyClick(selector, Qt::Key_Home);  // position 0: loco 3, panel 1's
-    EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(2, 7, Base | Fwd | Lit),
-                                              LocoPacket(2, 3, Base | Fwd | Lit),
-                                              LocoPacket(2, Empty, Base | Fwd | Lit)}));
-    EXPECT_EQ(messages.beeps, 1);
-    EXPECT_EQ(selector->currentIndex(), -1);
-    EXPECT_EQ(Slot(2).Address, Empty);
-    EXPECT_EQ(Slot(0).Address, 3);
-    EXPECT_EQ(view->Selector(0)->currentIndex(), 0);
+    selector->showPopup();
+    QAbstractItemView* list = selector->view();
+    ASSERT_TRUE(list->isVisible());
+    QSignalSpy picked(selector, &CLocoSelector::LocoSelected);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_TRUE(Packets().empty());
+    EXPECT_EQ(Slot(1).SpeedStep, 14);
+    EXPECT_EQ(view->Slider(1)->value(), 0);
+    EXPECT_EQ(selector->currentIndex(), 1);
+    // The keys drive the panel again.
+    EXPECT_EQ(Focus(), view->Slider(1));
+    EXPECT_EQ(view->SelectedPanel, 1);
 }
 
-TEST_F(TrainViewTest, SelectingTheLocoOfAHigherPanelEmptiesThatPanel) {
+// Picking the loco of another panel sent it a stop from the picking panel; now the driving panel
+// keeps it, whichever number it has, and the picking panel ends up empty.
+TEST_F(TrainViewTest, PickingTheLocoOfAnotherPanelStoppedIt) {
+    struct Case {
+        int picking;
+        Qt::Key key;
+        int driving;
+        int oldAddress;
+    };
+    for (const Case c : {Case{2, Qt::Key_Home, 0, 7}, Case{0, Qt::Key_End, 2, 3}}) {
+        SCOPED_TRACE(c.picking);
+        view.reset();
+        StartDefault();
+        Slot(c.driving).SpeedStep = 6;
+        CLocoSelector* selector = view->Selector(c.picking);
+        selector->setFocus();
+        QTest::keyClick(selector, c.key);
+        EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(c.picking, c.oldAddress, Base | Fwd | Lit),
+                                                  LocoPacket(c.picking, Empty, Base | Fwd | Lit)}));
+        EXPECT_EQ(messages.beeps, 1);
+        EXPECT_EQ(selector->currentIndex(), -1);
+        EXPECT_EQ(Slot(c.picking).Address, Empty);
+        EXPECT_EQ(Slot(c.driving).SpeedStep, 6);
+        EXPECT_EQ(view->Selector(c.driving)->currentIndex(), c.driving == 0 ? 0 : 2);
+        EXPECT_EQ(Focus(), view->Slider(c.picking));
+    }
+}
+
+// The wheel turned over a closed list switched the panel's loco (and stopped the train).
+TEST_F(TrainViewTest, TheWheelOverAClosedSelectorSwitchedLocos) {
     StartDefault();
-    Slot(2).SpeedStep = 6;
-    CLocoSelector* selector = view->Selector(0);  // panel 1, loco 3
+    QTest::keyClick(view.get(), Qt::Key_1);
+    CLocoSelector* selector = view->Selector(1);
+    const QPointF at = QPointF(selector->rect().center());
+    QWheelEvent wheel(at, selector->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(selector, &wheel);
+    EXPECT_EQ(selector->currentIndex(), 1);
+    EXPECT_TRUE(Packets().empty());
+    EXPECT_EQ(Focus(), view->Slider(0));
+
+    // With the keyboard focus the wheel works the list, as its keys do.
+    Slot(2).Address = Empty;  // loco 7 is free
     selector->setFocus();
-    QTest::keyClick(selector, Qt::Key_End);  // loco 7, panel 3's
-    EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(0, 3, Base | Fwd | Lit),
-                                              LocoPacket(0, 7, Base | Fwd | Lit),
-                                              LocoPacket(2, Empty, Base | Fwd | Lit | 6)}));
-    EXPECT_EQ(messages.beeps, 1);
-    EXPECT_EQ(Slot(0).Address, 7);
-    EXPECT_EQ(view->Selector(2)->currentIndex(), -1);
+    QWheelEvent again(at, selector->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(selector, &again);
+    EXPECT_EQ(selector->currentIndex(), 2);
+}
+
+// After "new" or "open" every slider went back to the bottom while the locos ran on, so the
+// next slider key jumped a running loco to step 1.
+TEST_F(TrainViewTest, AfterNewTheSlidersShowedStopWhileTheLocosRan) {
+    StartDefault();
+    QTest::keyClick(view.get(), Qt::Key_2);
+    for (int n = 0; n < 5; ++n) QTest::keyClick(Focus(), Qt::Key_Up);
+    ASSERT_EQ(Slot(1).SpeedStep, 5);
+    view->OnInitialUpdate();
+    EXPECT_EQ(view->Slider(1)->value(), 9);
+    EXPECT_EQ(view->Slider(0)->value(), 14);
+    EXPECT_EQ(Focus(), view->Slider(1));
+    Forget();
+    QTest::keyClick(Focus(), Qt::Key_Up);
+    EXPECT_EQ(Slot(1).SpeedStep, 6);
+    ASSERT_FALSE(Packets().empty());
+    EXPECT_EQ(Packets().front(), LocoPacket(1, 5, Base | Fwd | Lit | 6));
 }
 
 // --- painting ---

@@ -3,11 +3,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "profile.h"
+#include "profilefile.h"
 #include "tempfolder.h"
 
 namespace {
@@ -165,6 +167,44 @@ TEST_F(ProfileBadInputTest, ReplacingKeepsPermissionsAndSymbolicLinks) {
     struct stat info {};
     ASSERT_EQ(::stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// A desk killed during a save left its temporary file next to the profile, for good.
+TEST_F(ProfileBadInputTest, TemporaryFilesOfAKilledSaveStayedBehind) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string prefix = path_ + ".tmp-";
+    const std::string stale[] = {prefix + std::to_string(gone) + "-7",
+                                 prefix + std::to_string(::getpid()) + "-0"};
+    // A save under way in a running desk, names that are not ours, and the profile itself.
+    const std::string kept[] = {prefix + std::to_string(::getppid()) + "-2", prefix + "x-1",
+                                folder_.File("Other.ini.tmp-" + std::to_string(gone) + "-1"),
+                                path_};
+    for (const std::string& file : stale) WriteBytes(file, "[System]\n");
+    for (const std::string& file : kept) WriteBytes(file, "[System]\n");
+
+    RemoveStaleTemporaryFiles(path_);
+
+    for (const std::string& file : stale) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    for (const std::string& file : kept) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+}
+
+TEST_F(ProfileBadInputTest, AProfileThatCannotBeReplacedIsToldBeforeAnyWrite) {
+    EXPECT_TRUE(ExistingFileWritable(path_));  // missing: the first write creates it
+    WriteBytes(path_, "[System]\n");
+    EXPECT_TRUE(ExistingFileWritable(path_));
+    const std::string folderInItsPlace = folder_.File("Folder.ini");
+    std::filesystem::create_directory(folderInItsPlace);
+    EXPECT_FALSE(ExistingFileWritable(folderInItsPlace));
+    if (::geteuid() != 0) {
+        // Root may write any file; a read-only file stops everyone else.
+        ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+        EXPECT_FALSE(ExistingFileWritable(path_));
+        EXPECT_FALSE(profile_.WriteProfileInt("System", "CommNr", 2));
+        EXPECT_EQ(ReadBytes(path_), "[System]\n");
+    }
 }
 
 }  // namespace

@@ -26,13 +26,13 @@ std::string Formatted(const char* pattern, int n) {
     return text;
 }
 
-// The document's close sequence for a few addresses, after changes that move a file from one
-// encoding to another half way (a Batch must follow such moves as the single calls do).
+// The document's close sequence for a few addresses, after changes that would move a file from
+// one encoding to another half way if the file did not keep the encoding it was read in.
 std::vector<Step> CloseSequence() {
     std::vector<Step> steps = {
-        {Step::DeleteKey, "S", "A", ""},  // the last UTF-8 line goes: code page 1252 from here
+        {Step::DeleteKey, "S", "A", ""},  // the last UTF-8 line goes
         {Step::String, "S", "C", "Grüße"},
-        {Step::String, "S", "D", "Ã¼"},  // "Ã¼" in 1252 is UTF-8 "ü": UTF-8 again
+        {Step::String, "S", "D", "Ã¼"},  // "Ã¼" in 1252 is UTF-8 "ü"
         {Step::String, "S", "E", "Bär"},
     };
     for (int slot = 1; slot <= 8; ++slot) {

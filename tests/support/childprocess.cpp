@@ -32,6 +32,10 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     if (pid_ < 0) return false;
     if (pid_ == 0) {
         ::dup2(pipeFds[1], STDOUT_FILENO);
+        if (!stderrFile.empty()) {
+            const int fd = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) _exit(126);
+        }
         if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) _exit(126);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));

@@ -32,6 +32,9 @@ public:
     bool Running();
     pid_t Pid() const { return pid_; }
 
+    // Standard error of the next Start goes to this file instead of the test's own.
+    std::string stderrFile;
+
 private:
     pid_t pid_ = -1;
     int stdout_ = -1;

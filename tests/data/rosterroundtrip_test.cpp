@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "movenadoc.h"
+#include "profile.h"
+#include "tempfolder.h"
+
+namespace {
+
+// What the operator calls the roster: the listed definitions with everything they hold, and the
+// loco of each panel.
+struct Roster {
+    std::vector<int> listed;
+    std::vector<std::string> names;
+    std::vector<std::string> pictures;
+    std::vector<std::array<int32_t, CMovenaDoc::SpeedSteps>> kmh;
+    std::array<int, CMovenaDoc::SlotCount> panels{};
+    bool operator==(const Roster&) const = default;
+};
+
+Roster RosterOf(const CMovenaDoc& doc) {
+    Roster roster;
+    for (int p = 0; p < doc.DefinedCount; ++p) {
+        const int a = doc.DefinedAddresses[p];
+        roster.listed.push_back(a);
+        roster.names.push_back(doc.Name[a]);
+        roster.pictures.push_back(doc.Bitmap[a]);
+        roster.kmh.push_back(doc.Kmh[a]);
+    }
+    for (int i = 0; i < CMovenaDoc::SlotCount; ++i) roster.panels[i] = doc.Slots[i].Address;
+    return roster;
+}
+
+struct RoundTrip {
+    const char* fault;
+    std::string file;
+};
+
+void PrintTo(const RoundTrip& c, std::ostream* out) { *out << c.fault; }
+
+using namespace std::string_literals;
+
+// Each file as a desk found it, or as the fuzzing of load, close and load again found it.
+const RoundTrip kFiles[] = {
+    // The close deleted every line that held a non-ASCII character, and the encoding was then
+    // guessed from the CR LF ends that were left: code page 1252, where "Ř" becomes '?'.
+    {"Utf8WithCrLfTurnedCodePage1252",
+     "[System]\r\nCommNr=1\r\n\r\n[LocDef_05]\r\nName=Lok \xC5\xA0koda \xC5\x98"
+     "ada\r\nBitmap=\xC5\xA1koda\r\nSpeedStep_3=30\r\n\r\n[LastSelection]\r\nLoc1=5\r\n"},
+    // The close wrote names as C strings: a NUL cut the name, a leading NUL dropped the loco.
+    {"NulInANameCutItShort", "[LocDef_07]\nName=Ab\0cd\nBitmap=b\0x\n"s},
+    {"NulAtTheStartOfANameDroppedTheLoco", "[LocDef_08]\nName=\0Lok\n[LastSelection]\nLoc2=8\n"s},
+    // Low eight bits 0 gave the panel address 0; it starts empty instead, and stays so.
+    {"SelectionWithLowBitsZeroGaveAddressZero",
+     "[LastSelection]\nLoc1=256\nLoc2=512\nLoc3=-256\nLoc4=255\n"},
+    // Files that always came back, kept so.
+    {"WindowsCodePage1252",
+     "[LocDef_03]\r\nName=K\xF6"
+     "f II\r\nBitmap=k\xF6"
+     "f\r\n[LastSelection]\r\nLoc1=3\r\n"},
+    {"Utf8WithByteOrderMark", "\xEF\xBB\xBF[LocDef_03]\nName=K\xC3\xB6"
+                              "f\n"},
+    {"Utf8WithAStrayCodePage1252Line",
+     "[LocDef_03]\nName=K\xC3\xB6"
+     "f\n[LocDef_04]\nName=Gro\xDF\n"},
+    {"BlanksAroundAName", "[LocDef_09]\r\nName=  Lok 9 \t\r\n"},
+};
+
+class RosterRoundTripTest : public ::testing::TestWithParam<RoundTrip> {};
+
+// Load, close, load again: the roster comes back as it was saved.
+TEST_P(RosterRoundTripTest, LoadCloseAndLoadAgainGiveTheSameRoster) {
+    TempFolder folder;
+    const std::string path = folder.File("Movena.ini");
+    WriteBytes(path, GetParam().file);
+
+    Roster first;
+    {
+        Profile profile(path);
+        CMovenaDoc doc(profile);
+        first = RosterOf(doc);
+        ASSERT_TRUE(doc.OnCloseDocument());
+    }
+    Profile profile(path);
+    CMovenaDoc doc(profile);
+    EXPECT_EQ(RosterOf(doc), first) << ReadBytes(path);
+    // And once more, so a second close changes nothing either.
+    const std::string saved = ReadBytes(path);
+    ASSERT_TRUE(doc.OnCloseDocument());
+    EXPECT_EQ(ReadBytes(path), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RosterRoundTripTest, ::testing::ValuesIn(kFiles),
+                         [](const auto& param) { return std::string(param.param.fault); });
+
+TEST(RosterRoundTrip, AUtf8ProfileStaysUtf8AfterTheCloseDeletedItsUtf8Lines) {
+    TempFolder folder;
+    const std::string path = folder.File("Movena.ini");
+    WriteBytes(path, kFiles[0].file);
+    {
+        Profile profile(path);
+        CMovenaDoc doc(profile);
+        EXPECT_EQ(doc.Name[5], "Lok \xC5\xA0koda \xC5\x98"
+                               "ada");
+        ASSERT_TRUE(doc.OnCloseDocument());
+    }
+    const std::string saved = ReadBytes(path);
+    EXPECT_NE(saved.find("Name=Lok \xC5\xA0koda \xC5\x98"
+                         "ada\r\n"),
+              std::string::npos)
+        << saved;
+}
+
+TEST(RosterRoundTrip, ALeadingNulKeepsTheLocoListedAndItsPanel) {
+    TempFolder folder;
+    const std::string path = folder.File("Movena.ini");
+    WriteBytes(path, kFiles[2].file);
+    {
+        Profile profile(path);
+        CMovenaDoc doc(profile);
+        ASSERT_EQ(doc.DefinedCount, 1);
+        ASSERT_TRUE(doc.OnCloseDocument());
+    }
+    Profile profile(path);
+    CMovenaDoc doc(profile);
+    ASSERT_EQ(doc.DefinedCount, 1);
+    EXPECT_EQ(doc.Name[8], "\0Lok"s);
+    EXPECT_EQ(doc.Slots[1].Address, 8);
+}
+
+}  // namespace
