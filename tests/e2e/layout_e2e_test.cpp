@@ -28,7 +28,8 @@ TEST(LayoutOpen, ReportsEachMistakeThenShowsTheFileInTheTitle) {
     ASSERT_FALSE(device.empty());
     run.WriteProfile("[System]\r\nCommDevice=" + device + "\r\n");
     const fs::path layout = run.Folder() / "anlage.txt";
-    const std::string layoutText = "ITEM=3,4,1,2,3,4\r\nITEM=64,4,1,0,0,0\r\nITEM=5,5,abc,0,0,0\r\n";
+    const std::string layoutText =
+        "ITEM=3,4,1,2,3,4\r\nITEM=64,4,1,0,0,0\r\nITEM=5,5,abc,0,0,0\r\n";
     WriteBytes(layout.string(), layoutText);
     const auto layoutTime = fs::last_write_time(layout);
 
@@ -66,8 +67,8 @@ TEST(LayoutOpen, ReportsEachMistakeThenShowsTheFileInTheTitle) {
     for (const auto& entry : fs::directory_iterator(run.Folder())) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "anlage.txt" || name == "movena" || name == "Movena.ini" ||
-                    name.find("dump") == 0 || name.find("stamp") == 0 ||
-                    name.find("sim") != std::string::npos)
+                    name == "Movena.ini.lock" || name.find("dump") == 0 ||
+                    name.find("stamp") == 0 || name.find("sim") != std::string::npos)
             << name;
     }
 
