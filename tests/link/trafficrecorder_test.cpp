@@ -106,10 +106,10 @@ TEST_F(TrafficRecorderTest, HugeFlushIsCountedInFullAndKeptInPart) {
     recorder.AddListener();
     for (int i = 0; i < 300; ++i) serial.incoming.push_back(static_cast<uint8_t>(i));
     LocoExchange();
-    // One flush takes 256; the first of the rest is taken for the answer.
-    EXPECT_EQ(Last().FlushedCount, 256);
+    // The flush takes everything waiting, so none of it passes for the answer.
+    EXPECT_EQ(Last().FlushedCount, 300);
     EXPECT_EQ(Last().Flushed[15], 15);
-    EXPECT_EQ(Last().Answer[0], 0);
+    EXPECT_EQ(Last().End, LinkExchange::AnswerEnd::TimedOut);
 }
 
 TEST_F(TrafficRecorderTest, TheRingKeepsTheLastTenThousand) {
