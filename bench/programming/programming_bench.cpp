@@ -18,8 +18,8 @@
 #include "commandstationlink.h"
 #include "decoderprogrammer.h"
 #include "deskrun.h"
-#include "processstats.h"
 #include "escapekey.h"
+#include "processstats.h"
 #include "rs232doc.h"
 #include "steadytickclock.h"
 
@@ -34,8 +34,6 @@ class NeverEscape : public EscapeKey {
 public:
     bool Down() override { return false; }
 };
-
-
 
 // The station's answer time of each programming packet: from the packet's last byte received
 // to the result byte sent, as the simulator logged them.

@@ -32,8 +32,8 @@ class BoxesUntilClosed : public MessageSink {
 public:
     BoxesUntilClosed(MessageSink& messages, const bool& closed)
         : messages_(messages), closed_(closed) {}
-    MessageAnswer ShowMessage(const std::string& text, const std::string& title,
-                              MessageIcon icon, MessageButtons buttons) override {
+    MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageIcon icon,
+                              MessageButtons buttons) override {
         return closed_ ? MessageAnswer::Ok : messages_.ShowMessage(text, title, icon, buttons);
     }
     void Beep() override {
@@ -107,8 +107,8 @@ void CDeskTemplate::OnFileNew() {
 
 void CDeskTemplate::OnFileOpen() {
     opening_ = true;
-    const QString path = QFileDialog::getOpenFileName(frame_.get(), OpenDialogTitle, QString(),
-                                                      OpenDialogFilter);
+    const QString path =
+        QFileDialog::getOpenFileName(frame_.get(), OpenDialogTitle, QString(), OpenDialogFilter);
     if (!path.isEmpty() && !closed_) OpenDocumentFile(path);
     opening_ = false;
 }
@@ -176,8 +176,8 @@ void CDeskTemplate::OnTrafficMonitor() {
     if (monitor_ == nullptr) {
         // The km/h of a loco command come from the definitions as they are when it is shown.
         KmhLookup kmh = [this](int address, int step) {
-            const bool defined = address >= 1 && address < CMovenaDoc::AddressCount &&
-                                 !doc_->Name[address].empty();
+            const bool defined =
+                address >= 1 && address < CMovenaDoc::AddressCount && !doc_->Name[address].empty();
             return defined && step >= 0 && step < CMovenaDoc::SpeedSteps ? doc_->Kmh[address][step]
                                                                          : -1;
         };

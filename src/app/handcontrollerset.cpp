@@ -70,7 +70,8 @@ void HandControllerSet::ReportUnreachableCard(const Profile& profile, MessageSin
                   "Die Analogwertkarte ist nicht erreichbar: Movena darf die Ports %X bis %X und "
                   "%X bis %X nicht ansprechen. Die Regler der Karte bleiben ohne Wirkung.\n\n"
                   "Starten Sie Movena als root oder geben Sie dem Programm die Fähigkeit "
-                  "CAP_SYS_RAWIO (sudo setcap cap_sys_rawio+ep movena). Ohne Karte schalten Sie im Profil unter "
+                  "CAP_SYS_RAWIO (sudo setcap cap_sys_rawio+ep movena). Ohne Karte schalten Sie im "
+                  "Profil unter "
                   "[System] IoCardControlled=0.",
                   analog, analog + AnalogPortCount - 1, digital, digital + DigitalPortCount - 1);
     messages.ShowMessage(text, "Movena Fehler", MessageIcon::Error, MessageButtons::Ok);

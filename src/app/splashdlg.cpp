@@ -1,8 +1,9 @@
 #include "splashdlg.h"
 
+#include <qdrawutil.h>
+
 #include <QKeyEvent>
 #include <QPainter>
-#include <qdrawutil.h>
 
 #include "dialogunits.h"
 #include "logobutton.h"

@@ -23,7 +23,7 @@ QRect ActivityPaneRectAt(QPoint stripOrigin) {
 
 EdgeRect PaintRectOf(const QRect& pane) {
     const EdgeRect outer{pane.left(), pane.top(), pane.left() + pane.width(),
-                        pane.top() + pane.height()};
+                         pane.top() + pane.height()};
     return outer.Moved(1, 1);
 }
 

@@ -42,9 +42,9 @@ std::array<std::string, 4> GameportMonitorTexts(const CGameportInput& gameport, 
             continue;
         }
         for (int axis = 2 * joystick; axis < 2 * joystick + 2; ++axis) {
-            texts[axis] = GameportAxisLine(gameport.StepReading(axis),
-                                           gameport.DirectionReading(axis),
-                                           gameport.UpperEnd(axis), gameport.LowerEnd(axis));
+            texts[axis] =
+                GameportAxisLine(gameport.StepReading(axis), gameport.DirectionReading(axis),
+                                 gameport.UpperEnd(axis), gameport.LowerEnd(axis));
         }
     }
     return texts;

@@ -46,8 +46,8 @@ long HexValue(const std::string& text, long limit) {
 }  // namespace
 
 bool SimulatedIoCard::FileStamp::operator==(const FileStamp& other) const {
-    return modified.tv_sec == other.modified.tv_sec &&
-           modified.tv_nsec == other.modified.tv_nsec && size == other.size;
+    return modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           size == other.size;
 }
 
 SimulatedIoCard::SimulatedIoCard(const CIoCardInput& card, std::string inputFile)
@@ -86,8 +86,7 @@ void SimulatedIoCard::Out(uint16_t port, uint8_t value) {
     if (port == static_cast<uint16_t>(analog + ChannelSelectPort)) {
         selected_ = (value >> 3) & 7;
         converting_ = false;
-    } else if (port == static_cast<uint16_t>(analog + ConversionPort) &&
-               value == StartConversion) {
+    } else if (port == static_cast<uint16_t>(analog + ConversionPort) && value == StartConversion) {
         converting_ = true;
         busyReads_ = ConversionReads;
     }

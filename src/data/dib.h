@@ -43,7 +43,8 @@ int DibBitsPerPixel(const DibBlock& block);
 std::uint32_t DibColorEntries(const DibBlock& block);
 std::uint64_t DibColorTableBytes(const DibBlock& block);
 // From the first byte after the colour table (and the colour masks that a 40-byte header is
-// followed by) to the end of the block; empty when those already fill it. The file header's offset to the pixels is not used.
+// followed by) to the end of the block; empty when those already fill it. The file header's offset
+// to the pixels is not used.
 std::span<const std::uint8_t> DibPixelData(const DibBlock& block);
 
 // True when the header, colour table and every pixel row lie inside the block and the format

@@ -37,8 +37,8 @@ public:
     // From now on each box pauses this cursor.
     void PauseAroundBoxes(WaitCursor* cursor) { cursor_ = cursor; }
 
-    MessageAnswer ShowMessage(const std::string& text, const std::string& title,
-                              MessageIcon icon, MessageButtons buttons) override {
+    MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageIcon icon,
+                              MessageButtons buttons) override {
         if (cursor_ != nullptr) cursor_->Restore();
         const MessageAnswer answer = messages_.ShowMessage(text, title, icon, buttons);
         if (cursor_ != nullptr) cursor_->Show();

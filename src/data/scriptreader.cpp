@@ -188,8 +188,8 @@ int32_t CScriptReader::ReadLong(int32_t min, int32_t max) {
             }
             // Only a leading minus sign means anything; one further on adds no digit.
             if (*found == '-') continue;
-            value = std::min(value * base + (found - valid - (hexadecimal ? 0 : 1)),
-                             MagnitudeLimit);
+            value =
+                std::min(value * base + (found - valid - (hexadecimal ? 0 : 1)), MagnitudeLimit);
         }
         if (!hexadecimal && text[0] == '-') value = -value;
         // Beyond 32 bits a number stays at the nearest end instead of wrapping round.
@@ -209,7 +209,6 @@ void CScriptReader::ReportError(const char* text) {
     const bool last = errorsFound_ == MaxErrorBoxes + 1;
     messages_.Beep();
     messages_.ShowMessage(last ? FurtherErrorsHiddenText : text, ErrorTitle,
-                          last ? MessageIcon::Information : MessageIcon::Error,
-                          MessageButtons::Ok);
+                          last ? MessageIcon::Information : MessageIcon::Error, MessageButtons::Ok);
     ++boxesShown_;
 }

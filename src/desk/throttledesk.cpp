@@ -274,8 +274,8 @@ bool CThrottleDesk::StopAll() {
 
 std::string CThrottleDesk::StopAllNotice(int stopped, int unacknowledged) {
     if (stopped == 0) return "Alle Loks anhalten: kein Regler belegt";
-    std::string text = "Alle Loks angehalten (" + std::to_string(stopped) +
-                       (stopped == 1 ? " Lok)" : " Loks)");
+    std::string text =
+        "Alle Loks angehalten (" + std::to_string(stopped) + (stopped == 1 ? " Lok)" : " Loks)");
     if (unacknowledged > 0) {
         text += ", " + std::to_string(unacknowledged) + " ohne Bestätigung";
     }

@@ -71,8 +71,18 @@ PacketMeaning DecodeProgramming(const uint8_t* b) {
 }
 
 std::string Quoted(uint8_t byte) {
-    if (byte >= 0x20 && byte < 0x7F) return "\"" + std::string(1, static_cast<char>(byte)) + "\"";
-    return "0x" + Hex(byte);
+    // Built by appending: GCC 12 at -O3 takes a prefix inserted before a temporary for an
+    // overlapping copy and warns.
+    std::string text;
+    if (byte >= 0x20 && byte < 0x7F) {
+        text += '"';
+        text += static_cast<char>(byte);
+        text += '"';
+    } else {
+        text = "0x";
+        text += Hex(byte);
+    }
+    return text;
 }
 
 std::string Flushed(const LinkExchange& e) {

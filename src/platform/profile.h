@@ -13,8 +13,9 @@
 // Values travel as UTF-8 in the program. A file written on Windows (code page 1252, CR LF) is
 // read as such and written back in its own encoding and line ends; a character that code page
 // 1252 cannot hold is written there as '?'. The encoding the file was first read in holds for the
-// life of the Profile, whatever lines are deleted and written meanwhile. A new file is UTF-8 without a byte order mark, with
-// LF line ends. Which encoding a file has is told in profiledocument.h.
+// life of the Profile, whatever lines are deleted and written meanwhile. A new file is UTF-8
+// without a byte order mark, with LF line ends. Which encoding a file has is told in
+// profiledocument.h.
 //
 // Blanks around names and values are not part of them. A line break in a value is written as a
 // blank, so a value always stays one line. A file that cannot be read (as opposed to one that

@@ -16,6 +16,4 @@ public:
 };
 
 // True when `now` is no longer below `due`, also across the wrap of the counter.
-inline bool TickReached(uint32_t now, uint32_t due) {
-    return static_cast<int32_t>(now - due) >= 0;
-}
+inline bool TickReached(uint32_t now, uint32_t due) { return static_cast<int32_t>(now - due) >= 0; }

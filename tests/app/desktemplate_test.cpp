@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "mainframe.h"
-#include "movenadoc.h"
 #include "manualtickclock.h"
 #include "movenaapp.h"
 #include "movenadoc.h"
@@ -160,7 +159,8 @@ TEST(DeskTemplate, ClosingTheWindowDuringAnOpenEndsTheBoxes) {
         }
     };
     const std::string layout = folder.File("kaputt.txt");
-    WriteBytes(layout, "ITEM=64,1,1,0,0,0\r\nITEM=65,2,1,0,0,0\r\nITEM=66,3,1,0,0,0\r\nITEM=7,4,1\r\n");
+    WriteBytes(layout,
+               "ITEM=64,1,1,0,0,0\r\nITEM=65,2,1,0,0,0\r\nITEM=66,3,1,0,0,0\r\nITEM=7,4,1\r\n");
     ClosingSink messages;
     CDeskTemplate desk{run.app, run.clock, messages};
     desk.OnFileNew();

@@ -175,10 +175,9 @@ TEST(OpenLink, APortHeldByAnotherDeskNamesItsProcess) {
 }
 
 TEST(FirstStartHint, NamesTheProfileTheDeviceAndHowToNameAnother) {
-    const std::string hint =
-        FirstStartHint("/home/x/.config/movena/Movena.ini", "/dev/ttyS0");
-    for (const char* part : {"/home/x/.config/movena/Movena.ini", "/dev/ttyS0", "CommDevice",
-                             "[System]"}) {
+    const std::string hint = FirstStartHint("/home/x/.config/movena/Movena.ini", "/dev/ttyS0");
+    for (const char* part :
+         {"/home/x/.config/movena/Movena.ini", "/dev/ttyS0", "CommDevice", "[System]"}) {
         EXPECT_NE(hint.find(part), std::string::npos) << part << " missing in\n" << hint;
     }
 }

@@ -85,7 +85,8 @@ TEST(SplashDlg, PaintsTheLogoPicture) {
     const QPixmap logo = CLogoButton::LoadLogo();
     ASSERT_EQ(logo.size(), QSize(150, 49));
     const QImage expected = logo.toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage painted = splash.LogoButton()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage painted =
+        splash.LogoButton()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QPoint origin = LogoOrigin(splash.LogoButton()->width(), logo.width());
     for (QPoint p : {QPoint(10, 10), QPoint(75, 24), QPoint(140, 40)})
         EXPECT_EQ(painted.pixel(origin + p), expected.pixel(p)) << p.x() << "," << p.y();

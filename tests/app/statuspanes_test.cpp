@@ -9,9 +9,9 @@ TEST(FormatSlotPaneText, HeadIsTheAddressOrAStarAndBitsAreTheLowByte) {
         const char* text;
     };
     const Case cases[] = {
-        {7, 0x75, "0701110101"},  {99, 255, "9911111111"}, {1, 0, "0100000000"},
-        {0, 0x80, "*10000000"},   {100, 0, "*00000000"},   {255, 1, "*00000001"},
-        {-3, -1, "*11111111"},    {12, 0x1A5, "1210100101"},
+        {7, 0x75, "0701110101"}, {99, 255, "9911111111"},   {1, 0, "0100000000"},
+        {0, 0x80, "*10000000"},  {100, 0, "*00000000"},     {255, 1, "*00000001"},
+        {-3, -1, "*11111111"},   {12, 0x1A5, "1210100101"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatSlotPaneText(c.address, c.data), QString::fromLatin1(c.text))
@@ -61,8 +61,8 @@ TEST(StatusPaneGeometry, ActivityMarksStayInsideTheActivityPane) {
     const QRect pane = ActivityPaneRectAt(QPoint(0, 0));
     const EdgeRect r = PaintRectOf(pane);
     const auto inside = [&pane](const EdgeRect& mark) {
-        return pane.contains(QRect(mark.left, mark.top, mark.right - mark.left,
-                                   mark.bottom - mark.top));
+        return pane.contains(
+            QRect(mark.left, mark.top, mark.right - mark.left, mark.bottom - mark.top));
     };
     EXPECT_TRUE(inside(ActivityBarRect(r)));
     for (int slot = 0; slot < SlotPaneCount; ++slot)

@@ -65,8 +65,8 @@ void ExpectReadings(const std::vector<Reading>& table, const std::function<Readi
 
 TEST_F(GameportTest, EndToEndStepsOfTheDefaultCalibration) {
     const std::vector<Reading> table = {
-        {0, 0, Forward},     {5999, 0, Forward},  {6000, 1, Forward},  {7999, 1, Forward},
-        {8000, 2, Forward},  {9999, 2, Forward},  {10000, 3, Forward}, {29999, 12, Forward},
+        {0, 0, Forward},      {5999, 0, Forward},   {6000, 1, Forward},   {7999, 1, Forward},
+        {8000, 2, Forward},   {9999, 2, Forward},   {10000, 3, Forward},  {29999, 12, Forward},
         {30000, 13, Forward}, {31999, 13, Forward}, {32000, 14, Forward}, {32767, 14, Forward},
     };
     ExpectReadings(table, [this](int p) { return ReadAxis0(p, EndToEnd); });
@@ -74,9 +74,9 @@ TEST_F(GameportTest, EndToEndStepsOfTheDefaultCalibration) {
 
 TEST_F(GameportTest, CentredStepsOfTheDefaultCalibration) {
     const std::vector<Reading> table = {
-        {0, 14, Reverse},    {1, 13, Reverse},     {1000, 13, Reverse},  {1001, 12, Reverse},
-        {12001, 1, Reverse}, {13000, 1, Reverse},  {13001, 0, Reverse},  {15999, 0, Reverse},
-        {16000, 0, Forward}, {18999, 0, Forward},  {19000, 1, Forward},  {19999, 1, Forward},
+        {0, 14, Reverse},     {1, 13, Reverse},     {1000, 13, Reverse},  {1001, 12, Reverse},
+        {12001, 1, Reverse},  {13000, 1, Reverse},  {13001, 0, Reverse},  {15999, 0, Reverse},
+        {16000, 0, Forward},  {18999, 0, Forward},  {19000, 1, Forward},  {19999, 1, Forward},
         {31000, 13, Forward}, {31999, 13, Forward}, {32000, 14, Forward}, {32767, 14, Forward},
     };
     ExpectReadings(table, [this](int p) { return ReadAxis0(p, Centred); });
@@ -118,8 +118,8 @@ TEST_F(GameportTest, UpperEndBelowLowerEndReadsInvertedEndToEndAndStopCentred) {
 
 // Ends that coincide leave no travel: such an axis reads stop wherever it stands.
 TEST_F(GameportTest, ACalibrationWithoutTravelReadsStop) {
-    for (const char* profileText : {"[Gameport]\nOT_1=16000\nUT_1=16000\n",
-                                    "[Gameport]\nOT_1=16001\nUT_1=16000\n"}) {
+    for (const char* profileText :
+         {"[Gameport]\nOT_1=16000\nUT_1=16000\n", "[Gameport]\nOT_1=16001\nUT_1=16000\n"}) {
         WriteProfile(profileText);
         for (int p : {0, 15999, 16000, 16001, 32767}) {
             EXPECT_EQ(ReadAxis0(p, Centred).step, 0) << profileText << p;

@@ -93,7 +93,7 @@ TEST_F(IoCardTest, CalibrationsWithoutForwardTravelReadStop) {
         std::vector<int> raws;
     };
     const Case cases[] = {
-        {"[IoCard]\nChannel_LO_01=40\n", {0x00, 0x3F, 0x40}},                 // at or below low
+        {"[IoCard]\nChannel_LO_01=40\n", {0x00, 0x3F, 0x40}},                    // at or below low
         {"[IoCard]\nChannel_LO_01=C0\nChannel_HI_01=40\n", {0x00, 0x80, 0xFF}},  // inverted
         {"[IoCard]\nChannel_LO_01=80\nChannel_HI_01=80\n", {0x00, 0x80, 0x81, 0xFF}},  // span 0
     };
@@ -179,8 +179,8 @@ TEST_F(IoCardTest, BaseAddressesAreHexadecimalWithOrWithoutPrefix) {
         const char* value;
         int base;
     };
-    const Case cases[] = {{"280", 0x280}, {"0x280", 0x280}, {" 2a8", 0x2A8},
-                          {"zzz", 0x300}, {"", 0x300}};
+    const Case cases[] = {
+        {"280", 0x280}, {"0x280", 0x280}, {" 2a8", 0x2A8}, {"zzz", 0x300}, {"", 0x300}};
     for (const Case& c : cases) {
         LoadProfile(std::string("[IoCard]\nBaseAddressAnalog=") + c.value + "\n");
         EXPECT_EQ(card.AnalogBase(), c.base) << c.value;
@@ -207,7 +207,8 @@ TEST_F(IoCardTest, TheSimulatedCardTakesItsInputsFromItsFile) {
     SimulatedIoCard fromFile(card, file);
     card.UsePorts(&fromFile);
 
-    WriteBytes(file, "# throttles\nchannel1=3F\nChannel8 = ff\ndigital=0155\nnonsense\nchannel9=10\n");
+    WriteBytes(file,
+               "# throttles\nchannel1=3F\nChannel8 = ff\ndigital=0155\nnonsense\nchannel9=10\n");
     ASSERT_EQ(card.Poll(), 1);
     EXPECT_EQ(card.RawValue(0), 0x3F);
     EXPECT_EQ(card.RawValue(7), 0xFF);

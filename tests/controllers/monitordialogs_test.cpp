@@ -153,7 +153,8 @@ TEST(CardMonitor, ShowsRawBitsStepDirectionLightAndTheDigitalWord) {
 
     EXPECT_EQ(dialog.ChannelText(0), QString::fromUtf8("  3F  00111111  -> 3 Vorwärts  Licht Ein"));
     EXPECT_EQ(dialog.ChannelText(4), QString::fromUtf8("  00  00000000  -> 0 Vorwärts  Licht Ein"));
-    EXPECT_EQ(dialog.ChannelText(7), QString::fromUtf8("  ED  11101101  -> 13 Rückwärts  Licht Ein"));
+    EXPECT_EQ(dialog.ChannelText(7),
+              QString::fromUtf8("  ED  11101101  -> 13 Rückwärts  Licht Ein"));
     EXPECT_EQ(dialog.DigitalText(), "  0155  0000000101010101");
 }
 

@@ -27,8 +27,8 @@ public:
 class CursorCheckingSink : public RecordingMessageSink {
 public:
     explicit CursorCheckingSink(const RecordingCursor& cursor) : cursor_(cursor) {}
-    MessageAnswer ShowMessage(const std::string& text, const std::string& title,
-                              MessageIcon icon, MessageButtons buttons) override {
+    MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageIcon icon,
+                              MessageButtons buttons) override {
         const bool busy = !cursor_.events.empty() && cursor_.events.back() == "show";
         if (busy) ++boxesUnderBusyCursor;
         return RecordingMessageSink::ShowMessage(text, title, icon, buttons);
@@ -163,9 +163,8 @@ TEST(LayoutFile, OpeningAgainAndOtherFilesKeepsTheUnion) {
 
     std::istringstream other("ITEM=2,2,7,0,0,0\r\nITEM=3,3,8,0,0,0\r\n");
     loader.Load(doc, other);
-    ExpectCells(SetCells(doc), {{1, 1, {5, 0, 0, 0, 0}},
-                                {2, 2, {7, 0, 0, 0, 0}},
-                                {3, 3, {8, 0, 0, 0, 0}}});
+    ExpectCells(SetCells(doc),
+                {{1, 1, {5, 0, 0, 0, 0}}, {2, 2, {7, 0, 0, 0, 0}}, {3, 3, {8, 0, 0, 0, 0}}});
     EXPECT_TRUE(messages.shown.empty());
 }
 

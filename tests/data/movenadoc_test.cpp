@@ -81,8 +81,8 @@ TEST_F(MovenaDocTest, LastSelectionValuesMapToSlotAddresses) {
         const char* stored;
         int address;
     };
-    const Case cases[] = {{"0", 1},   {"-4", 1},  {"255", 255}, {"300", 44},
-                          {"256", 255}, {"512", 255}, {"abc", 1}, {"99", 99}, {"100", 100}};
+    const Case cases[] = {{"0", 1},     {"-4", 1},  {"255", 255}, {"300", 44}, {"256", 255},
+                          {"512", 255}, {"abc", 1}, {"99", 99},   {"100", 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         WriteProfile(std::string("[LastSelection]\nLoc3=") + c.stored + "\n");

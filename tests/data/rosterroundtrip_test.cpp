@@ -61,8 +61,9 @@ const RoundTrip kFiles[] = {
      "[LocDef_03]\r\nName=K\xF6"
      "f II\r\nBitmap=k\xF6"
      "f\r\n[LastSelection]\r\nLoc1=3\r\n"},
-    {"Utf8WithByteOrderMark", "\xEF\xBB\xBF[LocDef_03]\nName=K\xC3\xB6"
-                              "f\n"},
+    {"Utf8WithByteOrderMark",
+     "\xEF\xBB\xBF[LocDef_03]\nName=K\xC3\xB6"
+     "f\n"},
     {"Utf8WithAStrayCodePage1252Line",
      "[LocDef_03]\nName=K\xC3\xB6"
      "f\n[LocDef_04]\nName=Gro\xDF\n"},
@@ -103,8 +104,9 @@ TEST(RosterRoundTrip, AUtf8ProfileStaysUtf8AfterTheCloseDeletedItsUtf8Lines) {
     {
         Profile profile(path);
         CMovenaDoc doc(profile);
-        EXPECT_EQ(doc.Name[5], "Lok \xC5\xA0koda \xC5\x98"
-                               "ada");
+        EXPECT_EQ(doc.Name[5],
+                  "Lok \xC5\xA0koda \xC5\x98"
+                  "ada");
         ASSERT_TRUE(doc.OnCloseDocument());
     }
     const std::string saved = ReadBytes(path);

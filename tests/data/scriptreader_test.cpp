@@ -64,10 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"TabBeforeEqualsMakesNoRecord", "ITEM\t=1,2\r\nITEM=\t3\r\n", {"ITEM=\t3"}, {}},
         LineCase{"LowerCaseKeywordIsARecordOfItsOwn", "item=1,2\r\n", {"item=1,2"}, {}},
         LineCase{"SemicolonStartsAComment", "ITEM=5;7\r\n; all comment\r\n", {"ITEM=5"}, {}},
-        LineCase{"OtherLinesPassedOver",
-                 "\r\nKEY=1\r\nLONGER=1\r\n=\r\nITEM=1\r\n",
-                 {"ITEM=1"},
-                 {}},
+        LineCase{
+            "OtherLinesPassedOver", "\r\nKEY=1\r\nLONGER=1\r\n=\r\nITEM=1\r\n", {"ITEM=1"}, {}},
         LineCase{"BlanksInsideQuotesKept", "ITEM=\"a b\",c d\r\n", {"ITEM=\"a b\",cd"}, {}},
         LineCase{"LastRecordWithoutLineEnd", "ITEM=1\r\nITEM=2", {"ITEM=1", "ITEM=2"}, {}},
         LineCase{"LineFeedsAloneMakeOneLine", "ITEM=1\nITEM=2\n", {"ITEM=1ITEM=2"}, {}},
@@ -78,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Unpaarige Anführungszeichen in String"}},
         LineCase{"CommentHidesAnUnpairedQuote", "ITEM=\"a;b\r\n", {"ITEM=\"a"}, {}},
         // 1022 bytes and the carriage return make 1023, the most a line may take.
-        LineCase{"LongestLine", "ITEM=" + Long1022.substr(5) + "\r", {"ITEM=" + Long1022.substr(5)},
-                 {}},
+        LineCase{
+            "LongestLine", "ITEM=" + Long1022.substr(5) + "\r", {"ITEM=" + Long1022.substr(5)}, {}},
         LineCase{"LineTooLongEndsReading",
                  "ITEM=1\r\nITEM=" + Long1022.substr(4) + "\rITEM=3\r",
                  {"ITEM=1"},
@@ -187,8 +185,7 @@ TEST(ScriptTokens, MissingValuesQuotedCommasAndTypes) {
     }
     EXPECT_EQ(reader.NextToken(Reader::TokenWord), 0);
     EXPECT_EQ(reader.Type(), Reader::TokenNone);
-    EXPECT_EQ(Boxes(messages),
-              (Texts{Missing, "Unpaarige Anführungszeichen in String", Missing}));
+    EXPECT_EQ(Boxes(messages), (Texts{Missing, "Unpaarige Anführungszeichen in String", Missing}));
 }
 
 TEST(ScriptTokens, WrongTypeEmptiesTheTokenAndMovesOn) {
@@ -235,8 +232,9 @@ public:
 
 protected:
     pos_type seekoff(off_type offset, std::ios::seekdir dir, std::ios::openmode) override {
-        const std::size_t base =
-            dir == std::ios::end ? text_.size() : dir == std::ios::cur ? position_ : 0;
+        const std::size_t base = dir == std::ios::end   ? text_.size()
+                                 : dir == std::ios::cur ? position_
+                                                        : 0;
         position_ = base + static_cast<std::size_t>(offset);
         return static_cast<pos_type>(position_);
     }

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
-#include <QAbstractItemView>
 #include <QWheelEvent>
 #include <memory>
 #include <string>
@@ -295,8 +295,8 @@ TEST_F(TrainViewTest, ShiftWithADigitSelectedNoPanel) {
         EXPECT_EQ(Focus(), view->Slider(press.panel));
     }
     // The keypad's keys are other keys, shifted or not.
-    QKeyEvent keypad(QEvent::KeyPress, Qt::Key_Home, Qt::ShiftModifier | Qt::KeypadModifier, 79,
-                     0, 0, QString());
+    QKeyEvent keypad(QEvent::KeyPress, Qt::Key_Home, Qt::ShiftModifier | Qt::KeypadModifier, 79, 0,
+                     0, QString());
     QApplication::sendEvent(Focus(), &keypad);
     EXPECT_EQ(view->SelectedPanel, 6);
 }
@@ -452,7 +452,7 @@ TEST_F(TrainViewTest, SelectingALocoStopsTheOldOneAndStartsTheNewOneAtTheBottom)
     selector->setFocus();
     QTest::keyClick(selector, Qt::Key_Down);  // position 1 -> 2: loco 5 -> loco 7
     ASSERT_EQ(selector->currentIndex(), 2);
-    EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(1, 5, Base | Fwd),    // old loco stops
+    EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(1, 5, Base | Fwd),     // old loco stops
                                               LocoPacket(1, 7, Base | Fwd)}));  // new at step 0
     // The slider follows the step: no jump to the old speed at the next touch.
     EXPECT_EQ(view->Slider(1)->value(), 14);
@@ -499,8 +499,9 @@ TEST_F(TrainViewTest, PickingTheLocoOfAnotherPanelStoppedIt) {
         CLocoSelector* selector = view->Selector(c.picking);
         selector->setFocus();
         QTest::keyClick(selector, c.key);
-        EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(c.picking, c.oldAddress, Base | Fwd | Lit),
-                                                  LocoPacket(c.picking, Empty, Base | Fwd | Lit)}));
+        EXPECT_EQ(Packets(),
+                  (std::vector<Packet>{LocoPacket(c.picking, c.oldAddress, Base | Fwd | Lit),
+                                       LocoPacket(c.picking, Empty, Base | Fwd | Lit)}));
         EXPECT_EQ(messages.beeps, 1);
         EXPECT_EQ(selector->currentIndex(), -1);
         EXPECT_EQ(Slot(c.picking).Address, Empty);

@@ -35,8 +35,9 @@ std::string TwoLocos(const std::string& device, const std::string& system = "") 
         text += "[LocDef_0" + std::to_string(address) + "]\nName=Lok " + std::to_string(address) +
                 "\nBitmap=\n\n";
     }
-    text += "[LastSelection]\nLoc1=3\nLoc2=5\nLoc3=255\nLoc4=255\nLoc5=255\nLoc6=255\nLoc7=255\n"
-            "Loc8=255\n";
+    text +=
+        "[LastSelection]\nLoc1=3\nLoc2=5\nLoc3=255\nLoc4=255\nLoc5=255\nLoc6=255\nLoc7=255\n"
+        "Loc8=255\n";
     return text;
 }
 
@@ -63,9 +64,10 @@ TEST(DeskMends, RePickingTheShownLocoSendsNothing) {
     run.WriteProfile(TwoLocos(run.StartSimulator()));
     const std::string dump = run.DumpPath().string();
     // The list gets time to open on a busy machine before the Return.
-    run.StartDesk("1400 key 1;1500 key Up;1600 key Up;1700 focus selector9001;1800 key Space;"
-                  "2200 dump " + dump + ";2300 key Return;2400 dump " + dump +
-                  ";2600 key Up;3100 close");
+    run.StartDesk(
+        "1400 key 1;1500 key Up;1600 key Up;1700 focus selector9001;1800 key Space;"
+        "2200 dump " +
+        dump + ";2300 key Return;2400 dump " + dump + ";2600 key Up;3100 close");
     ASSERT_TRUE(run.Desk().Wait(40s));
     // The list was open before the Return, and closed after it.
     const std::string windows = run.DumpText();
@@ -83,8 +85,9 @@ TEST(DeskMends, RePickingTheShownLocoSendsNothing) {
 TEST(DeskMends, PickingAnotherPanelsRunningLocoLeavesItRunning) {
     DeskRun run;
     run.WriteProfile(TwoLocos(run.StartSimulator(), "LocAutoRefresh=400\n"));
-    run.StartDesk("1400 key 1;1500 key Up;1600 key Up;1700 key Up;2000 focus selector9002;"
-                  "2100 key Up;4500 close");
+    run.StartDesk(
+        "1400 key 1;1500 key Up;1600 key Up;1700 key Up;2000 focus selector9002;"
+        "2100 key Up;4500 close");
     ASSERT_TRUE(run.Desk().Wait(40s));
     const auto packets = run.ReceivedPackets();
     for (const ReceivedPacket& packet : packets) {

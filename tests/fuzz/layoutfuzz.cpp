@@ -6,9 +6,9 @@
 
 #include "fuzzentry.h"
 #include "layoutloader.h"
+#include "messagesink.h"
 #include "movenadoc.h"
 #include "profile.h"
-#include "messagesink.h"
 #include "scriptreader.h"
 
 namespace {

@@ -56,8 +56,7 @@ void ExpectSameRoster(const CMovenaDoc& a, const CMovenaDoc& b) {
         Check(Rewritten(a.Bitmap[address]) == b.Bitmap[address]);
         Check(a.Kmh[address] == b.Kmh[address]);
     }
-    for (int i = 0; i < CMovenaDoc::SlotCount; ++i)
-        Check(a.Slots[i].Address == b.Slots[i].Address);
+    for (int i = 0; i < CMovenaDoc::SlotCount; ++i) Check(a.Slots[i].Address == b.Slots[i].Address);
 }
 
 }  // namespace

@@ -102,8 +102,8 @@ TEST_F(ProfileLocationTest, AReadOnlyFolderWithoutAProfileSendsItToTheConfigFold
 }
 
 TEST_F(ProfileLocationTest, AMissingProgramFolderCountsAsReadOnly) {
-    const ProfileLocation location = ChooseProfileLocation(
-        program.File("gone/"), ProfileName, RealFolders(config.Path(), "/home/x"));
+    const ProfileLocation location = ChooseProfileLocation(program.File("gone/"), ProfileName,
+                                                           RealFolders(config.Path(), "/home/x"));
     EXPECT_EQ(location.profilePath, config.Path() + "/movena/Movena.ini");
 }
 
@@ -157,15 +157,15 @@ TEST_F(ProfileLocationTest, XdgConfigHomeUnsetOrEmptyMeansDotConfigInHome) {
     EnvironmentValue home("HOME", config.Path().c_str());
     for (const char* xdg : {static_cast<const char*>(nullptr), ""}) {
         EnvironmentValue unset("XDG_CONFIG_HOME", xdg);
-        const ProfileLocation location = ChooseProfileLocation(
-            programFolder, ProfileName, ProfileSurroundings::OfThisProcess());
+        const ProfileLocation location =
+            ChooseProfileLocation(programFolder, ProfileName, ProfileSurroundings::OfThisProcess());
         EXPECT_EQ(location.profilePath, config.Path() + "/.config/movena/Movena.ini");
     }
     EnvironmentValue set("XDG_CONFIG_HOME", "/srv/cfg");
-    EXPECT_EQ(ChooseProfileLocation(programFolder, ProfileName,
-                                    ProfileSurroundings::OfThisProcess())
-                  .profilePath,
-              "/srv/cfg/movena/Movena.ini");
+    EXPECT_EQ(
+        ChooseProfileLocation(programFolder, ProfileName, ProfileSurroundings::OfThisProcess())
+            .profilePath,
+        "/srv/cfg/movena/Movena.ini");
 }
 
 TEST(FolderWritable, FollowsTheOwnersBits) {
