@@ -28,14 +28,9 @@ double DeskCpuPercent(const std::string& systemKeys, int seconds) {
 
     std::this_thread::sleep_for(std::chrono::seconds(5));  // splash, start-up, first round
     const pid_t pid = run.Desk().Pid();
-    const double cpuStart = ProcessCpuSeconds(pid);
-    const auto wallStart = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds - 5));
-    const double cpuEnd = ProcessCpuSeconds(pid);
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double percent = CpuPercentOver(pid, std::chrono::seconds(seconds - 5));
     run.TerminateDesk();
-    return 100.0 * (cpuEnd - cpuStart) / wall;
+    return percent;
 }
 
 }  // namespace

@@ -31,12 +31,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(5));  // splash, start-up, first round
     const pid_t pid = run.Desk().Pid();
     const long rssKiB = ResidentKiB(pid);
-    const double cpuStart = ProcessCpuSeconds(pid);
-    const auto wallStart = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds - 5));
-    const double cpuEnd = ProcessCpuSeconds(pid);
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double cpuPercent = CpuPercentOver(pid, std::chrono::seconds(seconds - 5));
     run.TerminateDesk();
 
     std::map<unsigned, std::vector<double>> sentAt;
@@ -52,8 +47,7 @@ int main(int argc, char** argv) {
             worst = std::max(worst, times[i] - times[i - 1]);
         }
     }
-    std::printf("desk processor time: %.2f%% of one core over %.1f s\n",
-                100.0 * (cpuEnd - cpuStart) / wall, wall);
+    std::printf("desk processor time: %.2f%% of one core over %d s\n", cpuPercent, seconds - 5);
     std::printf("resident memory after start: %.1f MB\n", rssKiB / 1024.0);
     std::printf("refresh period per slot: median %.1f ms, worst %.1f ms (%zu periods, %zu slots)\n",
                 Median(periods), worst, periods.size(), sentAt.size());

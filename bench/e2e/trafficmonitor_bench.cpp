@@ -36,16 +36,11 @@ Result RunOnce(bool monitorOpen, int seconds, int refreshMs) {
     run.StartDesk(monitorOpen ? "200 command 32791" : "");
     std::this_thread::sleep_for(std::chrono::seconds(5));
     const pid_t pid = run.Desk().Pid();
-    const double cpuStart = ProcessCpuSeconds(pid);
-    const auto wallStart = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds - 5));
-    const double cpuEnd = ProcessCpuSeconds(pid);
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double cpuPercent = CpuPercentOver(pid, std::chrono::seconds(seconds - 5));
     run.TerminateDesk();
 
     Result result;
-    result.cpuPercent = 100.0 * (cpuEnd - cpuStart) / wall;
+    result.cpuPercent = cpuPercent;
     double last = 0;
     int inPacket = 0;
     for (const LoggedByte& record : run.SimulatorLog()) {

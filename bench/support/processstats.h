@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // User plus system processor time the process has used so far, in seconds.
@@ -26,6 +28,17 @@ inline double ProcessCpuSeconds(pid_t pid) {
         if (i == 15) stime = std::stoull(field);
     }
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Percent of one core the process uses while this thread sleeps for the given time.
+inline double CpuPercentOver(pid_t pid, std::chrono::seconds span) {
+    const double cpuStart = ProcessCpuSeconds(pid);
+    const auto wallStart = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(span);
+    const double cpuEnd = ProcessCpuSeconds(pid);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return 100.0 * (cpuEnd - cpuStart) / wall;
 }
 
 // The process's resident memory in KiB, or -1 when it cannot be read.
