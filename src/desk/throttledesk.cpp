@@ -252,18 +252,16 @@ bool CThrottleDesk::StopAll() {
     if (sendEnabled_ == 0) return false;
     // Every panel shows the stop before the first packet goes out, and no redraw holds up the
     // packets behind it: eight of them take 70 ms each as it is.
-    std::array<bool, PanelCount> stopped{};
     for (int k = 0; k < PanelCount; ++k) {
         if (!doc_.Slots[k].Occupied()) continue;
         doc_.Slots[k].SpeedStep = 0;
         panels_.MoveSlider(k, MaxSpeedStep);
         panels_.RedrawSpeedDisplay(k);
-        stopped[k] = true;
     }
     int sent = 0;
     int failed = 0;
     for (int k = 0; k < PanelCount; ++k) {
-        if (!stopped[k]) continue;
+        if (!doc_.Slots[k].Occupied()) continue;
         SendLocoCommand(k, false);
         ++sent;
         if (!disableWaitForDpAnswer_ && !lastAcknowledged_) ++failed;
