@@ -40,6 +40,9 @@ CMovenaApp::CMovenaApp(TickClock& clock, MessageSink& messages)
     linkSupervisor_ = std::make_unique<LinkSupervisor>(Channel, *this, *linkTimers_);
     linkSupervisor_->OnLost = [this] { OnLinkLost(); };
     linkSupervisor_->OnRestored = [this] { OnLinkRestored(); };
+    // The modal dialogs hold the desk's sending off; the programming dialog also uses the
+    // channel from its read thread meanwhile.
+    linkSupervisor_->Paused = [this] { return SendEnabled == 0; };
 }
 
 CMovenaApp::~CMovenaApp() {

@@ -15,6 +15,10 @@ void LinkSupervisor::Start() {
 void LinkSupervisor::OnTimer(int id) {
     if (id != TimerId) return;
     timers_.Cancel(id);
+    if (Paused && Paused()) {
+        timers_.Arm(TimerId, lost_ ? ReopenIntervalMs : WatchIntervalMs);
+        return;
+    }
     if (!lost_) {
         if (channel_.CheckLine()) {
             timers_.Arm(TimerId, WatchIntervalMs);

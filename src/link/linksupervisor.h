@@ -28,6 +28,10 @@ public:
     std::function<void()> OnLost;
     // The device is open and set up again; the link sends again.
     std::function<void()> OnRestored;
+    // True while another part of the program owns the channel (a programming read runs its
+    // exchange on a thread of its own): the channel is then neither looked at nor reopened,
+    // so its descriptor never changes under that exchange.
+    std::function<bool()> Paused;
 
     // Starts watching the link, which must be open.
     void Start();

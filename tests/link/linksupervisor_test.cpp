@@ -96,6 +96,23 @@ TEST_F(LinkSupervisorTest, AVanishedDeviceIsTriedAgainEverySecondUntilItIsBack) 
     EXPECT_EQ(replugged.ReadMaster(LocoPacket.size(), 2000), LocoPacket);
 }
 
+// While another part of the program owns the channel, a loss waits until it is given back:
+// closing the descriptor under a running exchange would hand it to whatever opens next.
+TEST_F(LinkSupervisorTest, APausedSupervisorLeavesTheChannelAlone) {
+    bool paused = true;
+    supervisor.Paused = [&paused] { return paused; };
+    station->CloseMaster();
+    Tick();
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(link.LinkOpen, 1);
+    EXPECT_EQ(timers.Interval(LinkSupervisor::TimerId), LinkSupervisor::WatchIntervalMs);
+
+    paused = false;
+    Tick();
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(link.LinkOpen, 0);
+}
+
 // A send that meets the hang-up first: the link stops sending at once, the next look reports it.
 TEST_F(LinkSupervisorTest, ALossThatASendNoticedIsReportedOnce) {
     station->CloseMaster();
