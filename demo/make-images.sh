@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the demo loco pictures (8-bit Windows bitmaps, 120 x 30). Run once; the results are
 # checked in, so neither the demo nor the tests need ImageMagick.
 set -euo pipefail

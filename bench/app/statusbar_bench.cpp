@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one activity switch costs (the desk makes one every 50 ms), against a repaint of the
 // whole bar and against one slot report. Runs offscreen; medians over repeated runs.
 #include <benchmark/benchmark.h>

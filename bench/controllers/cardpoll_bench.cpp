@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One poll of the analog input card against the simulated card: wall and processor time on the
 // real tick (its waits sleep), and the cost of the logic alone on a clock whose waits take no
 // time. Run by hand: build/bench-cardpoll.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real desk against the simulator, once without a hand controller and once polling the
 // simulated card (all eight channels every poll), and the processor time each used while it
 // ran (percent of one core). Usage: bench-card-process [seconds per run]   (default 25; the

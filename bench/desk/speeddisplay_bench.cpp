@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One speed display as the desk paints it after each packet: the field, lamp, arrow and the
 // number with its five shadow copies on the shared 106 x 120 surface, then the copy to the
 // window's backing image.

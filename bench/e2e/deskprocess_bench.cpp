@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real desk against the simulator with eight occupied slots and reports:
 //  - the processor time the desk used while it only refreshed (percent of one core),
 //  - the refresh period each slot actually got (median and worst),

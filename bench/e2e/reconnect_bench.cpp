@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pulls the station's adapter out and plugs it in again, over and over, with the real desk
 // against the simulator, and reports the time from the device reappearing to the first packet
 // of the desk's reconnect round (median and worst), in the simulator's own log time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the traffic monitor costs: runs the real desk against the simulator with eight occupied
 // slots, once with the monitor closed and once with it open, several times each in turn, and
 // reports for each the desk's processor time (percent of one core) and the gaps between the

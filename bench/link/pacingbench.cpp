@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sends loco packets through the real channel and paced send onto a pseudo-terminal while a
 // second thread reads the far end, and reports the gaps between bytes on both sides and the
 // processor time the sender used.

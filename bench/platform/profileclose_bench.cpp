@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the document's close sequence on a profile that holds 99 full loco definitions:
 // 99 x 17 deletions, then 99 x 17 writes, each a write-through call, once call by call and once
 // inside one Profile::Batch. Checks that both give the same bytes and prints medians. Also

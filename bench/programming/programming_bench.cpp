@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoder programming against the simulator, run by hand:
 //  - the wall time of a direct-mode read (16 packets) and of a paged scan that finds the value 10
 //    (11 packets), each next to its floor on the wire (10 ms before every byte: 80 ms a packet)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the whole-process benchmarks read about a running program, and how they sum it up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "firststarthint.h"
 
 std::string FirstStartHint(const std::string& profilePath, const std::string& device) {

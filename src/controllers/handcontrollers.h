@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The hand controllers as the desk sees them: objects that are polled on the desk's timer and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Baud rates outside the fixed list of termios, through the kernel's arbitrary-rate interface.

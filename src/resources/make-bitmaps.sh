@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the program's own bitmaps with ImageMagick. Run once by hand after changing a drawing;
 # the .bmp files are checked in, so building never needs ImageMagick.
 # All three are written as uncompressed 8-bit (256-colour) Windows bitmaps.

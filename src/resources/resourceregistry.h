@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Registers the program's compiled-in resources (the bitmaps under ":/bitmaps/"). They live in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command 32777 in the wired program: the definitions dialog runs with sending paused, and the
 // panels offer the changed roster as soon as it has closed.
 #include <gtest/gtest.h>

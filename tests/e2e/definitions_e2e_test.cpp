@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loco definitions dialog in the real program against the simulator: what it changes is
 // on the wire at once and in the profile at the end, and nothing is sent while it is open.
 #include <gtest/gtest.h>

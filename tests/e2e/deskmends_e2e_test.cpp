@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real desk against the real simulator: picks that leave running trains alone, signals that
 // end the program at any moment, refreshes that reach every slot, sliders that keep their step.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program with the simulated card, whose inputs this test sets from outside.
 #include <gtest/gtest.h>
 

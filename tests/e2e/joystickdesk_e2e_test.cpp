@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real desk in this process, with SDL's own joystick code reading a virtual joystick, and
 // the real link to the simulator over a pseudo-terminal.
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link in the real world: a port or a profile that another desk holds, devices that are no
 // serial port, a station whose adapter is pulled and plugged again, a flood of stray bytes.
 

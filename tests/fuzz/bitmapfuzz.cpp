@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture files: the bitmap reader, and every routine handed the bytes directly, unchecked.
 #include <QBuffer>
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layout files: the script reader with the layout loader behind it, then the reader alone with
 // every kind of token the file's bytes ask for.
 #include <cstdlib>

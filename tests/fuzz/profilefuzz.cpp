@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Profile files: the document reads its roster from the profile, writes it back at close, and
 // a second document reads the same roster from what was written. The profile file lives in
 // memory here: this file stands in for the two disk routines of the profile layer, so the

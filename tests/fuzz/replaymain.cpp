@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs every file of the given folders (or the given files) through the fuzz target it is
 // linked with, once, in name order: the ordinary test run keeps every input that ever found a
 // fault fixed, without a fuzzing compiler.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package, checks what it holds and what it depends on, unpacks it into a
 # temporary root as an installed program (its /usr/bin read-only) and runs the unpacked desk
 # offscreen against the unpacked simulator, its profile in a temporary XDG_CONFIG_HOME.

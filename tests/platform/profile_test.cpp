@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the profile reads and writes: names without case, integer reads, defaults, deletion,
 // write-through and where new lines go.
 #include "profile.h"

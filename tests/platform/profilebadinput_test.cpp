@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Broken files and failing writes: nothing readable is lost, nothing crashes, failures are told.
 #include <gtest/gtest.h>
 #include <signal.h>

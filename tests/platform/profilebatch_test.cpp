@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Batch reads the file once and writes it once, and gives the same bytes as single calls.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

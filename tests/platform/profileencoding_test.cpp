@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows files (code page 1252, CR LF) and UTF-8 files are read correctly and written back in
 // their own encoding and line ends, byte for byte where nothing changed.
 #include <gtest/gtest.h>
