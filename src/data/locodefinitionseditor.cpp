@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "locodefinitionseditor.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <optional>
@@ -36,6 +37,8 @@ void CLocoDefinitionsEditor::ShowDefinition() {
         for (int i = 0; i < CMovenaDoc::SpeedSteps; ++i) {
             texts.Speeds[i] = std::to_string(doc_.Kmh[shownAddress_][i]);
         }
+        texts.Acceleration = FormatSeconds(doc_.Acceleration[shownAddress_]);
+        texts.Braking = FormatSeconds(doc_.Braking[shownAddress_]);
     } else {
         // No definition: nothing to show and nothing that could be stored.
         shownAddress_ = 0;
@@ -59,6 +62,10 @@ void CLocoDefinitionsEditor::StoreDefinition() {
         int32_t& kmh = doc_.Kmh[shownAddress_][i];
         kmh = ParseSpeed(texts.Speeds[i], kmh);
     }
+    int32_t& acceleration = doc_.Acceleration[shownAddress_];
+    acceleration = ParseSeconds(texts.Acceleration, acceleration);
+    int32_t& braking = doc_.Braking[shownAddress_];
+    braking = ParseSeconds(texts.Braking, braking);
 }
 
 int CLocoDefinitionsEditor::AskToStore() {
@@ -131,4 +138,39 @@ int32_t CLocoDefinitionsEditor::ParseSpeed(const std::string& text, int32_t prev
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(value);
+}
+
+std::string CLocoDefinitionsEditor::FormatSeconds(int32_t tenths) {
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10 != 0) text += "," + std::to_string(tenths % 10);
+    return text;
+}
+
+int32_t CLocoDefinitionsEditor::ParseSeconds(const std::string& text, int32_t previous) {
+    const auto digit = [&text](std::size_t i) {
+        return i < text.size() && text[i] >= '0' && text[i] <= '9';
+    };
+    std::size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos) return previous;
+    const bool negative = text[at] == '-';
+    if (negative || text[at] == '+') ++at;
+
+    // Whole seconds, held at a bound far above the limit so that no count of digits overflows.
+    constexpr int64_t SecondsBound = 100000;
+    int64_t seconds = 0;
+    const bool wholeDigits = digit(at);
+    for (; digit(at); ++at) seconds = std::min(SecondsBound, seconds * 10 + (text[at] - '0'));
+    // Tenths and hundredths count (the hundredths round); further digits do not.
+    int64_t hundredths = 0;
+    bool fractionDigits = false;
+    if (at < text.size() && (text[at] == ',' || text[at] == '.')) {
+        ++at;
+        for (int64_t weight = 10; digit(at); ++at, weight /= 10) {
+            hundredths += (text[at] - '0') * weight;
+            fractionDigits = true;
+        }
+    }
+    if (!wholeDigits && !fractionDigits) return previous;
+    if (negative) return 0;
+    return CMovenaDoc::LimitMomentum((seconds * 100 + hundredths + 5) / 10);
 }

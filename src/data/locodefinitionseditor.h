@@ -53,6 +53,12 @@ public:
     // The km/h a speed text stands for: its leading number (after blanks, within the first
     // SpeedTextLimit characters), or previous when it does not begin with one.
     static int32_t ParseSpeed(const std::string& text, int32_t previous);
+    // A momentum time in tenths of a second as the field shows it: whole seconds alone, else
+    // with one decimal after a comma ("3", "2,8").
+    static std::string FormatSeconds(int32_t tenths);
+    // The tenths a time text stands for: seconds with a decimal comma or point, rounded to a
+    // tenth and limited to 0..60 s; previous when the text does not begin with a number.
+    static int32_t ParseSeconds(const std::string& text, int32_t previous);
 
 private:
     CMovenaDoc& doc_;

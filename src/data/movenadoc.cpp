@@ -22,6 +22,10 @@ constexpr const char* GameportRefreshKey = "RefreshMilliSecs";
 constexpr int GameportRefreshDefault = 100;
 constexpr const char* NameKey = "Name";
 constexpr const char* BitmapKey = "Bitmap";
+// Written only for a loco that has momentum, so a profile without it stays as it was.
+constexpr const char* AccelerationKey = "Acceleration";
+constexpr const char* BrakingKey = "Braking";
+constexpr int MomentumDefault = 0;
 
 std::string DefinitionSection(int address) {
     char section[24];
@@ -72,6 +76,9 @@ void CMovenaDoc::LoadDefinitions() {
         for (int n = 0; n < SpeedSteps; ++n) {
             Kmh[a][n] = profile_.GetProfileInt(section, SpeedStepKey(n), n);
         }
+        Acceleration[a] =
+            LimitMomentum(profile_.GetProfileInt(section, AccelerationKey, MomentumDefault));
+        Braking[a] = LimitMomentum(profile_.GetProfileInt(section, BrakingKey, MomentumDefault));
         if (!Name[a].empty()) DefinedAddresses[DefinedCount++] = a;
     }
 }
@@ -113,6 +120,8 @@ bool CMovenaDoc::OnCloseDocument() {
         for (int n = 0; n < SpeedSteps; ++n) {
             written &= profile_.WriteProfileString(section, SpeedStepKey(n).c_str(), nullptr);
         }
+        written &= profile_.WriteProfileString(section, AccelerationKey, nullptr);
+        written &= profile_.WriteProfileString(section, BrakingKey, nullptr);
     }
     for (int p = 0; p < DefinedCount; ++p) {
         const int a = DefinedAddresses[p];
@@ -122,6 +131,12 @@ bool CMovenaDoc::OnCloseDocument() {
         written &= profile_.WriteProfileString(section, BitmapKey, Bitmap[a]);
         for (int n = 0; n < SpeedSteps; ++n) {
             written &= profile_.WriteProfileInt(section, SpeedStepKey(n), Kmh[a][n]);
+        }
+        if (Acceleration[a] != MomentumDefault) {
+            written &= profile_.WriteProfileInt(section, AccelerationKey, Acceleration[a]);
+        }
+        if (Braking[a] != MomentumDefault) {
+            written &= profile_.WriteProfileInt(section, BrakingKey, Braking[a]);
         }
     }
     // Commit first: it ends the batch whatever the single writes gave.
@@ -146,6 +161,11 @@ int CMovenaDoc::AppendDefined(int a) {
     if (a < FirstAddress || a > LastAddress || DefinedCount >= AddressCount) return 0;
     DefinedAddresses[DefinedCount++] = a;
     return 1;
+}
+
+int32_t CMovenaDoc::LimitMomentum(int64_t tenths) {
+    if (tenths < 0) return 0;
+    return tenths > MaxMomentumTenths ? MaxMomentumTenths : static_cast<int32_t>(tenths);
 }
 
 int32_t CMovenaDoc::SpeedKmh(int i) const {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "momentumstepper.h"
+
 class CMovenaDoc;
 class CommandStationLink;
 class DeskPanels;
@@ -20,6 +22,15 @@ class TickClock;
 // station with periodic refreshes, and merges the active hand controller's readings into the
 // slots. It runs on two one-shot timers; the window system only delivers their ticks and carries
 // out what the desk asks of the status bar and the panels.
+//
+// Driving a panel: every input (keys, slider, mouse, hand controllers, remote throttles) sets
+// the panel's target with SetTargetStep and SetTargetDirection. The slot holds the actual
+// state: what goes on the wire, is refreshed and is shown in the speed display. A loco with
+// momentum (its acceleration and braking times in the roster) walks the actual step towards
+// the target one step at a time on the desk's ticks, each change sent at once through
+// SendLocoCommand; without momentum the target is the actual state and is sent at once, as
+// every change always was. Stops that must not wait (StopNow, StopAll, a pick that stops the
+// previous loco) go to step 0 at once and end any walk; BrakeToStop is the smooth stop.
 class CThrottleDesk {
 public:
     static constexpr int PanelCount = 8;
@@ -52,6 +63,23 @@ public:
     void SetForward(int panel);
     void SetReverse(int panel);
     void ToggleLight(int panel);
+
+    // What the operator asks the panel's loco to do; it follows with its momentum. send false:
+    // the slider is being dragged silently, so a loco without momentum takes the step without
+    // a packet (its next refresh carries it).
+    void SetTargetStep(int panel, int step, bool send = true);
+    // 1 forward, else reverse. At speed with momentum the loco brakes to 0, turns, and
+    // accelerates the other way.
+    void SetTargetDirection(int panel, int direction);
+    // "Bremsen": the target becomes step 0, reached with the loco's braking time.
+    void BrakeToStop(int panel);
+    // A stop that does not wait (an emergency stop, a lost remote throttle): step 0 at once,
+    // momentum ignored, sent at once. A turn that was waiting for the stop is taken with it.
+    void StopNow(int panel);
+    // The target: what the slider shows. Without a walk it is the slot's own state.
+    DriveState Target(int panel) const;
+    // Whether the panel's loco is still speeding up or braking towards its target.
+    MomentumStepper::Trend Trend(int panel) const;
     // The operator picked a loco for the panel. A pick of the loco the panel drives already
     // changes nothing and sends nothing. Otherwise the loco driven so far gets a stop; a loco
     // that another panel drives stays with that panel and this one ends up empty, with one beep.
@@ -83,6 +111,15 @@ private:
     // The due occupied slot that has waited longest, the lowest of equals; -1 when none is due.
     int NextRefresh() const;
     bool DrivenByAnotherPanel(int panel, int address) const;
+    DriveState Actual(int panel) const;
+    MomentumTimes TimesOf(int panel) const;
+    // Sets the target and takes what the momentum lets happen at once. True when that is to be
+    // sent now: the target reached at once, or a walk whose first change is already due.
+    bool Steer(int panel, DriveState target);
+    // Step 0 at once and no walk; the slot is not sent.
+    void Halt(int panel);
+    // One step of every walking loco whose step is due, each sent.
+    void StepMomentum();
 
     CMovenaDoc& doc_;
     CommandStationLink& link_;
@@ -101,6 +138,7 @@ private:
     bool disableWaitForDpAnswer_ = false;
     int32_t locAutoRefresh_ = 2000;
     std::array<uint32_t, PanelCount> lastSend_{};
+    std::array<MomentumStepper, PanelCount> momentum_{};
     // The answer to the last packet sent; false when it failed or was not awaited.
     bool lastAcknowledged_ = false;
 };
