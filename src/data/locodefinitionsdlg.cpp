@@ -60,8 +60,9 @@ CLocoDefinitionsDlg::CLocoDefinitionsDlg(CMovenaDoc& doc, MessageSink& messages,
     for (const auto& [id, label] : times) {
         QLineEdit* field = AddField(id);
         field->setAlignment(Qt::AlignRight);
-        field->setToolTip(QStringLiteral("Sekunden von Stufe 0 bis 14, 0 bis 60 (z. B. 2,8); "
-                                         "0 = ohne Trägheit"));
+        field->setToolTip(
+            QStringLiteral("Sekunden von Stufe 0 bis 14, 0 bis 60 (z. B. 2,8); "
+                           "0 = ohne Trägheit"));
         auto* caption = new QLabel(QString::fromUtf8(label), this);
         caption->setBuddy(field);
         momentum->addWidget(caption);

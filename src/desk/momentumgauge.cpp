@@ -47,9 +47,7 @@ void PendingArrow(QPainter& painter, int direction, QColor color) {
 
 namespace MomentumGauge {
 
-QRect Segment(int step) {
-    return QRect(Left, Bottom - SegmentPitch * step, Width, SegmentHeight);
-}
+QRect Segment(int step) { return QRect(Left, Bottom - SegmentPitch * step, Width, SegmentHeight); }
 
 }  // namespace MomentumGauge
 

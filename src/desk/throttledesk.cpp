@@ -270,6 +270,9 @@ void CThrottleDesk::Halt(int panel) {
 }
 
 void CThrottleDesk::StepMomentum() {
+    // While a dialog holds the line nothing reaches the loco, so its walk waits too and goes
+    // on from where the loco is when the line comes back.
+    if (sendEnabled_ == 0) return;
     for (int k = 0; k < PanelCount; ++k) {
         MomentumStepper& stepper = momentum_[k];
         if (!stepper.Walking()) continue;

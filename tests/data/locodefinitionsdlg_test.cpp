@@ -211,6 +211,27 @@ TEST_F(LocoDefinitionsDlgTest, SpeedFieldsStoreTheirLeadingNumberAndIgnoreTheRes
     EXPECT_EQ(dialog->findChild<QLineEdit*>("control1029")->text(), "160");
 }
 
+// The momentum fields follow the dialog's rules: shown per loco, an edit asks before moving
+// on, stored in tenths; a text without a number leaves the time as it was.
+TEST_F(LocoDefinitionsDlgTest, MomentumFieldsShowAskAndStoreLikeTheOthers) {
+    Open(Definition(3, "BR 218") + "Acceleration=28\nBraking=140\n" + Definition(7, "V 100"));
+    EXPECT_EQ(Text(Id::AccelerationId), "2,8");
+    EXPECT_EQ(Text(Id::BrakingId), "14");
+    EXPECT_EQ(dialog->Editor().ChangedMark, 0);
+
+    Type(Id::AccelerationId, "4.5");
+    Type(Id::BrakingId, "schnell");
+    EXPECT_EQ(dialog->Editor().ChangedMark, 1);
+    Click(Id::NextId);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(doc->Acceleration[3], 45);
+    EXPECT_EQ(doc->Braking[3], 140);
+    EXPECT_EQ(Text(Id::AccelerationId), "0");
+    EXPECT_EQ(Text(Id::BrakingId), "0");
+    Click(Id::PreviousId);
+    EXPECT_EQ(Text(Id::AccelerationId), "4,5");
+}
+
 TEST_F(LocoDefinitionsDlgTest, NeueLokAppendsANeverDefinedAddressWithEmptyTextsAndStepSpeeds) {
     Open();
     // Edits of the shown definition are dropped without a question.

@@ -34,6 +34,30 @@ TEST(LocoDefinitionsEditor, ParseSpeedTakesTheLeadingNumberOfTheFirstFifteenChar
     }
 }
 
+// Seconds with a decimal comma as the dialog shows them, read back in either spelling.
+TEST(LocoDefinitionsEditor, MomentumSecondsReadAndShowInTenths) {
+    const struct {
+        const char* text;
+        int32_t tenths;
+    } cases[] = {
+        {"2,8", 28},  {"2.8", 28},   {"  3", 30}, {"0", 0},     {",5", 5},
+        {"2,85", 29}, {"2,849", 28}, {"60", 600}, {"61", 600},  {"99999999999999", 600},
+        {"-3", 0},    {"1,5 s", 15}, {"abc", 77}, {"", 77},     {",", 77},
+        {"-", 77},    {"+4", 40},    {"0,04", 0}, {"12,", 120},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CLocoDefinitionsEditor::ParseSeconds(c.text, 77), c.tenths) << c.text;
+    }
+    const struct {
+        int32_t tenths;
+        const char* text;
+    } shown[] = {{0, "0"}, {28, "2,8"}, {30, "3"}, {5, "0,5"}, {600, "60"}};
+    for (const auto& c : shown) {
+        EXPECT_EQ(CLocoDefinitionsEditor::FormatSeconds(c.tenths), c.text) << c.tenths;
+        EXPECT_EQ(CLocoDefinitionsEditor::ParseSeconds(c.text, -1), c.tenths) << c.text;
+    }
+}
+
 TEST(NewAddressCheck, ReadIntegerTakesWholeNumbersOnly) {
     const struct {
         const char* text;

@@ -211,6 +211,25 @@ TEST_F(MomentumDeskTest, LightGoesOutAtOnceAndALeverSetsTheTarget) {
     EXPECT_EQ(panels.sliderMoves.size(), 1u);
 }
 
+// While a dialog holds the line nothing reaches the loco, so the walk waits; afterwards it
+// goes on from the step the loco has, one step at a time.
+TEST_F(MomentumDeskTest, AWalkWaitsWhileADialogHoldsTheLine) {
+    desk->SetTargetStep(0, 14);
+    RunFor(650);
+    const int reached = doc->Slots[0].SpeedStep;
+    ASSERT_GT(reached, 0);
+    sendEnabled = 0;
+    RunFor(2000);
+    EXPECT_EQ(doc->Slots[0].SpeedStep, reached);
+    sendEnabled = 1;
+    mark = serial.written.size();
+    RunFor(450);
+    const std::vector<int> resumed = SpeedBytes();
+    ASSERT_FALSE(resumed.empty());
+    EXPECT_EQ(resumed.front(), SpeedByte(reached + 1, 1));
+    EXPECT_LE(resumed.size(), 3u);
+}
+
 // A loco without momentum keys drives as it always did: every input sends at once, and the
 // ticks add nothing.
 TEST_F(MomentumDeskTest, ALocoWithoutMomentumSendsAtOnce) {

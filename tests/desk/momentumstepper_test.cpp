@@ -35,9 +35,7 @@ struct Walk {
     ManualTickClock clock{Start};
     std::vector<Change> changes;
 
-    void Aim(DriveState target) {
-        Take(stepper.Aim(actual, target, times, clock.Ticks()));
-    }
+    void Aim(DriveState target) { Take(stepper.Aim(actual, target, times, clock.Ticks())); }
     // Ticks every tickMs until the walk ends or the time runs out.
     void Run(uint32_t tickMs, uint32_t untilMs = 70000) {
         while (stepper.Walking() && clock.Ticks() - Start < untilMs) {
@@ -105,20 +103,32 @@ INSTANTIATE_TEST_SUITE_P(
         // Braking uses its own time; acceleration plays no part.
         TimedCase{"Brake14", {600, 14}, {14, 1}, {0, 1}, Steps(14, 0, 1, 0, 14)},
         TimedCase{"BrakeLongest", {0, 600}, {14, 1}, {0, 1}, Steps(14, 0, 1, 0, 600)},
-        TimedCase{"BrakePartWithoutAccelerationTime", {0, 28}, {9, 0}, {4, 0},
-                  Steps(9, 4, 0, 0, 28)},
+        TimedCase{
+            "BrakePartWithoutAccelerationTime", {0, 28}, {9, 0}, {4, 0}, Steps(9, 4, 0, 0, 28)},
         // A turn at speed: brake to 0 with the braking time, turning in the same change,
         // then accelerate the other way, timed from the turn.
-        TimedCase{"TurnAtSpeed", {28, 14}, {10, 1}, {6, 0},
+        TimedCase{"TurnAtSpeed",
+                  {28, 14},
+                  {10, 1},
+                  {6, 0},
                   Join(Join(Steps(10, 1, 1, 0, 14), {{1000, 0, 0}}), Steps(0, 6, 0, 1000, 28))},
         // Braking without a time: the stop and the turn are one change, then the walk up.
-        TimedCase{"TurnWithoutBrakingTime", {28, 0}, {10, 0}, {3, 1},
+        TimedCase{"TurnWithoutBrakingTime",
+                  {28, 0},
+                  {10, 0},
+                  {3, 1},
                   Join({{0, 0, 1}}, Steps(0, 3, 1, 0, 28))},
         // Accelerating without a time: braked down, the turn and full speed come together.
-        TimedCase{"TurnWithoutAccelerationTime", {0, 14}, {3, 1}, {8, 0},
+        TimedCase{"TurnWithoutAccelerationTime",
+                  {0, 14},
+                  {3, 1},
+                  {8, 0},
                   Join(Steps(3, 1, 1, 0, 14), {{300, 8, 0}})},
         // At a standstill a turn waits for nothing.
-        TimedCase{"TurnAtStandstill", {28, 14}, {0, 1}, {2, 0},
+        TimedCase{"TurnAtStandstill",
+                  {28, 14},
+                  {0, 1},
+                  {2, 0},
                   Join({{0, 0, 0}}, Steps(0, 2, 0, 0, 28))}),
     [](const ::testing::TestParamInfo<TimedCase>& c) { return std::string(c.param.name); });
 
@@ -154,8 +164,10 @@ TEST(MomentumStepper, TargetChangedMidWay) {
         // Back to where it stands: the walk ends there.
         {"ToTheReachedStep", 1100, {5, 1}, {}},
         // A turn asked at step 5: braked down, turned, up again the other way.
-        {"Turn", 1000, {2, 0}, Join(Join(Steps(5, 1, 1, 1000, 14), {{1500, 0, 0}}),
-                                    Steps(0, 2, 0, 1500, 28))},
+        {"Turn",
+         1000,
+         {2, 0},
+         Join(Join(Steps(5, 1, 1, 1000, 14), {{1500, 0, 0}}), Steps(0, 2, 0, 1500, 28))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
