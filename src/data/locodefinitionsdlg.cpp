@@ -60,6 +60,8 @@ CLocoDefinitionsDlg::CLocoDefinitionsDlg(CMovenaDoc& doc, MessageSink& messages,
     for (const auto& [id, label] : times) {
         QLineEdit* field = AddField(id);
         field->setAlignment(Qt::AlignRight);
+        // As wide as a speed field: a time is a few characters.
+        field->setMaximumWidth(fields_[SpeedIds[0]]->sizeHint().width());
         field->setToolTip(
             QStringLiteral("Sekunden von Stufe 0 bis 14, 0 bis 60 (z. B. 2,8); "
                            "0 = ohne Trägheit"));
