@@ -6,20 +6,33 @@
 
 void EscapeOnlyInput::Arm() {
     pressed_ = false;
-    if (!armed_) QCoreApplication::instance()->installEventFilter(this);
     armed_ = true;
+    if (!installed_) QCoreApplication::instance()->installEventFilter(this);
+    installed_ = true;
 }
 
 void EscapeOnlyInput::Disarm() {
-    if (armed_) QCoreApplication::instance()->removeEventFilter(this);
     armed_ = false;
+    if (!escapeHeld_) Detach();
+}
+
+void EscapeOnlyInput::Detach() {
+    if (installed_) QCoreApplication::instance()->removeEventFilter(this);
+    installed_ = false;
 }
 
 bool EscapeOnlyInput::eventFilter(QObject* watched, QEvent* event) {
     if (!event->isInputEvent()) return QObject::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        pressed_ = true;
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    const auto* keyEvent = key ? static_cast<QKeyEvent*>(event) : nullptr;
+    if (keyEvent == nullptr || keyEvent->key() != Qt::Key_Escape) return armed_;
+
+    if (event->type() == QEvent::KeyPress) {
+        if (armed_) pressed_ = true;
+        escapeHeld_ = true;
+    } else if (!keyEvent->isAutoRepeat()) {
+        escapeHeld_ = false;
+        if (!armed_) Detach();
     }
     return true;
 }

@@ -9,12 +9,14 @@
 // While a read runs on its own thread, the application takes no input at all but the Escape
 // key: every key, mouse, wheel and touch event is dropped, and a press of Escape is kept until
 // the next read starts, so even a short tap stops a scan before its next candidate. Timers,
-// painting and the window system's other events go on as usual.
+// painting and the window system's other events go on as usual. An Escape still held down when
+// the read ends is dropped, key repeat and all, until it is let go: the press that stopped a
+// scan must not go on to close the dialog.
 class EscapeOnlyInput : public QObject, public EscapeKey {
 public:
     // Starts dropping input and forgets an earlier Escape.
     void Arm();
-    // Takes input again.
+    // Takes input again, once Escape is up.
     void Disarm();
     // Stops a running scan as if Escape had been pressed.
     void Press() { pressed_ = true; }
@@ -26,6 +28,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Detach();
+
     std::atomic<bool> pressed_{false};
     bool armed_ = false;
+    bool installed_ = false;
+    // An Escape press has come and its release has not.
+    bool escapeHeld_ = false;
 };

@@ -87,6 +87,12 @@ protected:
         QApplication::sendEvent(target, &press);
         QApplication::sendEvent(target, &release);
     }
+    // One key event, as the window system sends them while a key is held down.
+    void SendKey(QWidget* target, QEvent::Type type, int key, bool autoRepeat) {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+        QApplication::sendEvent(target, &event);
+    }
+    QString Text(int id) { return Field(id)->text(); }
 
     ManualTickClock clock;
     SimulatedStation station;
@@ -100,7 +106,8 @@ protected:
                            }};
     CommandStationLink link{track, clock};
     RecordingMessageSink messages;
-    CProgrammingDlg dialog{link, messages};
+    ProgrammingChoice choice;
+    CProgrammingDlg dialog{link, messages, choice};
 };
 
 TEST_F(ProgrammingDialog, OpensInDirectModeWithCvOneValueZeroAndEmptyResults) {
@@ -124,7 +131,8 @@ TEST_F(ProgrammingDialog, OpensInDirectModeWithCvOneValueZeroAndEmptyResults) {
     EXPECT_TRUE(Button(CProgrammingDlg::CloseId)->isDefault());
     QStringList labels;
     for (const QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
-    EXPECT_EQ(labels, (QStringList{"Protokolltyp:", "CV Register Nr:", "CV Inhalt:"}));
+    EXPECT_EQ(labels, (QStringList{"Protokolltyp:", "CV Register Nr:", "CV Inhalt:", ""}));
+    EXPECT_TRUE(dialog.StatusText().isEmpty());
 }
 
 TEST_F(ProgrammingDialog, AddressOnlyAndSimpleModeHideTheCvNumber) {
@@ -144,8 +152,8 @@ TEST_F(ProgrammingDialog, DirectReadShowsBothPatternsAndTheValue) {
     EXPECT_EQ(Field(CProgrammingDlg::CvValueId)->text(), "6");
     EXPECT_EQ(track.packets.size(), 16u);
     EXPECT_EQ(Progress()->value(), 0);
-    // The value shown is taken by the next exchange, not at once.
-    EXPECT_EQ(dialog.CvValue, 0u);
+    EXPECT_EQ(dialog.CvValue, 6u);
+    EXPECT_EQ(dialog.StatusText(), "Wert gelesen.");
 }
 
 TEST_F(ProgrammingDialog, ButtonsAreDisabledAndInputIgnoredDuringARead) {
@@ -192,11 +200,15 @@ TEST_F(ProgrammingDialog, EscapeStopsAScanBeforeItsNextCandidateAndKeepsTheDialo
     ASSERT_TRUE(ended.wait(5000));
 
     EXPECT_EQ(track.packets.size(), 3u);
-    EXPECT_EQ(Field(CProgrammingDlg::CvValueId)->text(), "0");
+    EXPECT_EQ(Text(CProgrammingDlg::CvValueId), "");
     EXPECT_TRUE(dialog.isVisible());
     QStringList shown;
     for (const auto& args : texts) shown << args.at(0).toString();
-    EXPECT_EQ(shown, (QStringList{"0 ?", "1 ?", "2 ?", "0"}));
+    EXPECT_EQ(shown, (QStringList{"0 ?", "1 ?", "2 ?", ""}));
+    EXPECT_EQ(dialog.StatusText(), "Abgebrochen: kein Wert gelesen.");
+    // Mode and CV are as they were.
+    EXPECT_EQ(ModeList()->currentIndex(), 3);
+    EXPECT_EQ(Text(CProgrammingDlg::CvNumberId), "1");
 }
 
 // Counts the paintings of a widget.
@@ -209,7 +221,7 @@ public:
     int paints = 0;
 };
 
-TEST_F(ProgrammingDialog, ScanWithoutStationShowsItsCandidateThenZero) {
+TEST_F(ProgrammingDialog, ScanWithoutStationShowsItsCandidateThenNoValue) {
     link.LinkOpen = 0;
     Choose(3);
     PaintCounter counter;
@@ -219,23 +231,155 @@ TEST_F(ProgrammingDialog, ScanWithoutStationShowsItsCandidateThenZero) {
 
     QStringList shown;
     for (const auto& args : texts) shown << args.at(0).toString();
-    EXPECT_EQ(shown, (QStringList{"0 ?", "0"}));
+    EXPECT_EQ(shown, (QStringList{"0 ?", ""}));
+    EXPECT_EQ(dialog.StatusText(),
+              QString::fromUtf8("Keine Verbindung zur Zentrale: kein Wert gelesen."));
     // Each text was painted as soon as it was set.
     EXPECT_GE(counter.paints, 2);
     EXPECT_TRUE(Field(CProgrammingDlg::OnePatternId)->text().isEmpty());
     EXPECT_TRUE(track.packets.empty());
 }
 
-TEST_F(ProgrammingDialog, SendWritesTheLowBytesAndChangesNoControl) {
+// CV 257 with value 42 once wrote 42 into CV 1, the loco's address.
+TEST_F(ProgrammingDialog, SendRefusesACvOrValueTheModeCannotCarryAndNamesTheField) {
+    struct Case {
+        int mode;
+        const char* cv;
+        const char* value;
+        int field;
+        const char* message;
+    };
+    const char* const NumberTo256 = "Bitte für „CV Register Nr“ eine Zahl von 1 bis 256 eingeben.";
+    const char* const ValueTo255 = "Bitte für „CV Inhalt“ eine Zahl von 0 bis 255 eingeben.";
+    for (const Case& c : {Case{0, "257", "42", CProgrammingDlg::CvNumberId, NumberTo256},
+                          Case{0, "0", "42", CProgrammingDlg::CvNumberId, NumberTo256},
+                          Case{0, "1", "300", CProgrammingDlg::CvValueId, ValueTo255},
+                          Case{0, "1", "", CProgrammingDlg::CvValueId, ValueTo255},
+                          Case{2, "9", "1", CProgrammingDlg::CvNumberId,
+                               "Bitte für „CV Register Nr“ eine Zahl von 1 bis 8 eingeben."},
+                          Case{3, "1021", "1", CProgrammingDlg::CvNumberId,
+                               "Bitte für „CV Register Nr“ eine Zahl von 1 bis 1020 eingeben."},
+                          Case{4, "1", "256", CProgrammingDlg::CvValueId, ValueTo255}}) {
+        Choose(c.mode);
+        Enter(CProgrammingDlg::CvNumberId, c.cv);
+        Enter(CProgrammingDlg::CvValueId, c.value);
+        Click(CProgrammingDlg::SendId);
+        EXPECT_TRUE(track.packets.empty()) << c.cv << " = " << c.value;
+        EXPECT_EQ(dialog.StatusText(), QString::fromUtf8(c.message)) << c.cv << " = " << c.value;
+        EXPECT_EQ(dialog.focusWidget(), Field(c.field)) << c.cv << " = " << c.value;
+    }
+    EXPECT_EQ(station.Decoder().Cv(1), 3);
+    EXPECT_TRUE(messages.shown.empty());
+
+    // A CV number the read cannot reach is refused the same way.
+    Choose(0);
     Enter(CProgrammingDlg::CvNumberId, "257");
-    Enter(CProgrammingDlg::CvValueId, "300");
+    Click(CProgrammingDlg::ReadId);
+    EXPECT_FALSE(dialog.Reading());
+    EXPECT_TRUE(track.packets.empty());
+    EXPECT_EQ(dialog.StatusText(), QString::fromUtf8(NumberTo256));
+}
+
+TEST_F(ProgrammingDialog, SendSaysWhetherTheWriteWasConfirmedRefusedOrUnanswered) {
+    Enter(CProgrammingDlg::CvNumberId, "3");
+    Enter(CProgrammingDlg::CvValueId, "12");
     Click(CProgrammingDlg::SendId);
-    ASSERT_EQ(track.packets.size(), 1u);
-    uint8_t expected[P::MaxMessageLength];
-    EXPECT_EQ(track.packets[0], Bytes(expected, expected + P::DirectWriteByte(expected, 1, 44)));
-    EXPECT_EQ(station.Decoder().Cv(1), 44);
-    EXPECT_EQ(Field(CProgrammingDlg::CvValueId)->text(), "300");
-    EXPECT_EQ(dialog.CvNumber, 257u);
+    EXPECT_EQ(station.Decoder().Cv(3), 12);
+    EXPECT_EQ(dialog.StatusText(), QString::fromUtf8("Schreiben von der Zentrale bestätigt."));
+
+    // CV 7, the version, is read only.
+    Enter(CProgrammingDlg::CvNumberId, "7");
+    Click(CProgrammingDlg::SendId);
+    EXPECT_EQ(dialog.StatusText(),
+              QString::fromUtf8("Schreiben abgelehnt: der Decoder hat den Wert nicht übernommen."));
+
+    station.SetMuted(true);
+    Enter(CProgrammingDlg::CvNumberId, "3");
+    Click(CProgrammingDlg::SendId);
+    EXPECT_EQ(dialog.StatusText(), QString::fromUtf8("Keine Antwort der Zentrale: ob geschrieben "
+                                                     "wurde, ist unbekannt."));
+    EXPECT_EQ(track.packets.size(), 3u);
+    // The fields stay as they were.
+    EXPECT_EQ(Text(CProgrammingDlg::CvValueId), "12");
+}
+
+// A failed read once left "0" or the bits read so far, and "Senden" wrote that back.
+TEST_F(ProgrammingDialog, AFailedReadShowsNoValueSaysWhyAndLeavesNothingToSend) {
+    struct Case {
+        int mode;
+        const char* message;
+        QString patterns;
+    };
+    station.SetMuted(true);
+    for (const Case& c : {Case{0, "Keine Antwort der Zentrale: kein Wert gelesen.", "????????"},
+                          Case{3, "Keine Antwort der Zentrale: kein Wert gelesen.", ""}}) {
+        Choose(c.mode);
+        Enter(CProgrammingDlg::CvValueId, "5");
+        ASSERT_TRUE(ReadAndWait());
+        EXPECT_EQ(Text(CProgrammingDlg::CvValueId), "") << c.mode;
+        EXPECT_EQ(Text(CProgrammingDlg::OnePatternId), c.patterns) << c.mode;
+        EXPECT_EQ(Text(CProgrammingDlg::ZeroPatternId), c.patterns) << c.mode;
+        EXPECT_EQ(dialog.StatusText(), QString::fromUtf8(c.message)) << c.mode;
+        EXPECT_EQ(dialog.CvValue, std::nullopt) << c.mode;
+    }
+    const std::size_t sent = track.packets.size();
+    Click(CProgrammingDlg::SendId);
+    EXPECT_EQ(track.packets.size(), sent);
+    EXPECT_EQ(dialog.StatusText(),
+              QString::fromUtf8("Bitte für „CV Inhalt“ eine Zahl von 0 bis 255 eingeben."));
+    // Reading again and closing need no value.
+    station.SetMuted(false);
+    station.Decoder().SetCv(1, 2);
+    ASSERT_TRUE(ReadAndWait());
+    EXPECT_EQ(Text(CProgrammingDlg::CvValueId), "2");
+    Enter(CProgrammingDlg::CvValueId, "");
+    Click(CProgrammingDlg::CloseId);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ProgrammingDialog, OpensAgainAsItWasLeft) {
+    Choose(3);
+    Enter(CProgrammingDlg::CvNumberId, "29");
+    ASSERT_TRUE(ReadAndWait());
+    PressKey(&dialog, Qt::Key_Escape);
+    ASSERT_FALSE(dialog.isVisible());
+
+    CProgrammingDlg again(link, messages, choice);
+    EXPECT_EQ(again.ProgrammingMode(), P::PagedMode);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(again.Control(CProgrammingDlg::CvNumberId))->text(), "29");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(again.Control(CProgrammingDlg::CvValueId))->text(), "6");
+    again.reject();
+
+    // After a failed read it opens with no value.
+    choice.CvValue.reset();
+    CProgrammingDlg third(link, messages, choice);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(third.Control(CProgrammingDlg::CvValueId))->text(), "");
+}
+
+// The Escape that stops a scan is often still held when the scan has ended; its key repeat must
+// not close the dialog. Once it is let go, Escape closes the dialog again.
+TEST_F(ProgrammingDialog, EscapeHeldPastTheEndOfAScanDoesNotCloseTheDialog) {
+    gate.HoldFrom(1);
+    Choose(3);
+    station.Decoder().SetCv(1, 200);
+    QSignalSpy ended(&dialog, &CProgrammingDlg::ReadEnded);
+    Click(CProgrammingDlg::ReadId);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return packetsSeen >= 2; }, 5000));
+
+    SendKey(&dialog, QEvent::KeyPress, Qt::Key_Escape, false);
+    gate.Open();
+    ASSERT_TRUE(ended.wait(5000));
+    for (int i = 0; i < 3; ++i) {
+        SendKey(&dialog, QEvent::KeyRelease, Qt::Key_Escape, true);
+        SendKey(&dialog, QEvent::KeyPress, Qt::Key_Escape, true);
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    SendKey(&dialog, QEvent::KeyRelease, Qt::Key_Escape, false);
+    EXPECT_TRUE(dialog.isVisible());
+
+    PressKey(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(ProgrammingDialog, AFieldThatIsNotAnUnsignedNumberBringsThePromptAndSendsNothing) {
