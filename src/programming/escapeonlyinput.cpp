@@ -7,13 +7,18 @@
 void EscapeOnlyInput::Arm() {
     pressed_ = false;
     armed_ = true;
+    lastEscape_.invalidate();
     if (!installed_) QCoreApplication::instance()->installEventFilter(this);
     installed_ = true;
 }
 
 void EscapeOnlyInput::Disarm() {
     armed_ = false;
-    if (!escapeHeld_) Detach();
+    if (EscapeQuiet()) Detach();
+}
+
+bool EscapeOnlyInput::EscapeQuiet() const {
+    return !lastEscape_.isValid() || lastEscape_.elapsed() >= QuietMs;
 }
 
 void EscapeOnlyInput::Detach() {
@@ -23,16 +28,17 @@ void EscapeOnlyInput::Detach() {
 
 bool EscapeOnlyInput::eventFilter(QObject* watched, QEvent* event) {
     if (!event->isInputEvent()) return QObject::eventFilter(watched, event);
-    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-    const auto* keyEvent = key ? static_cast<QKeyEvent*>(event) : nullptr;
-    if (keyEvent == nullptr || keyEvent->key() != Qt::Key_Escape) return armed_;
+    const QEvent::Type type = event->type();
+    const bool keyEvent =
+        type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+    if (!keyEvent || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return armed_;
 
-    if (event->type() == QEvent::KeyPress) {
-        if (armed_) pressed_ = true;
-        escapeHeld_ = true;
-    } else if (!keyEvent->isAutoRepeat()) {
-        escapeHeld_ = false;
-        if (!armed_) Detach();
+    if (!armed_ && EscapeQuiet()) {
+        // A fresh Escape after the read: the dialog takes it again.
+        Detach();
+        return false;
     }
+    if (armed_ && type == QEvent::KeyPress) pressed_ = true;
+    lastEscape_.start();
     return true;
 }

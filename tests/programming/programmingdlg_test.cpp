@@ -63,7 +63,7 @@ protected:
         link.LinkOpen = 1;
         dialog.show();
     }
-    ~ProgrammingDialog() override { gate.Open(); }
+    ~ProgrammingDialog() override { gate->Open(); }
 
     QLineEdit* Field(int id) { return qobject_cast<QLineEdit*>(dialog.Control(id)); }
     QPushButton* Button(int id) { return qobject_cast<QPushButton*>(dialog.Control(id)); }
@@ -96,10 +96,10 @@ protected:
 
     ManualTickClock clock;
     SimulatedStation station;
-    Gate gate;
+    std::unique_ptr<Gate> gate = std::make_unique<Gate>();
     std::atomic<std::size_t> packetsSeen{0};
     ProgrammingTrack track{clock, [this](const Bytes& packet) {
-                               gate.PassOrWait(packetsSeen++);
+                               gate->PassOrWait(packetsSeen++);
                                Bytes reply;
                                for (uint8_t byte : packet) reply = station.Receive(byte, 0);
                                return reply;
@@ -157,7 +157,7 @@ TEST_F(ProgrammingDialog, DirectReadShowsBothPatternsAndTheValue) {
 }
 
 TEST_F(ProgrammingDialog, ButtonsAreDisabledAndInputIgnoredDuringARead) {
-    gate.HoldFrom(4);
+    gate->HoldFrom(4);
     Choose(3);
     station.Decoder().SetCv(1, 9);
     QSignalSpy ended(&dialog, &CProgrammingDlg::ReadEnded);
@@ -174,7 +174,7 @@ TEST_F(ProgrammingDialog, ButtonsAreDisabledAndInputIgnoredDuringARead) {
     EXPECT_EQ(ModeList()->currentIndex(), 3);
     EXPECT_TRUE(dialog.isVisible());
 
-    gate.Open();
+    gate->Open();
     ASSERT_TRUE(ended.wait(5000));
     EXPECT_EQ(Field(CProgrammingDlg::CvValueId)->text(), "9");
     for (int id : {CProgrammingDlg::CloseId, CProgrammingDlg::SendId, CProgrammingDlg::ReadId}) {
@@ -187,7 +187,7 @@ TEST_F(ProgrammingDialog, ButtonsAreDisabledAndInputIgnoredDuringARead) {
 }
 
 TEST_F(ProgrammingDialog, EscapeStopsAScanBeforeItsNextCandidateAndKeepsTheDialogOpen) {
-    gate.HoldFrom(2);
+    gate->HoldFrom(2);
     Choose(3);
     station.Decoder().SetCv(1, 200);
     QSignalSpy texts(Field(CProgrammingDlg::CvValueId), &QLineEdit::textChanged);
@@ -196,7 +196,7 @@ TEST_F(ProgrammingDialog, EscapeStopsAScanBeforeItsNextCandidateAndKeepsTheDialo
     ASSERT_TRUE(QTest::qWaitFor([this] { return packetsSeen >= 3; }, 5000));
 
     PressKey(&dialog, Qt::Key_Escape);
-    gate.Open();
+    gate->Open();
     ASSERT_TRUE(ended.wait(5000));
 
     EXPECT_EQ(track.packets.size(), 3u);
@@ -224,6 +224,8 @@ public:
 TEST_F(ProgrammingDialog, ScanWithoutStationShowsItsCandidateThenNoValue) {
     link.LinkOpen = 0;
     Choose(3);
+    // Without a link the scan ends at once; only a window on screen paints.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     PaintCounter counter;
     Field(CProgrammingDlg::CvValueId)->installEventFilter(&counter);
     QSignalSpy texts(Field(CProgrammingDlg::CvValueId), &QLineEdit::textChanged);
@@ -358,26 +360,32 @@ TEST_F(ProgrammingDialog, OpensAgainAsItWasLeft) {
 }
 
 // The Escape that stops a scan is often still held when the scan has ended; its key repeat must
-// not close the dialog. Once it is let go, Escape closes the dialog again.
+// not close the dialog, even where the window system sends the repeats as plain releases and
+// presses. Once Escape has been quiet for a while, it closes the dialog again.
 TEST_F(ProgrammingDialog, EscapeHeldPastTheEndOfAScanDoesNotCloseTheDialog) {
-    gate.HoldFrom(1);
-    Choose(3);
-    station.Decoder().SetCv(1, 200);
-    QSignalSpy ended(&dialog, &CProgrammingDlg::ReadEnded);
-    Click(CProgrammingDlg::ReadId);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return packetsSeen >= 2; }, 5000));
+    for (bool markedAsRepeat : {true, false}) {
+        gate = std::make_unique<Gate>();
+        gate->HoldFrom(packetsSeen + 1);
+        Choose(3);
+        station.Decoder().SetCv(1, 200);
+        QSignalSpy ended(&dialog, &CProgrammingDlg::ReadEnded);
+        const std::size_t before = packetsSeen;
+        Click(CProgrammingDlg::ReadId);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return packetsSeen >= before + 2; }, 5000));
 
-    SendKey(&dialog, QEvent::KeyPress, Qt::Key_Escape, false);
-    gate.Open();
-    ASSERT_TRUE(ended.wait(5000));
-    for (int i = 0; i < 3; ++i) {
-        SendKey(&dialog, QEvent::KeyRelease, Qt::Key_Escape, true);
-        SendKey(&dialog, QEvent::KeyPress, Qt::Key_Escape, true);
+        SendKey(&dialog, QEvent::KeyPress, Qt::Key_Escape, false);
+        gate->Open();
+        ASSERT_TRUE(ended.wait(5000));
+        for (int i = 0; i < 3; ++i) {
+            QTest::qWait(40);
+            SendKey(&dialog, QEvent::KeyRelease, Qt::Key_Escape, markedAsRepeat);
+            SendKey(&dialog, QEvent::KeyPress, Qt::Key_Escape, markedAsRepeat);
+        }
+        SendKey(&dialog, QEvent::KeyRelease, Qt::Key_Escape, false);
+        EXPECT_TRUE(dialog.isVisible()) << markedAsRepeat;
+        EXPECT_EQ(dialog.StatusText(), "Abgebrochen: kein Wert gelesen.");
+        QTest::qWait(static_cast<int>(EscapeOnlyInput::QuietMs) + 100);
     }
-    EXPECT_TRUE(dialog.isVisible());
-    SendKey(&dialog, QEvent::KeyRelease, Qt::Key_Escape, false);
-    EXPECT_TRUE(dialog.isVisible());
-
     PressKey(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
 }
@@ -429,7 +437,7 @@ TEST_F(ProgrammingDialog, CloseTakesTheFieldsEscapeDoesNot) {
 }
 
 TEST_F(ProgrammingDialog, ClosingDuringAScanStopsItBeforeTheNextPacket) {
-    gate.HoldFrom(1);
+    gate->HoldFrom(1);
     Choose(3);
     station.Decoder().SetCv(1, 200);
     Click(CProgrammingDlg::ReadId);
@@ -437,7 +445,7 @@ TEST_F(ProgrammingDialog, ClosingDuringAScanStopsItBeforeTheNextPacket) {
     // Closing waits for the packet on the wire, which is answered a little later.
     std::thread answerLater([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        gate.Open();
+        gate->Open();
     });
     dialog.reject();
     answerLater.join();
