@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "movenadoc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <istream>
 
@@ -68,9 +69,12 @@ void CMovenaDoc::LoadDefinitions() {
         const std::string section = DefinitionSection(a);
         Name[a] = profile_.GetProfileString(section, NameKey, "");
         Bitmap[a] = profile_.GetProfileString(section, BitmapKey, "");
-        // A missing value reads as the step number, so an undefined loco shows its steps.
+        // A missing value reads as the step number, so an undefined loco shows its steps. A
+        // hand-edited value the display cannot show stands at the nearest one it can, so the
+        // roster written back at close holds only values the dialog accepts.
         for (int n = 0; n < SpeedSteps; ++n) {
-            Kmh[a][n] = profile_.GetProfileInt(section, SpeedStepKey(n), n);
+            Kmh[a][n] = std::clamp(profile_.GetProfileInt(section, SpeedStepKey(n), n), MinKmh,
+                                   MaxKmh);
         }
         if (!Name[a].empty()) DefinedAddresses[DefinedCount++] = a;
     }
@@ -78,13 +82,15 @@ void CMovenaDoc::LoadDefinitions() {
 
 void CMovenaDoc::LoadSlots() {
     for (int i = 0; i < SlotCount; ++i) {
-        int address = profile_.GetProfileInt(LastSelectionSection, SlotKey(i), i + 1);
-        if (address < 1) address = 1;
-        // Only the low eight bits count, so a stored 255 comes back as an empty slot. Values such
-        // as 256 would give address 0, which a station may take for every loco at once: such a
-        // panel starts empty.
-        const auto lowBits = static_cast<uint8_t>(address & 0xFF);
-        Slots[i].Address = lowBits == 0 ? ThrottleSlot::EmptyAddress : lowBits;
+        // A missing selection is an empty panel: a first start must not drive (and stop) locos
+        // that other controllers on the layout may be running. Only an address the roster can
+        // hold is driven; anything else (0, 150, 999, a word) would reach a stranger's loco, or
+        // every loco at once, so such a panel starts empty too.
+        const int address = profile_.GetProfileInt(LastSelectionSection, SlotKey(i),
+                                                   ThrottleSlot::EmptyAddress);
+        Slots[i].Address = address >= FirstAddress && address <= LastAddress
+                               ? static_cast<uint8_t>(address)
+                               : ThrottleSlot::EmptyAddress;
     }
 }
 

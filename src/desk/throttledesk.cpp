@@ -65,8 +65,11 @@ void CThrottleDesk::ReadSettings(const Profile& profile) {
             profile.GetProfileInt(SystemSection, JoystickCenteredKey, JoystickCenteredDefault) == 1;
     }
 
+    // An interval of 0 or less (or a word, which reads as 0) would refresh back to back and
+    // flood the line: such a value takes the default.
     locAutoRefresh_ =
         profile.GetProfileInt(SystemSection, LocAutoRefreshKey, LocAutoRefreshDefault);
+    if (locAutoRefresh_ <= 0) locAutoRefresh_ = LocAutoRefreshDefault;
 }
 
 void CThrottleDesk::RestartRefresh(int panel) {
@@ -125,7 +128,6 @@ int CThrottleDesk::NextRefresh() const {
         if (!doc_.Slots[k].Occupied()) continue;
         // Elapsed time, not a deadline: a deadline just below the wrap of the tick counter would
         // otherwise hold the refresh back for the 49 days until the counter comes round again.
-        // Kept signed against the interval, so 0 or less makes the slot due at every poll.
         const uint32_t elapsed = now - lastSend_[k];
         if (static_cast<int64_t>(elapsed) <= static_cast<int64_t>(locAutoRefresh_)) continue;
         if (due < 0 || elapsed > longest) {
