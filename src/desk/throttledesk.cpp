@@ -51,6 +51,8 @@ CThrottleDesk::CThrottleDesk(CMovenaDoc& doc, CommandStationLink& link, const in
       ioCard_(ioCard) {}
 
 void CThrottleDesk::ReadSettings(const Profile& profile) {
+    // The controllers may change: no panel keeps waiting for a lever it no longer follows.
+    heldAtZero_.fill(false);
     ioCardControlled_ =
         profile.GetProfileInt(SystemSection, IoCardControlledKey, IoCardControlledDefault) != 0;
     disableWaitForDpAnswer_ =
@@ -103,6 +105,16 @@ void CThrottleDesk::OnTimer(int id) {
     timers_.Arm(ActivityTimerId, TickIntervalMs);
 }
 
+bool CThrottleDesk::ControllerDrives(int panel) const {
+    if (joystickControlled_) return gameport_ != nullptr && panel < GameportThrottles::AxisCount;
+    return ioCardControlled_ && ioCard_ != nullptr && panel < IoCardThrottles::ChannelCount;
+}
+
+int CThrottleDesk::ControllerStep(int panel) const {
+    if (joystickControlled_) return gameport_->StepReading(panel);
+    return ioCard_->StepReading(panel);
+}
+
 void CThrottleDesk::PollControllers() {
     if (joystickControlled_) {
         if (gameport_ == nullptr) return;
@@ -143,7 +155,13 @@ void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, 
     ThrottleSlot& slot = doc_.Slots[panel];
     // Compared as it would be stored, so a reading beyond full speed is sent once, not on
     // every poll.
-    const uint8_t limited = LimitStep(step);
+    uint8_t limited = LimitStep(step);
+    // A panel stopped by stop all stays at 0 while its lever still stands where it was: the
+    // loco would otherwise start again at the next poll. Back at 0, the lever drives again.
+    if (heldAtZero_[panel]) {
+        if (limited == 0) heldAtZero_[panel] = false;
+        limited = 0;
+    }
     if (limited == slot.SpeedStep && direction == slot.Direction && light == slot.Headlight) return;
 
     slot.SpeedStep = limited;
@@ -263,22 +281,33 @@ bool CThrottleDesk::StopAll() {
     }
     int sent = 0;
     int failed = 0;
+    int waiting = 0;
     for (int k = 0; k < PanelCount; ++k) {
         if (!doc_.Slots[k].Occupied()) continue;
         SendLocoCommand(k, false);
         ++sent;
         if (!disableWaitForDpAnswer_ && !lastAcknowledged_) ++failed;
+        // A lever or card channel keeps the stopped loco at 0 until it has been back at 0.
+        if (ControllerDrives(k)) {
+            heldAtZero_[k] = true;
+            if (LimitStep(ControllerStep(k)) != 0) ++waiting;
+        }
     }
-    status_.ShowNotice(StopAllNotice(sent, failed));
+    status_.ShowNotice(StopAllNotice(sent, failed, waiting));
     return true;
 }
 
-std::string CThrottleDesk::StopAllNotice(int stopped, int unacknowledged) {
+std::string CThrottleDesk::StopAllNotice(int stopped, int unacknowledged, int waitingForZero) {
     if (stopped == 0) return "Alle Loks anhalten: kein Regler belegt";
     std::string text =
         "Alle Loks angehalten (" + std::to_string(stopped) + (stopped == 1 ? " Lok)" : " Loks)");
     if (unacknowledged > 0) {
         text += ", " + std::to_string(unacknowledged) + " ohne Bestätigung";
+    }
+    if (waitingForZero > 0) {
+        text += waitingForZero == 1 ? ", 1 Regler erst auf 0 stellen"
+                                    : ", " + std::to_string(waitingForZero) +
+                                          " Regler erst auf 0 stellen";
     }
     return text;
 }

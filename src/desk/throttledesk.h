@@ -61,8 +61,10 @@ public:
     // The operator's emergency stop: every occupied slot to step 0, direction and light kept,
     // sent at once in slot order. Refused (false, nothing changed) while sending is off.
     bool StopAll();
-    // What the message pane says after a stop: how many locos, and how many went unanswered.
-    static std::string StopAllNotice(int stopped, int unacknowledged);
+    // What the message pane says after a stop: how many locos, how many went unanswered, and
+    // how many panels wait for their lever or card channel to come back to 0 before it drives
+    // them again.
+    static std::string StopAllNotice(int stopped, int unacknowledged, int waitingForZero = 0);
 
     bool JoystickControlled() const { return joystickControlled_; }
     // Switches the gameport on or off at run time; neither reads the centring setting nor
@@ -83,6 +85,10 @@ private:
     // The due occupied slot that has waited longest, the lowest of equals; -1 when none is due.
     int NextRefresh() const;
     bool DrivenByAnotherPanel(int panel, int address) const;
+    // The panel follows a lever or a card channel.
+    bool ControllerDrives(int panel) const;
+    // That controller's last step reading.
+    int ControllerStep(int panel) const;
 
     CMovenaDoc& doc_;
     CommandStationLink& link_;
@@ -101,6 +107,9 @@ private:
     bool disableWaitForDpAnswer_ = false;
     int32_t locAutoRefresh_ = 2000;
     std::array<uint32_t, PanelCount> lastSend_{};
+    // Stopped by stop all while a controller drove the panel: held at step 0 until that
+    // controller reads 0.
+    std::array<bool, PanelCount> heldAtZero_{};
     // The answer to the last packet sent; false when it failed or was not awaited.
     bool lastAcknowledged_ = false;
 };
