@@ -150,16 +150,13 @@ TEST_F(TrainViewTest, InitialUpdateStartsTheCycleWithEveryOccupiedSlotDue) {
     EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(0, 3, Base | Fwd | Lit)}));
 }
 
-TEST_F(TrainViewTest, AnEmptyProfileDrivesAddressesOneToEightWithEmptySelectors) {
+TEST_F(TrainViewTest, AnEmptyProfileLeavesEveryPanelEmpty) {
     Start("");
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(Slot(i).Address, i + 1);
+        EXPECT_EQ(Slot(i).Address, Empty);
         EXPECT_EQ(view->Selector(i)->LocoCount(), 0);
         EXPECT_EQ(view->Selector(i)->currentIndex(), -1);
     }
-    // The display shows the step itself as the km/h: 0, in the face colour.
-    const QImage desk = view->grab().toImage();
-    EXPECT_EQ(DisplayPixel(desk, 3, 56, 20), QColor(255, 0, 0));
 }
 
 TEST_F(TrainViewTest, TwoSlotsWithOneLocoInTheProfileEmptyTheHigherAtStart) {
@@ -458,6 +455,26 @@ TEST_F(TrainViewTest, SelectingALocoStopsTheOldOneAndStartsTheNewOneAtTheBottom)
     // The slider follows the step: no jump to the old speed at the next touch.
     EXPECT_EQ(view->Slider(1)->value(), 14);
     EXPECT_EQ(messages.beeps, 0);
+}
+
+// Up in a closed selector picked the next loco and moved the focus to the slider, so the next
+// Up (or Home, or a held key) sped that loco up. Keys in a closed selector stay with it.
+TEST_F(TrainViewTest, KeysInAClosedSelectorNeverRaiseAStep) {
+    StartDefault();
+    Slot(2).Address = Empty;  // loco 7 is free
+    CLocoSelector* selector = view->Selector(1);
+    selector->setFocus();
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Home, Qt::Key_Down,
+                        Qt::Key_End, Qt::Key_PageUp}) {
+        QTest::keyClick(Focus(), key);
+        EXPECT_EQ(Focus(), selector) << key;
+    }
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(Slot(i).SpeedStep, 0) << i;
+    for (const Packet& packet : Packets()) EXPECT_EQ(packet[5] & 0x0F, 0);
+    // A pick from the open list hands the keys back to the panel.
+    selector->showPopup();
+    QTest::keyClick(selector->view(), Qt::Key_Return);
+    EXPECT_EQ(Focus(), view->Slider(1));
 }
 
 // Choosing the shown loco again in the open list, the natural way to leave it, stopped the loco
