@@ -60,7 +60,8 @@ protected:
     // Slot 1's refresh lies far off, so every packet after the start comes from a reading.
     void StartDesk(const std::string& systemKeys) {
         run.WriteProfile("[System]\nCommDevice=" + device +
-                         "\nLocAutoRefresh=600000\nJoystickControlled=1\n" + systemKeys);
+                         "\nLocAutoRefresh=600000\nJoystickControlled=1\n" + systemKeys + "\n" +
+                         EightPanels());
         desk = std::make_unique<DeskInThisProcess>(run);
         // The start sends each of the eight slots once.
         ASSERT_TRUE(WaitForPackets([](const auto& packets) { return packets.size() >= 8; }, 10s));
