@@ -59,12 +59,13 @@ void CThrottleDesk::ReadSettings(const Profile& profile) {
         profile.GetProfileInt(SystemSection, DisableWaitKey, DisableWaitDefault) != 0;
     if (ioCardControlled_ && ioCard_ != nullptr) ioCard_->LoadSettings();
 
-    joystickControlled_ =
-        profile.GetProfileInt(SystemSection, JoystickControlledKey, JoystickControlledDefault) != 0;
+    if (!joystickChosen_) {
+        joystickControlled_ = profile.GetProfileInt(SystemSection, JoystickControlledKey,
+                                                    JoystickControlledDefault) != 0;
+    }
     if (joystickControlled_) {
-        if (gameport_ != nullptr) gameport_->LoadCalibration();
-        joystickCentered_ =
-            profile.GetProfileInt(SystemSection, JoystickCenteredKey, JoystickCenteredDefault) == 1;
+        ReadJoystickSettings(profile);
+        TellMissingJoysticks();
     }
 
     // An interval of 0 or less (or a word, which reads as 0) would refresh back to back and
@@ -72,6 +73,40 @@ void CThrottleDesk::ReadSettings(const Profile& profile) {
     locAutoRefresh_ =
         profile.GetProfileInt(SystemSection, LocAutoRefreshKey, LocAutoRefreshDefault);
     if (locAutoRefresh_ <= 0) locAutoRefresh_ = LocAutoRefreshDefault;
+}
+
+void CThrottleDesk::ReadJoystickSettings(const Profile& profile) {
+    if (gameport_ != nullptr) gameport_->LoadCalibration();
+    joystickCentered_ =
+        profile.GetProfileInt(SystemSection, JoystickCenteredKey, JoystickCenteredDefault) == 1;
+}
+
+void CThrottleDesk::SetJoystickControlled(bool on, const Profile& profile) {
+    joystickChosen_ = true;
+    joystickControlled_ = on;
+    heldAtZero_.fill(false);
+    if (!on) return;
+    ReadJoystickSettings(profile);
+    // Switched on anew: a joystick still missing is worth saying again.
+    missingJoysticksTold_ = false;
+    TellMissingJoysticks();
+}
+
+void CThrottleDesk::TellMissingJoysticks() {
+    if (gameport_ == nullptr || missingJoysticksTold_) return;
+    gameport_->Poll(joystickCentered_ ? 1 : 0);
+    const bool missingA = !gameport_->AxisReadable(0);
+    const bool missingB = !gameport_->AxisReadable(2);
+    if (!missingA && !missingB) return;
+    missingJoysticksTold_ = true;
+    const std::string text =
+        missingA && missingB ? "Joystick A und B sind nicht angeschlossen. Die Regler 1 bis 4 "
+                               "bleiben am Pult bedienbar."
+        : missingA ? "Joystick A ist nicht angeschlossen. Die Regler 1 und 2 bleiben am Pult "
+                     "bedienbar."
+                   : "Joystick B ist nicht angeschlossen. Die Regler 3 und 4 bleiben am Pult "
+                     "bedienbar.";
+    messages_.ShowMessage(text, "Movena", MessageIcon::Warning, MessageButtons::Ok);
 }
 
 void CThrottleDesk::RestartRefresh(int panel) {
@@ -106,7 +141,11 @@ void CThrottleDesk::OnTimer(int id) {
 }
 
 bool CThrottleDesk::ControllerDrives(int panel) const {
-    if (joystickControlled_) return gameport_ != nullptr && panel < GameportThrottles::AxisCount;
+    if (!ValidPanel(panel)) return false;
+    if (joystickControlled_) {
+        return gameport_ != nullptr && panel < GameportThrottles::AxisCount &&
+               gameport_->AxisReadable(panel);
+    }
     return ioCardControlled_ && ioCard_ != nullptr && panel < IoCardThrottles::ChannelCount;
 }
 
@@ -120,6 +159,8 @@ void CThrottleDesk::PollControllers() {
         if (gameport_ == nullptr) return;
         gameport_->Poll(joystickCentered_ ? 1 : 0);
         for (int k = 0; k < GameportThrottles::AxisCount; ++k) {
+            // A missing joystick drives nothing: its panels stay with the desk.
+            if (!gameport_->AxisReadable(k)) continue;
             // The gameport has no light input: the slot keeps its own.
             ApplyControllerReading(k, gameport_->DirectionReading(k), doc_.Slots[k].Headlight,
                                    gameport_->StepReading(k));

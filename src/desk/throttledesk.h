@@ -67,9 +67,13 @@ public:
     static std::string StopAllNotice(int stopped, int unacknowledged, int waitingForZero = 0);
 
     bool JoystickControlled() const { return joystickControlled_; }
-    // Switches the gameport on or off at run time; neither reads the centring setting nor
-    // loads the calibration.
-    void SetJoystickControlled(bool on) { joystickControlled_ = on; }
+    // The operator switches the gameport on or off. On reads the centring setting and the
+    // calibration as a start with it on does, and tells once which joystick is missing. The
+    // choice holds over "new" and "open", which set the desk up again.
+    void SetJoystickControlled(bool on, const Profile& profile);
+    // A lever or a card channel drives the panel; its display and keys then do not. A panel
+    // whose joystick is missing stays with the desk.
+    bool ControllerDrives(int panel) const;
     bool IoCardControlled() const { return ioCardControlled_; }
     bool JoystickCentered() const { return joystickCentered_; }
     bool DisableWaitForDpAnswer() const { return disableWaitForDpAnswer_; }
@@ -85,8 +89,10 @@ private:
     // The due occupied slot that has waited longest, the lowest of equals; -1 when none is due.
     int NextRefresh() const;
     bool DrivenByAnotherPanel(int panel, int address) const;
-    // The panel follows a lever or a card channel.
-    bool ControllerDrives(int panel) const;
+    // Centring setting and calibration of the gameport.
+    void ReadJoystickSettings(const Profile& profile);
+    // Polls the gameport once and names the joysticks that did not answer, unless already told.
+    void TellMissingJoysticks();
     // That controller's last step reading.
     int ControllerStep(int panel) const;
 
@@ -102,6 +108,9 @@ private:
     IoCardThrottles* ioCard_;
 
     bool joystickControlled_ = false;
+    // The operator has switched the gameport from the menu: the profile's value no longer counts.
+    bool joystickChosen_ = false;
+    bool missingJoysticksTold_ = false;
     bool ioCardControlled_ = false;
     bool joystickCentered_ = false;
     bool disableWaitForDpAnswer_ = false;

@@ -148,9 +148,10 @@ void CTrainView::OnVScroll(int code, CThrottleSlider* slider) {
 bool CTrainView::OnLButtonDown(QPoint point) {
     // The card drives every panel, so no display reacts.
     if (desk_->IoCardControlled()) return true;
-    // The gameport drives panels 1 to 4; their displays ignore clicks.
-    const int first = desk_->JoystickControlled() ? 4 : 0;
-    for (int i = first; i < PanelCount; ++i) {
+    // The joysticks drive panels 1 to 4; their displays ignore clicks, unless the joystick is
+    // missing.
+    for (int i = 0; i < PanelCount; ++i) {
+        if (desk_->ControllerDrives(i)) continue;
         switch (PanelGeometry::HitDisplayArea(DisplayRect[i], point)) {
             case PanelGeometry::DisplayArea::Light:
                 desk_->ToggleLight(i);
@@ -221,7 +222,7 @@ void CTrainView::PanelFocus(int panel) {
 void CTrainView::OnStopAll() { desk_->StopAll(); }
 
 void CTrainView::OnJoystickControl() {
-    desk_->SetJoystickControlled(!desk_->JoystickControlled());
+    desk_->SetJoystickControlled(!desk_->JoystickControlled(), services_.Settings);
     emit JoystickControlChanged(JoystickControlChecked());
 }
 

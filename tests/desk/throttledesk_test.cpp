@@ -449,7 +449,8 @@ TEST_F(ThrottleDeskTest, WithBothControllersOnlyTheGameportIsPolled) {
     card.step.fill(9);
     for (int poll = 0; poll < 3; ++poll) Poll();
     EXPECT_EQ(card.polls, 0);
-    EXPECT_EQ(gameport.polls, (std::vector<int>{1, 1, 1}));
+    // One poll at the start looks for missing joysticks.
+    EXPECT_EQ(gameport.polls, (std::vector<int>{1, 1, 1, 1}));
     for (const ThrottleSlot& slot : doc->Slots) EXPECT_EQ(slot.SpeedStep, 0);
 }
 
@@ -472,15 +473,36 @@ TEST_F(ThrottleDeskTest, JoystickTakesThePanelBackAfterTheOperatorReverses) {
     EXPECT_EQ(serial.Packets().size(), 4u);
 
     // Switched off from the menu, the axes no longer drive the panel.
-    desk->SetJoystickControlled(false);
+    desk->SetJoystickControlled(false, *profile);
     gameport.step[0] = 10;
     Poll();
     EXPECT_EQ(doc->Slots[0].SpeedStep, 0);
-    EXPECT_EQ(gameport.polls.size(), 3u);
-    desk->SetJoystickControlled(true);
+    EXPECT_EQ(gameport.polls.size(), 4u);
+    desk->SetJoystickControlled(true, *profile);
     Poll();
     EXPECT_EQ(doc->Slots[0].SpeedStep, 10);
+}
+
+// Switched on from the menu, the gameport ignored JoystickCentered and the calibration: a
+// self-centring stick at rest drove panels 1 to 4 at step 6 in reverse. Switching on reads both,
+// as a start with JoystickControlled=1 does; "new" keeps the operator's choice.
+TEST_F(ThrottleDeskTest, JoystickSwitchedOnFromTheMenuIgnoredCentringAndCalibration) {
+    Start("[System]\nJoystickCentered=1\n" +
+          Selection({1, Empty, Empty, Empty, Empty, Empty, Empty, Empty}));
+    EXPECT_FALSE(desk->JoystickCentered());
+    EXPECT_EQ(gameport.calibrationLoads, 0);
+    desk->SetJoystickControlled(true, *profile);
+    EXPECT_TRUE(desk->JoystickCentered());
     EXPECT_EQ(gameport.calibrationLoads, 1);
+    EXPECT_EQ(gameport.polls, std::vector<int>{1});
+
+    // Set up again as "new" does: the profile says off, the operator said on.
+    desk->ReadSettings(*profile);
+    EXPECT_TRUE(desk->JoystickControlled());
+    EXPECT_EQ(gameport.calibrationLoads, 2);
+    desk->SetJoystickControlled(false, *profile);
+    desk->ReadSettings(*profile);
+    EXPECT_FALSE(desk->JoystickControlled());
 }
 
 TEST_F(ThrottleDeskTest, WithoutControllerObjectsTheCycleStillRuns) {

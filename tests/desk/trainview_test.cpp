@@ -70,7 +70,7 @@ protected:
     void Start(const std::string& profileText) {
         LoadDocument(profileText);
         view = std::make_unique<CTrainView>(DeskServices{*doc, *profile, link, sendEnabled, clock,
-                                                         messages, status, nullptr, nullptr,
+                                                         messages, status, &gameport, nullptr,
                                                          &timers, folder.Path() + "/"});
         view->OnInitialUpdate();
         view->resize(CTrainView::DeskWidth, CTrainView::DeskHeight);
@@ -104,6 +104,7 @@ protected:
     }
 
     std::size_t packetMark_ = 0;
+    FakeGameport gameport;
     std::unique_ptr<CTrainView> view;
 };
 
@@ -168,7 +169,9 @@ TEST_F(TrainViewTest, TwoSlotsWithOneLocoInTheProfileEmptyTheHigherAtStart) {
     EXPECT_EQ(view->Selector(3)->currentIndex(), -1);
 }
 
-TEST_F(TrainViewTest, ARepeatedInitialUpdateKeepsTheControlsAndResetsSlidersAndSettings) {
+// Ctrl+N and opening a layout file read JoystickControlled from the profile again and undid the
+// operator's choice from the menu.
+TEST_F(TrainViewTest, ARepeatedInitialUpdateKeepsTheControlsAndTheOperatorsJoystickChoice) {
     StartDefault("[System]\nJoystickControlled=1\n");
     CLocoSelector* selector = view->Selector(0);
     CThrottleSlider* slider = view->Slider(0);
@@ -180,7 +183,7 @@ TEST_F(TrainViewTest, ARepeatedInitialUpdateKeepsTheControlsAndResetsSlidersAndS
     EXPECT_EQ(view->Slider(0), slider);
     EXPECT_EQ(slider->value(), 14);
     EXPECT_EQ(selector->LocoCount(), 3);
-    EXPECT_TRUE(view->JoystickControlChecked());
+    EXPECT_FALSE(view->JoystickControlChecked());
     EXPECT_EQ(timers.Interval(CThrottleDesk::ActivityTimerId), 1000u);
 }
 
@@ -406,6 +409,33 @@ TEST_F(TrainViewTest, WithTheGameportOnlyPanelsFiveToEightReactToClicks) {
     Forget();
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, DisplayPoint(1, 50, 110));
     EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(1, 5, Base | Lit)}));
+}
+
+// With no joystick attached, panels 1 to 4 ignored the desk and nothing said why. The operator is
+// told once which joystick is missing, and its panels stay drivable from the desk.
+TEST_F(TrainViewTest, AMissingJoystickLeftItsPanelsUndrivable) {
+    gameport.readable = {false, false, true, true};
+    StartDefault("[System]\nJoystickControlled=1\n");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Joystick A ist nicht angeschlossen. Die Regler 1 und 2 bleiben am Pult bedienbar.");
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, DisplayPoint(1, 50, 110));
+    EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(1, 5, Base | Lit)}));
+    Forget();
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, DisplayPoint(2, 50, 110));
+    EXPECT_TRUE(Packets().empty());
+    // Told once: polls and a new set-up say nothing more.
+    for (int tick = 0; tick < 6; ++tick) {
+        const int id = timers.OnlyArmed();
+        clock.Advance(*timers.Interval(id));
+        view->OnTimer(id);
+    }
+    view->OnInitialUpdate();
+    EXPECT_EQ(messages.shown.size(), 1u);
+    // Switched on again from the menu, the operator hears it again.
+    view->OnJoystickControl();
+    view->OnJoystickControl();
+    EXPECT_EQ(messages.shown.size(), 2u);
 }
 
 TEST_F(TrainViewTest, WithTheCardNoClickOnAnyDisplayActs) {
