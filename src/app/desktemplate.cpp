@@ -17,6 +17,7 @@
 #include "mainframe.h"
 #include "movenaapp.h"
 #include "movenadoc.h"
+#include "programfolder.h"
 #include "throttledesk.h"
 #include "trafficmonitorwindow.h"
 #include "trafficrecorder.h"
@@ -70,7 +71,7 @@ void CDeskTemplate::CreateDocumentAndWindow() {
     };
     frame_ = std::make_unique<CMainFrame>(messages_);
     HandControllerSet* controllers = app_.Controllers;
-    if (controllers) controllers->Configure(app_.AppProfile(), app_.ProgramFolder);
+    if (controllers) controllers->Configure(app_.AppProfile(), FolderOfPath(app_.ProfilePath()));
     const DeskServices services{.Doc = *doc_,
                                 .Settings = app_.AppProfile(),
                                 .Link = app_,
