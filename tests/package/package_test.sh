@@ -57,7 +57,7 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
 package_names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/[[:space:]]//g' | grep -v '^$')
-for needed in fonts-liberation2 libqt6widgets6; do
+for needed in fonts-liberation2 libqt6widgets6 qt6-translations-l10n; do
   grep -q -x "$needed" <<<"$package_names" || fail "$needed not declared"
 done
 grep -q -E -- '-dev$' <<<"$package_names" && fail "a development package is declared"
