@@ -6,14 +6,15 @@
 #include <QLocale>
 #include <QTranslator>
 
-bool InstallQtGermanTranslations(QCoreApplication& application) {
+QTranslator* InstallQtGermanTranslations(QCoreApplication& application) {
     // "qt_de" gathers the catalogues of Qt's modules (qtbase_de and the others installed).
     auto* translator = new QTranslator(&application);
     if (!translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qt"),
                           QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
-        return false;
+        return nullptr;
     }
-    return QCoreApplication::installTranslator(translator);
+    QCoreApplication::installTranslator(translator);
+    return translator;
 }

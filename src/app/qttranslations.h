@@ -6,6 +6,6 @@ class QTranslator;
 
 // Qt's own texts (the buttons of message boxes, the file dialogs, the standard context menus) in
 // German, from the translations the distribution installs, so that they match the desk's own
-// texts whatever language the session runs in. False when they are not installed; Qt then
-// speaks English.
-bool InstallQtGermanTranslations(QCoreApplication& application);
+// texts whatever language the session runs in. The translator belongs to the application; null
+// when the translations are not installed, and Qt then speaks English.
+QTranslator* InstallQtGermanTranslations(QCoreApplication& application);
