@@ -137,10 +137,11 @@ TEST_F(GameportTest, ExtremeCalibrationValuesOverflowedComputeStep) {
         int position, mode, step;
     };
     const Case cases[] = {
-        {"[Gameport]\nOT_1=2147483647\nUT_1=-2147483648\n", 16000, EndToEnd, 0},
+        // The position lies a little above the middle of the whole 32-bit travel.
+        {"[Gameport]\nOT_1=2147483647\nUT_1=-2147483648\n", 16000, EndToEnd, 6},
         {"[Gameport]\nOT_1=2147483647\nUT_1=-2147483648\n", 16000, Centred, 0},
-        {"[Gameport]\nOT_1=-2147483648\nUT_1=2147483647\n", 16000, EndToEnd, 0},
-        {"[Gameport]\nOT_1=2147483647\nUT_1=0\n", 32767, Centred, 0},
+        {"[Gameport]\nOT_1=-2147483648\nUT_1=2147483647\n", 16000, EndToEnd, 5},
+        {"[Gameport]\nOT_1=2147483647\nUT_1=0\n", 32767, Centred, 13},
         {"[Gameport]\nOT_1=32000\nUT_1=-2147483648\n", 32767, EndToEnd, 14},
     };
     for (const Case& c : cases) {
