@@ -51,8 +51,6 @@ CThrottleDesk::CThrottleDesk(CMovenaDoc& doc, CommandStationLink& link, const in
       ioCard_(ioCard) {}
 
 void CThrottleDesk::ReadSettings(const Profile& profile) {
-    // The controllers may change: no panel keeps waiting for a lever it no longer follows.
-    heldAtZero_.fill(false);
     ioCardControlled_ =
         profile.GetProfileInt(SystemSection, IoCardControlledKey, IoCardControlledDefault) != 0;
     disableWaitForDpAnswer_ =
@@ -84,6 +82,7 @@ void CThrottleDesk::ReadJoystickSettings(const Profile& profile) {
 void CThrottleDesk::SetJoystickControlled(bool on, const Profile& profile) {
     joystickChosen_ = true;
     joystickControlled_ = on;
+    // Other controllers now: no panel waits for a lever it no longer follows.
     heldAtZero_.fill(false);
     if (!on) return;
     ReadJoystickSettings(profile);
@@ -346,9 +345,7 @@ std::string CThrottleDesk::StopAllNotice(int stopped, int unacknowledged, int wa
         text += ", " + std::to_string(unacknowledged) + " ohne Bestätigung";
     }
     if (waitingForZero > 0) {
-        text += waitingForZero == 1 ? ", 1 Regler erst auf 0 stellen"
-                                    : ", " + std::to_string(waitingForZero) +
-                                          " Regler erst auf 0 stellen";
+        text += ", " + std::to_string(waitingForZero) + " Regler erst auf 0 stellen";
     }
     return text;
 }
