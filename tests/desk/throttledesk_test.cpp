@@ -256,7 +256,8 @@ class ThrottleDeskAcknowledgeTest : public ThrottleDeskTest,
 
 TEST_P(ThrottleDeskAcknowledgeTest, SendReportsTheAnswer) {
     const AcknowledgeCase& c = GetParam();
-    Start(c.disableWait ? "[System]\nDisableWaitForDpAnswer=1\n" : "");
+    Start((c.disableWait ? "[System]\nDisableWaitForDpAnswer=1\n" : "") +
+          Selection({1, 2, 3, 4, 5, 6, 7, 8}));
     serial.autoAnswer = c.answer;
     serial.gone = c.deviceGone;
     link.LinkOpen = c.linkOpen;
@@ -377,7 +378,7 @@ TEST_F(ThrottleDeskTest, PickingAFreeLocoStopsTheOldOneAndStartsTheNewAtStepZero
 }
 
 TEST_F(ThrottleDeskTest, SelectionOfADrivenLocoEmptiesTheHigherSlot) {
-    Start("");
+    Start(Selection({1, 2, 3, 4, 5, 6, 7, 8}));
     struct Case {
         int selectedPanel;
         int address;
