@@ -555,7 +555,8 @@ TEST_F(TrainViewTest, PickingTheLocoOfAnotherPanelStoppedIt) {
         EXPECT_EQ(Slot(c.picking).Address, Empty);
         EXPECT_EQ(Slot(c.driving).SpeedStep, 6);
         EXPECT_EQ(view->Selector(c.driving)->currentIndex(), c.driving == 0 ? 0 : 2);
-        EXPECT_EQ(Focus(), view->Slider(c.picking));
+        // Picked by a key in the closed selector: the keys stay with the selector.
+        EXPECT_EQ(Focus(), selector);
     }
 }
 
