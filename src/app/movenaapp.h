@@ -75,6 +75,9 @@ public:
     // a message box. An open link is watched from then on and comes back by itself after its
     // device was gone.
     int OpenLink();
+    // CommBaud from section System; a value that is no number takes 9600, and the operator is
+    // told which value was not used.
+    int ProfileBaudRate();
     LinkSupervisor& LinkWatch() { return *linkSupervisor_; }
 
     // A profile that is there but cannot be written is told at start, not only when the roster
