@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "locodefinitionseditor.h"
 
-#include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "definitionfields.h"
 #include "definitionmessages.h"
@@ -59,24 +58,44 @@ void CLocoDefinitionsEditor::StoreDefinition() {
     doc_.Name[shownAddress_] = name_;
     doc_.Bitmap[shownAddress_] = bitmap_;
     for (int i = 0; i < CMovenaDoc::SpeedSteps; ++i) {
-        int32_t& kmh = doc_.Kmh[shownAddress_][i];
-        kmh = ParseSpeed(texts.Speeds[i], kmh);
+        if (const std::optional<int32_t> kmh = ParseSpeed(texts.Speeds[i])) {
+            doc_.Kmh[shownAddress_][i] = *kmh;
+        }
     }
-    int32_t& acceleration = doc_.Acceleration[shownAddress_];
-    acceleration = ParseSeconds(texts.Acceleration, acceleration);
-    int32_t& braking = doc_.Braking[shownAddress_];
-    braking = ParseSeconds(texts.Braking, braking);
+    if (const std::optional<int32_t> tenths = ParseSeconds(texts.Acceleration)) {
+        doc_.Acceleration[shownAddress_] = *tenths;
+    }
+    if (const std::optional<int32_t> tenths = ParseSeconds(texts.Braking)) {
+        doc_.Braking[shownAddress_] = *tenths;
+    }
 }
 
 int CLocoDefinitionsEditor::AskToStore() {
     if (ChangedMark != 1) return 1;
-    // Cleared before asking: after a Cancel the texts stay but no longer count as edited.
-    ChangedMark = 0;
+    // The mark stays until the edits are stored: after a Cancel every way away asks again.
     const MessageAnswer answer =
         messages_.ShowMessage(DefinitionMessages::AskStore, DefinitionMessages::MessageTitle,
                               MessageIcon::Question, MessageButtons::OkCancel);
     if (answer == MessageAnswer::Cancel) return 0;
+    // A km/h the desk cannot show is refused with its step named; the operator mends it first.
+    const DefinitionTexts texts = fields_.Read();
+    for (int i = 0; i < CMovenaDoc::SpeedSteps; ++i) {
+        if (ParseSpeed(texts.Speeds[i])) continue;
+        messages_.ShowMessage(DefinitionMessages::SpeedRangeText(i),
+                              DefinitionMessages::MessageTitle, MessageIcon::Warning,
+                              MessageButtons::Ok);
+        return 0;
+    }
+    for (const auto& [time, label] : {std::pair{&texts.Acceleration, "Anfahren (s)"},
+                                      std::pair{&texts.Braking, "Bremsen (s)"}}) {
+        if (ParseSeconds(*time)) continue;
+        messages_.ShowMessage(DefinitionMessages::MomentumRangeText(label),
+                              DefinitionMessages::MessageTitle, MessageIcon::Warning,
+                              MessageButtons::Ok);
+        return 0;
+    }
     StoreDefinition();
+    ChangedMark = 0;
     return 1;
 }
 
@@ -104,7 +123,8 @@ void CLocoDefinitionsEditor::OnNext() {
 }
 
 void CLocoDefinitionsEditor::OnNewLoco() {
-    // No question: edits of the definition shown so far are dropped.
+    // The definition shown so far keeps its edits, or the operator stays with it.
+    if (AskToStore() == 0) return;
     const std::optional<int> address =
         prompt_.AskNewAddress(doc_.DefinedAddresses.data(), doc_.DefinedCount);
     if (!address || doc_.AppendDefined(*address) == 0) return;
@@ -128,16 +148,20 @@ void CLocoDefinitionsEditor::OnDeleteLoco() {
 
 int CLocoDefinitionsEditor::OnOK() { return AskToStore(); }
 
-int32_t CLocoDefinitionsEditor::ParseSpeed(const std::string& text, int32_t previous) {
-    const std::string head = text.substr(0, SpeedTextLimit);
-    const char* begin = head.c_str();
-    char* end = nullptr;
-    const long long value = std::strtoll(begin, &end, 10);
-    if (end == begin) return previous;
-    // Fifteen digits do not fit 32 bits; such a value stands at the nearest end of the range.
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
+int CLocoDefinitionsEditor::OnCancel() { return AskToStore(); }
+
+std::optional<int32_t> CLocoDefinitionsEditor::ParseSpeed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::nullopt;
+    const std::size_t last = text.find_last_not_of(' ');
+    const std::string digits = text.substr(first, last - first + 1);
+    if (digits.size() > MaxSpeedDigits) return std::nullopt;
+    int32_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = 10 * value + (c - '0');
+    }
+    return value;
 }
 
 std::string CLocoDefinitionsEditor::FormatSeconds(int32_t tenths) {
@@ -146,31 +170,21 @@ std::string CLocoDefinitionsEditor::FormatSeconds(int32_t tenths) {
     return text;
 }
 
-int32_t CLocoDefinitionsEditor::ParseSeconds(const std::string& text, int32_t previous) {
-    const auto digit = [&text](std::size_t i) {
-        return i < text.size() && text[i] >= '0' && text[i] <= '9';
+std::optional<int32_t> CLocoDefinitionsEditor::ParseSeconds(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return 0;
+    const std::size_t last = text.find_last_not_of(' ');
+    const std::string time = text.substr(first, last - first + 1);
+    const std::size_t comma = time.find_first_of(",.");
+    const std::string whole = time.substr(0, comma);
+    const std::string tenth = comma == std::string::npos ? "" : time.substr(comma + 1);
+    const auto digits = [](const std::string& part) {
+        return part.find_first_not_of("0123456789") == std::string::npos;
     };
-    std::size_t at = text.find_first_not_of(" \t");
-    if (at == std::string::npos) return previous;
-    const bool negative = text[at] == '-';
-    if (negative || text[at] == '+') ++at;
-
-    // Whole seconds, held at a bound far above the limit so that no count of digits overflows.
-    constexpr int64_t SecondsBound = 100000;
-    int64_t seconds = 0;
-    const bool wholeDigits = digit(at);
-    for (; digit(at); ++at) seconds = std::min(SecondsBound, seconds * 10 + (text[at] - '0'));
-    // Tenths and hundredths count (the hundredths round); further digits do not.
-    int64_t hundredths = 0;
-    bool fractionDigits = false;
-    if (at < text.size() && (text[at] == ',' || text[at] == '.')) {
-        ++at;
-        for (int64_t weight = 10; digit(at); ++at, weight /= 10) {
-            hundredths += (text[at] - '0') * weight;
-            fractionDigits = true;
-        }
-    }
-    if (!wholeDigits && !fractionDigits) return previous;
-    if (negative) return 0;
-    return CMovenaDoc::LimitMomentum((seconds * 100 + hundredths + 5) / 10);
+    // Two digits are a minute already; a decimal comma takes exactly one digit after it.
+    if (whole.empty() || whole.size() > 2 || !digits(whole)) return std::nullopt;
+    if (comma != std::string::npos && (tenth.size() != 1 || !digits(tenth))) return std::nullopt;
+    const int32_t tenths = 10 * std::stoi(whole) + (tenth.empty() ? 0 : tenth[0] - '0');
+    if (tenths > CMovenaDoc::MaxMomentumTenths) return std::nullopt;
+    return tenths;
 }

@@ -4,49 +4,42 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "newaddresscheck.h"
 
-TEST(LocoDefinitionsEditor, ParseSpeedTakesTheLeadingNumberOfTheFirstFifteenCharacters) {
+// "-5" was stored as -5, "99999" shown as "9999", "abc" silently became the step number. A km/h
+// is a whole number from 0 to 999 now; anything else is no value at all, and the dialog says so.
+TEST(LocoDefinitionsEditor, ParseSpeedTakesWholeNumbersFromZeroTo999Only) {
     const struct {
         const char* text;
-        int32_t expected;
+        std::optional<int32_t> expected;
     } cases[] = {
-        {"45", 45},
-        {"45abc", 45},
-        {"abc", 99},
-        {"", 99},
-        {"  -7", -7},
-        {"+12", 12},
-        {"4 5", 4},
-        {"-", 99},
-        {"0x1F", 0},
-        {"12.5", 12},
-        // Fifteen characters are read: the number behind fifteen blanks is not seen.
-        {"               5", 99},
-        {"00000000000000012", 0},
-        // Too big for 32 bits: the nearest end of the range.
-        {"999999999999999", INT32_MAX},
-        {"-99999999999999", INT32_MIN},
+        {"45", 45},          {"0", 0},           {"999", 999},        {" 120 ", 120},
+        {"007", 7},          {"1000", {}},       {"99999", {}},       {"-5", {}},
+        {"+12", {}},         {"abc", {}},        {"45abc", {}},       {"", {}},
+        {"   ", {}},         {"12.5", {}},       {"4 5", {}},         {"0x1F", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CLocoDefinitionsEditor::ParseSpeed(c.text, 99), c.expected) << c.text;
+        EXPECT_EQ(CLocoDefinitionsEditor::ParseSpeed(c.text), c.expected) << c.text;
     }
 }
 
-// Seconds with a decimal comma as the dialog shows them, read back in either spelling.
-TEST(LocoDefinitionsEditor, MomentumSecondsReadAndShowInTenths) {
+// Seconds with a decimal comma as the dialog shows them, read back in either spelling; any
+// other text is refused, so the operator is told instead of a time being guessed.
+TEST(LocoDefinitionsEditor, MomentumSecondsFromZeroToSixtyWithOneDecimalOnly) {
     const struct {
         const char* text;
-        int32_t tenths;
+        std::optional<int32_t> tenths;
     } cases[] = {
-        {"2,8", 28},  {"2.8", 28},   {"  3", 30}, {"0", 0},     {",5", 5},
-        {"2,85", 29}, {"2,849", 28}, {"60", 600}, {"61", 600},  {"99999999999999", 600},
-        {"-3", 0},    {"1,5 s", 15}, {"abc", 77}, {"", 77},     {",", 77},
-        {"-", 77},    {"+4", 40},    {"0,04", 0}, {"12,", 120},
+        {"2,8", 28},  {"2.8", 28},  {"  3 ", 30},        {"0", 0},          {"", 0},
+        {"   ", 0},   {"60", 600},  {"60,0", 600},       {"07", 70},        {"0,5", 5},
+        {"60,1", {}}, {"61", {}},   {"100", {}},         {",5", {}},        {"2,", {}},
+        {"2,85", {}}, {"-3", {}},   {"+4", {}},          {"1,5 s", {}},     {"abc", {}},
+        {"2,8,1", {}}, {"2 8", {}}, {"99999999999", {}}, {"\xC2\xBD", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CLocoDefinitionsEditor::ParseSeconds(c.text, 77), c.tenths) << c.text;
+        EXPECT_EQ(CLocoDefinitionsEditor::ParseSeconds(c.text), c.tenths) << c.text;
     }
     const struct {
         int32_t tenths;
@@ -54,7 +47,7 @@ TEST(LocoDefinitionsEditor, MomentumSecondsReadAndShowInTenths) {
     } shown[] = {{0, "0"}, {28, "2,8"}, {30, "3"}, {5, "0,5"}, {600, "60"}};
     for (const auto& c : shown) {
         EXPECT_EQ(CLocoDefinitionsEditor::FormatSeconds(c.tenths), c.text) << c.tenths;
-        EXPECT_EQ(CLocoDefinitionsEditor::ParseSeconds(c.text, -1), c.tenths) << c.text;
+        EXPECT_EQ(CLocoDefinitionsEditor::ParseSeconds(c.text), c.tenths) << c.text;
     }
 }
 

@@ -192,7 +192,7 @@ TEST_F(MomentumDeskTest, BrakeAndTurnWalkWithTheBrakingTime) {
 // The light has no momentum, and a lever sets the target once: its unchanged reading on the
 // following polls does not start the walk again.
 TEST_F(MomentumDeskTest, LightGoesOutAtOnceAndALeverSetsTheTarget) {
-    desk->SetJoystickControlled(true);
+    desk->SetJoystickControlled(true, *profile);
     gameport.step[0] = 14;
     gameport.step[1] = 0;
     RunFor(120);
