@@ -31,6 +31,9 @@ class TickClock;
 // SendLocoCommand; without momentum the target is the actual state and is sent at once, as
 // every change always was. Stops that must not wait (StopNow, StopAll, a pick that stops the
 // previous loco) go to step 0 at once and end any walk; BrakeToStop is the smooth stop.
+// A remote throttle shows Target() as its slider value and the slot's SpeedStep as the step
+// the loco has reached; its emergency stop and a heartbeat stop are StopNow, never a target.
+// Nothing outside the desk writes a slot's SpeedStep or Direction.
 class CThrottleDesk {
 public:
     static constexpr int PanelCount = 8;
@@ -58,10 +61,14 @@ public:
     void StartCycle();
     void OnTimer(int id);
 
+    // A lever's or card channel's reading, taken as the target when it differs from it.
     void ApplyControllerReading(int panel, int direction, int light, int step);
+    // The one way a slot reaches the wire: the slot's actual state as it stands.
     void SendLocoCommand(int panel, bool redraw);
+    // SetTargetDirection(panel, 1) and (panel, 0).
     void SetForward(int panel);
     void SetReverse(int panel);
+    // The light has no momentum: switched and sent at once.
     void ToggleLight(int panel);
 
     // What the operator asks the panel's loco to do; it follows with its momentum. send false:
