@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "deskrun.h"
@@ -23,12 +24,12 @@ std::string Profile(const std::string& device) {
            "Loc7=255\nLoc8=255\n";
 }
 
-// The packets of one slot from fromMs on, as (time, speed byte).
+// The packets of one slot from fromMs up to toMs, as (time, speed byte).
 std::vector<std::pair<double, unsigned>> SlotPackets(const DeskRun& run, unsigned slot,
-                                                     double fromMs) {
+                                                     double fromMs, double toMs = 1e12) {
     std::vector<std::pair<double, unsigned>> sent;
     for (const ReceivedPacket& p : run.ReceivedPackets(fromMs)) {
-        if (p.bytes.size() == 7 && p.bytes[2] == 0x03 && p.bytes[3] == slot) {
+        if (p.ms < toMs && p.bytes.size() == 7 && p.bytes[2] == 0x03 && p.bytes[3] == slot) {
             sent.emplace_back(p.ms, p.bytes[5]);
         }
     }
@@ -48,19 +49,24 @@ TEST(Momentum, OneKeyWalksTheFreightTrainUpAndTheShunterJumps) {
     const std::string device = run.StartSimulator();
     ASSERT_FALSE(device.empty());
     run.WriteProfile(Profile(device));
-    run.StartDesk("1500 key 2;1600 stamp " + run.StampPath().string() +
-                  ";1600 key Home;2000 key 1;2100 stamp " + run.StampPath().string() +
-                  ";2100 key Home;5800 close");
-    ASSERT_TRUE(run.Desk().Wait(60s));
+    const std::string stamp = " stamp " + run.StampPath().string();
+    run.StartDesk("1500 key 2;1600" + stamp + ";1600 key Home;2000 key 1;2100" + stamp +
+                  ";2100 key Home;5600" + stamp);
+    // Both locos run at the end: the signal's stops come after the last stamp.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline && run.StampsInSimulatorTime().size() < 3) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(run.TerminateDesk(20s), 0);
     const auto stamps = run.StampsInSimulatorTime();
-    ASSERT_EQ(stamps.size(), 2u);
+    ASSERT_EQ(stamps.size(), 3u);
 
-    const auto shunter = SlotPackets(run, 1, stamps[0]);
+    const auto shunter = SlotPackets(run, 1, stamps[0], stamps[2]);
     ASSERT_FALSE(shunter.empty());
     EXPECT_EQ(shunter.front().second, Forward(14));
     EXPECT_LT(shunter.front().first - stamps[0], 250.0);
 
-    const auto freight = SlotPackets(run, 0, stamps[1]);
+    const auto freight = SlotPackets(run, 0, stamps[1], stamps[2]);
     std::vector<unsigned> steps;
     for (const auto& [ms, speed] : freight) steps.push_back(speed);
     std::vector<unsigned> ramp;
