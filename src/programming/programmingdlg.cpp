@@ -10,6 +10,10 @@
 #include <QPushButton>
 #include <memory>
 
+#include "commandstationlink.h"
+#include "linksender.h"
+#include "steadytickclock.h"
+
 #include "dialogunits.h"
 #include "unsignedfieldexchange.h"
 
@@ -30,6 +34,7 @@ const QRect ZeroPatternArea(59, 125, 40, 14);
 const QRect ReadArea(7, 153, 70, 12);
 const QRect SendArea(83, 153, 70, 12);
 const QRect ProgressArea(7, 170, 146, 11);
+const QRect NoteArea(7, 183, 146, 10);
 const QRect CloseArea(44, 195, 70, 16);
 
 // The mode list's items in their order, each with the programming mode it stands for.
@@ -59,8 +64,15 @@ int LowByte(uint32_t number) { return static_cast<int>(number & 0xFF); }
 QString ControlName(int id) { return QString("control%1").arg(id); }
 }  // namespace
 
-CProgrammingDlg::CProgrammingDlg(CommandStationLink& link, MessageSink& messages, QWidget* parent)
-    : QDialog(parent), messages_(messages), programmer_(link, escape_) {
+CProgrammingDlg::CProgrammingDlg(CommandStationLink& link, MessageSink& messages, QWidget* parent,
+                                 LinkSender* sender)
+    : QDialog(parent), messages_(messages), sender_(sender), programmer_(link, escape_) {
+    if (sender_ == nullptr) {
+        static SteadyTickClock clock;
+        ownSender_ = std::make_unique<LinkSender>(link, clock);
+        ownSender_->Start();
+        sender_ = ownSender_.get();
+    }
     setWindowTitle(QString::fromUtf8(Caption));
     setObjectName("ProgrammingDialog");
     CreateControls();
@@ -72,7 +84,12 @@ CProgrammingDlg::CProgrammingDlg(CommandStationLink& link, MessageSink& messages
     OnModeChanged();
 }
 
-CProgrammingDlg::~CProgrammingDlg() { StopReader(); }
+CProgrammingDlg::~CProgrammingDlg() {
+    StopReader();
+    // A write handed over last may still wait on the line's owner: it uses this dialog's
+    // programmer, so the dialog goes only after it.
+    sender_->RunAndWait([](CommandStationLink&) {});
+}
 
 void CProgrammingDlg::CreateControls() {
     QFont dialogFont;
@@ -132,6 +149,10 @@ void CProgrammingDlg::CreateControls() {
     progressBar_->setValue(0);
     place(progressBar_, ProgressArea, ProgressId);
 
+    note_ = new QLabel(this);
+    note_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    place(note_, NoteArea, NoteId);
+
     closeButton_ = new QPushButton(QString::fromUtf8("Schließen"), this);
     closeButton_->setDefault(true);
     place(closeButton_, CloseArea, CloseId);
@@ -163,8 +184,19 @@ bool CProgrammingDlg::TakeFields() {
 
 void CProgrammingDlg::OnSend() {
     if (Reading() || !TakeFields()) return;
-    // The outcome is not shown: a failed write leaves the dialog as it was.
-    programmer_.WriteCv(ProgrammingMode(), LowByte(CvNumber), LowByte(CvValue));
+    // The outcome is not shown: a failed write leaves the dialog as it was. The write runs on
+    // the line's owner; the dialog does not wait for it.
+    const int mode = ProgrammingMode();
+    const int cv = LowByte(CvNumber);
+    const int value = LowByte(CvValue);
+    note_->clear();
+    sender_->Run([this, mode, cv, value](CommandStationLink&) {
+        programmer_.WriteCv(mode, cv, value);
+    });
+}
+
+void CProgrammingDlg::ShowConnection(bool connected) {
+    note_->setText(connected ? QString() : QString::fromUtf8(CommandStationLink::DeviceGoneText));
 }
 
 void CProgrammingDlg::OnRead() {
@@ -175,31 +207,50 @@ void CProgrammingDlg::OnRead() {
 
     const int mode = ProgrammingMode();
     const int cv = LowByte(CvNumber);
+    note_->clear();
     escape_.Arm();
-    reader_ = std::thread([this, mode, cv] {
+    reading_ = true;
+    auto ended = std::make_shared<std::promise<void>>();
+    readEnded_ = ended->get_future().share();
+    sender_->Run([this, mode, cv, ended](CommandStationLink& link) {
         int value = 0;
         std::string ones;
         std::string zeros;
         programmer_.ReadCv(mode, cv, value, ones, zeros, display_.get(), display_.get());
+        // A stop all cut the read short: what it found is no value.
+        const bool stopped = link.Interrupted;
         // Queued behind the read's last display change.
         QMetaObject::invokeMethod(
-            this, [this, mode, value, ones, zeros] { FinishRead(mode, value, ones, zeros); },
+            this,
+            [this, mode, value, ones, zeros, stopped] {
+                FinishRead(mode, value, ones, zeros, stopped);
+            },
             Qt::QueuedConnection);
+        ended->set_value();
     });
 }
 
 void CProgrammingDlg::FinishRead(int mode, int value, const std::string& onePattern,
-                                 const std::string& zeroPattern) {
+                                 const std::string& zeroPattern, bool stopped) {
     if (!Reading()) return;  // the dialog closed meanwhile
-    reader_.join();
+    readEnded_.wait();
+    reading_ = false;
     escape_.Disarm();
+    EnableButtons(true);
+    if (stopped) {
+        onePatternField_->clear();
+        zeroPatternField_->clear();
+        cvValueField_->clear();
+        note_->setText(QString::fromUtf8(StoppedText));
+        emit ReadEnded();
+        return;
+    }
     // The outcome shows in the fields: a failed read leaves "0" and unknown patterns.
     if (!IsScanMode(mode)) {
         onePatternField_->setText(QString::fromStdString(onePattern));
         zeroPatternField_->setText(QString::fromStdString(zeroPattern));
     }
     cvValueField_->setText(QString::number(value));
-    EnableButtons(true);
     emit ReadEnded();
 }
 
@@ -207,7 +258,9 @@ void CProgrammingDlg::StopReader() {
     if (!Reading()) return;
     // A scan ends before its next candidate; a direct read runs to its end.
     escape_.Press();
-    reader_.join();
+    // A sender that has stopped drops the read; its promise then breaks and the wait ends.
+    readEnded_.wait();
+    reading_ = false;
     escape_.Disarm();
     EnableButtons(true);
 }

@@ -5,13 +5,16 @@
 #include <QString>
 #include <cstdint>
 #include <string>
-#include <thread>
+#include <future>
+#include <memory>
 
 #include "decoderprogrammer.h"
 #include "escapeonlyinput.h"
 #include "readdisplayrelay.h"
 
 class CommandStationLink;
+class LinkSender;
+class QLabel;
 class MessageSink;
 class QComboBox;
 class QLineEdit;
@@ -19,9 +22,9 @@ class QProgressBar;
 class QPushButton;
 
 // The modal dialog in which the operator writes and reads one CV of the decoder on the
-// programming track. A read runs on a thread of its own, so the dialog keeps painting the
-// candidates and the progress while it takes no input but Escape; the exchange on the link is
-// the same as from the user-interface thread.
+// programming track. Reads and writes run on the line's owner, so the dialog keeps painting the
+// candidates and the progress while a read takes no input but Escape. A stop all ends a read
+// after the packet on the wire; the dialog then says so and shows no value.
 class CProgrammingDlg : public QDialog {
     Q_OBJECT
 public:
@@ -35,7 +38,14 @@ public:
     static constexpr int OnePatternId = 1036;
     static constexpr int ProgressId = 1040;
 
-    CProgrammingDlg(CommandStationLink& link, MessageSink& messages, QWidget* parent = nullptr);
+    static constexpr int NoteId = 1041;
+    // What the dialog says when a stop all ended the read.
+    static constexpr const char* StoppedText = "Abgebrochen: alle Loks angehalten";
+
+    // Without a sender the dialog runs its exchanges on an owner of its own, on a thread of
+    // its own, over the link.
+    CProgrammingDlg(CommandStationLink& link, MessageSink& messages, QWidget* parent = nullptr,
+                    LinkSender* sender = nullptr);
     ~CProgrammingDlg() override;
 
     // Exchanged with the fields 1031 and 1032.
@@ -44,7 +54,9 @@ public:
 
     // The programming mode of the selected item of the mode list; 0 when none is selected.
     int ProgrammingMode() const;
-    bool Reading() const { return reader_.joinable(); }
+    bool Reading() const { return reading_; }
+    // Tells the operator whether the station can be reached, as the link watch finds it.
+    void ShowConnection(bool connected);
     // The control with the given id, by its object name "control<id>".
     QWidget* Control(int id) const;
 
@@ -65,12 +77,14 @@ private:
     void OnSend();
     void OnRead();
     void FinishRead(int mode, int value, const std::string& onePattern,
-                    const std::string& zeroPattern);
+                    const std::string& zeroPattern, bool stopped);
     void StopReader();
     bool TakeFields();
     void EnableButtons(bool enabled);
 
     MessageSink& messages_;
+    std::unique_ptr<LinkSender> ownSender_;
+    LinkSender* sender_ = nullptr;
     EscapeOnlyInput escape_;
     CDecoderProgrammer programmer_;
 
@@ -83,7 +97,10 @@ private:
     QPushButton* sendButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
+    QLabel* note_ = nullptr;
 
     std::unique_ptr<ReadDisplayRelay> display_;
-    std::thread reader_;
+    bool reading_ = false;
+    // Ready once the read's exchange has ended on the line's owner.
+    std::shared_future<void> readEnded_;
 };
