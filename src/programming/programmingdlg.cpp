@@ -192,6 +192,7 @@ void CProgrammingDlg::OnSend() {
     note_->clear();
     sender_->Run([this, mode, cv, value](CommandStationLink&) {
         programmer_.WriteCv(mode, cv, value);
+        QMetaObject::invokeMethod(this, [this] { emit WriteEnded(); }, Qt::QueuedConnection);
     });
 }
 

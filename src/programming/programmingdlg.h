@@ -67,6 +67,8 @@ public:
 
 signals:
     void ReadEnded();
+    // A write handed to the line's owner has been sent and answered (or not).
+    void WriteEnded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

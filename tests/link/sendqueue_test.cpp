@@ -74,7 +74,9 @@ TEST(SendQueueTest, StopsGoFirstInPanelOrderAndReplaceWhatWaitsForTheirLoco) {
     EXPECT_EQ(rest[1], Loco(6, 7, 0x70));
     for (const auto& packet : rest) {
         // The stopped locos' older states are gone.
-        if (packet[5] == 0x75) EXPECT_TRUE(packet[3] != 1 && packet[3] != 4 && packet[3] != 6);
+        if (packet[5] == 0x75) {
+            EXPECT_TRUE(packet[3] != 1 && packet[3] != 4 && packet[3] != 6);
+        }
     }
     EXPECT_TRUE(queue.Empty());
 }

@@ -229,7 +229,10 @@ TEST_F(ProgrammingDialog, ScanWithoutStationShowsItsCandidateThenZero) {
 TEST_F(ProgrammingDialog, SendWritesTheLowBytesAndChangesNoControl) {
     Enter(CProgrammingDlg::CvNumberId, "257");
     Enter(CProgrammingDlg::CvValueId, "300");
+    QSignalSpy written(&dialog, &CProgrammingDlg::WriteEnded);
     Click(CProgrammingDlg::SendId);
+    // The write runs on the line's owner; the dialog does not wait for it.
+    ASSERT_TRUE(written.wait(5000));
     ASSERT_EQ(track.packets.size(), 1u);
     uint8_t expected[P::MaxMessageLength];
     EXPECT_EQ(track.packets[0], Bytes(expected, expected + P::DirectWriteByte(expected, 1, 44)));
