@@ -17,6 +17,12 @@ void EscapeOnlyInput::Disarm() {
 
 bool EscapeOnlyInput::eventFilter(QObject* watched, QEvent* event) {
     if (!event->isInputEvent()) return QObject::eventFilter(watched, event);
+    // The stop all key stays the operator's in every state: it goes on to whoever stops the
+    // trains, and the read ends after the packet on the wire.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Pause) {
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         pressed_ = true;

@@ -7,7 +7,7 @@
 #include "escapekey.h"
 
 // While a read runs on its own thread, the application takes no input at all but the Escape
-// key: every key, mouse, wheel and touch event is dropped, and a press of Escape is kept until
+// key and the stop all key (Pause): every other key, mouse, wheel and touch event is dropped, and a press of Escape is kept until
 // the next read starts, so even a short tap stops a scan before its next candidate. Timers,
 // painting and the window system's other events go on as usual.
 class EscapeOnlyInput : public QObject, public EscapeKey {

@@ -92,7 +92,20 @@ TEST(LineOwnerRun, AKeyBurstLeavesTheLocoAtItsFinalStepAtOnce) {
     while (final > 0 && packets[final - 1].bytes[5] == FullForwardLit) --final;
     ASSERT_LT(final, packets.size()) << "the final step never went out";
     ASSERT_GT(final, 0u) << "the burst sent no step at all";
-    EXPECT_LE(packets[final].lastMs - lastKey, 250.0);
+    // At most one packet (the one on the wire at the last key) goes before the final step.
+    int before = 0;
+    for (const ReceivedPacket& packet : run.ReceivedPackets(lastKey)) {
+        if (packet.ms < packets[final].ms) ++before;
+    }
+    EXPECT_LE(before, 1);
+    std::string sent;
+    for (const ReceivedPacket& packet : packets) {
+        sent += std::to_string(static_cast<int>(packet.ms - lastKey)) + ":" +
+                std::to_string(packet.bytes[5] & 15) + " ";
+    }
+    // On the wire within 0.25 s of the last key: its first byte in time for its seven bytes to
+    // follow at the wire's pace (a loaded machine stretches the pace itself, not the wait).
+    EXPECT_LE(packets[final].ms - lastKey, 250.0 - 60.0) << "ms after the last key:step " << sent;
     // Far fewer packets than keys: states replaced before they went out were never sent.
     EXPECT_LT(packets.size(), 42u);
 }
@@ -120,7 +133,8 @@ TEST(LineOwnerRun, PauseInTheDefinitionsDialogStopsEveryLoco) {
 // wire and says it was stopped, and every running loco's stop is on the wire at once.
 TEST(LineOwnerRun, PauseDuringAPagedScanStopsTheLocosAndTheScan) {
     DeskRun run;
-    run.WriteProfile(TwoLocos(run.StartSimulator()));
+    // A value far up the scan, so the scan is still running when Pause comes.
+    run.WriteProfile(TwoLocos(run.StartSimulator({"--cv", "1=200"})));
     const std::string stamp = " stamp " + run.StampPath().string();
     const std::string dump = " dump " + run.DumpPath().string();
     RunUntilStamps(run,
@@ -131,15 +145,21 @@ TEST(LineOwnerRun, PauseDuringAPagedScanStopsTheLocosAndTheScan) {
 
     const double pressed = run.StampsInSimulatorTime()[0];
     const auto packets = run.ReceivedPackets();
+    std::string log;
+    for (const ReceivedPacket& packet : packets) {
+        log += std::to_string(static_cast<int>(packet.ms - pressed)) + ":";
+        for (unsigned byte : packet.bytes) log += std::to_string(byte) + ",";
+        log += " ";
+    }
     const double second = StopOnWire(packets, 1, 5, pressed);
-    ASSERT_GT(StopOnWire(packets, 0, 3, pressed), 0) << "loco 3 got no stop";
-    ASSERT_GT(second, 0) << "loco 5 got no stop";
+    ASSERT_GT(StopOnWire(packets, 0, 3, pressed), 0) << "loco 3 got no stop " << log;
+    ASSERT_GT(second, 0) << "loco 5 got no stop " << log;
     EXPECT_LE(second - pressed, 800.0);
     // No scan packet after the stops.
-    for (const ReceivedPacket& packet : run.ReceivedPackets(second)) {
+    for (const ReceivedPacket& packet : run.ReceivedPackets(second + 1)) {
         EXPECT_EQ(packet.bytes.size(), 7u) << "the scan went on";
     }
-    const std::string shown = run.DumpText();
+    const std::string shown = run.DumpText() + log;
     EXPECT_NE(shown.find("label \"Abgebrochen: alle Loks angehalten\""), std::string::npos)
         << shown;
     EXPECT_NE(shown.find("field control1032 \"\""), std::string::npos) << shown;
