@@ -185,6 +185,14 @@ TEST(LineOwnerRun, AReadAfterVanishAndReplugWithTheDialogOpenReturnsTheValue) {
     const std::string lost = ReadBytes(gone);
     EXPECT_EQ(StatusInDump(lost), "Getrennt") << lost;
     EXPECT_NE(lost.find("label \"Getrennt\""), std::string::npos) << lost;
+    std::string log = "device back at";
+    for (double ms : run.DeviceReturnsMs()) log += " " + std::to_string(static_cast<int>(ms));
+    log += "; stamp at " + std::to_string(static_cast<int>(run.StampsInSimulatorTime()[0]));
+    log += "; packets:";
+    for (const ReceivedPacket& packet : run.ReceivedPackets()) {
+        log += " " + std::to_string(static_cast<int>(packet.ms)) + "/" +
+               std::to_string(packet.bytes.size()) + "/" + std::to_string(packet.answer.size());
+    }
     const std::string shown = run.DumpText();
-    EXPECT_NE(shown.find("field control1032 \"6\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("field control1032 \"6\""), std::string::npos) << shown << log;
 }

@@ -124,7 +124,8 @@ TEST_F(ProgrammingDialog, OpensInDirectModeWithCvOneValueZeroAndEmptyResults) {
     EXPECT_TRUE(Button(CProgrammingDlg::CloseId)->isDefault());
     QStringList labels;
     for (const QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
-    EXPECT_EQ(labels, (QStringList{"Protokolltyp:", "CV Register Nr:", "CV Inhalt:"}));
+    // The last is the dialog's note, empty until a read is stopped or the station is lost.
+    EXPECT_EQ(labels, (QStringList{"Protokolltyp:", "CV Register Nr:", "CV Inhalt:", ""}));
 }
 
 TEST_F(ProgrammingDialog, AddressOnlyAndSimpleModeHideTheCvNumber) {
@@ -197,6 +198,31 @@ TEST_F(ProgrammingDialog, EscapeStopsAScanBeforeItsNextCandidateAndKeepsTheDialo
     QStringList shown;
     for (const auto& args : texts) shown << args.at(0).toString();
     EXPECT_EQ(shown, (QStringList{"0 ?", "1 ?", "2 ?", "0"}));
+}
+
+// A stop all while a scan runs: the line's owner interrupts the exchange, the packet on the wire
+// is finished, and the dialog shows no value and says why.
+TEST_F(ProgrammingDialog, AScanCutShortByAStopAllShowsNoValueAndSaysSo) {
+    gate.HoldFrom(2);
+    Choose(3);
+    station.Decoder().SetCv(1, 200);
+    QSignalSpy ended(&dialog, &CProgrammingDlg::ReadEnded);
+    Click(CProgrammingDlg::ReadId);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return packetsSeen >= 3; }, 5000));
+
+    link.Interrupted = true;
+    gate.Open();
+    ASSERT_TRUE(ended.wait(5000));
+
+    EXPECT_EQ(track.packets.size(), 3u);
+    EXPECT_EQ(Field(CProgrammingDlg::CvValueId)->text(), "");
+    EXPECT_EQ(qobject_cast<QLabel*>(dialog.Control(CProgrammingDlg::NoteId))->text(),
+              CProgrammingDlg::StoppedText);
+    EXPECT_TRUE(Button(CProgrammingDlg::ReadId)->isEnabled());
+    // The line is the dialog's again: the next read runs.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !link.Interrupted; }, 2000));
+    dialog.ShowConnection(false);
+    EXPECT_EQ(qobject_cast<QLabel*>(dialog.Control(CProgrammingDlg::NoteId))->text(), "Getrennt");
 }
 
 // Counts the paintings of a widget.
