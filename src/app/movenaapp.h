@@ -14,6 +14,7 @@
 #include "profile.h"
 #include "profilelocation.h"
 #include "profilelock.h"
+#include "programmingchoice.h"
 #include "rs232doc.h"
 
 class CDeskTemplate;
@@ -77,6 +78,9 @@ public:
     // a message box. An open link is watched from then on and comes back by itself after its
     // device was gone.
     int OpenLink();
+    // CommBaud from section System; a value that is no number takes 9600, and the operator is
+    // told which value was not used.
+    int ProfileBaudRate();
     LinkSupervisor& LinkWatch() { return *linkSupervisor_; }
     // The one owner of the serial line: everything sent goes through it. It moves to a thread
     // of its own once the link has been opened.
@@ -116,6 +120,8 @@ private:
     std::unique_ptr<CDeskTemplate> docTemplate_;
     std::unique_ptr<OneShotTimers> linkTimers_;
     std::unique_ptr<LinkSupervisor> linkSupervisor_;
+    // The programming dialog opens again as it was left, while the program runs.
+    ProgrammingChoice programmingChoice_;
     std::unique_ptr<LinkSender> sender_;
     // The programming dialog while it is open, told when the link is lost and back.
     CProgrammingDlg* programming_ = nullptr;

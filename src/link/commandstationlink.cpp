@@ -25,14 +25,15 @@ int CommandStationLink::SendPaced(const uint8_t* bytes, int count) {
     if (LinkOpen == 0 || channel_.DeviceGone()) return 0;
 
     // A late answer of an earlier exchange, or any number of stray bytes, must not be taken
-    // for the answer to this one: everything waiting goes, not just one read's worth. A
-    // watcher sees what goes, so the bytes are read off before the rest is purged.
-    if (observer != nullptr) ReportWaiting(observer);
-    channel_.DiscardWaiting();
+    // for the answer to this one: everything waiting goes, not just one read's worth.
+    DiscardStray(observer);
 
     for (int i = 0; i < count; ++i) {
         // Pause sleeps at least the gap, so no byte follows the one before in under 10 ms.
         clock_.Pause(ByteGapMs);
+        // The station answers a packet only once it has all of it, so what came while the
+        // packet went out is a late answer to an earlier one and goes the same way.
+        if (i == count - 1 && i > 0) DiscardStray(observer);
         channel_.Write(&bytes[i], 1);
         if (observer != nullptr) observer->ByteSent(bytes[i]);
     }
@@ -56,6 +57,12 @@ int CommandStationLink::ReceiveTimed(uint8_t* buffer, int count, uint32_t timeou
         // again after a nap.
         if (!channel_.WaitReadable(deadline - now)) clock_.Pause(ReceivePollMs);
     }
+}
+
+void CommandStationLink::DiscardStray(LinkTrafficObserver* observer) {
+    // A watcher sees what goes, so the bytes are read off before the rest is purged.
+    if (observer != nullptr) ReportWaiting(observer);
+    channel_.DiscardWaiting();
 }
 
 void CommandStationLink::ReportWaiting(LinkTrafficObserver* observer) {
