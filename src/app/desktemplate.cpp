@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <cstdio>
 #include <fstream>
 
@@ -59,6 +60,7 @@ CDeskTemplate::CDeskTemplate(CMovenaApp& app, TickClock& clock, MessageSink& mes
       traffic_(std::make_unique<TrafficRecorder>(app, clock)) {}
 
 CDeskTemplate::~CDeskTemplate() {
+    qApp->removeEventFilter(this);
     // The view's desk refers to the document: the window goes first.
     frame_.reset();
 }
@@ -80,12 +82,15 @@ void CDeskTemplate::CreateDocumentAndWindow() {
                                 .Messages = messages_,
                                 .Status = *frame_,
                                 .Gameport = controllers ? &controllers->Gameport() : nullptr,
-                                .IoCard = controllers ? &controllers->IoCard() : nullptr,
+                                .IoCard = controllers ? &controllers->DeskIoCard() : nullptr,
                                 .Timers = nullptr,
-                                .ImagesFolder = app_.ImagesFolder};
+                                .ImagesFolder = app_.ImagesFolder,
+                                .Sender = &app_.Sender()};
     view_ = new CTrainView(services, frame_.get());
     frame_->setCentralWidget(view_);
     frame_->installEventFilter(this);
+    // Pause stops the trains also while a modal dialog has the keys.
+    qApp->installEventFilter(this);
     connect(frame_.get(), &CMainFrame::Command, this, [this](int id) { OnCommand(id); });
     connect(view_, &CTrainView::JoystickControlChanged, frame_.get(), [this](bool checked) {
         frame_->SetCommandChecked(CommandId::JoystickControl, checked);
@@ -224,6 +229,14 @@ void CDeskTemplate::StopRunningLocos() {
 }
 
 bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && view_ != nullptr &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Pause &&
+        QApplication::activeModalWidget() != nullptr) {
+        // Whatever dialog holds the desk: a programming exchange gives the line up after the
+        // packet on the wire, the stops go out in panel order, and the line goes back.
+        view_->OnStopAll();
+        return true;
+    }
     if (watched == frame_.get() && event->type() == QEvent::Close) {
         // Running trains are not left behind unasked; "stay" keeps the window open.
         if (!ConfirmQuit()) {
@@ -251,8 +264,10 @@ void CDeskTemplate::OnCommand(int id) {
             break;
         case CommandId::LocoSettings:
             doc_->OnLocoSettings(app_.SendEnabled, [this] {
+                app_.HoldLine();
                 CLocoDefinitionsDlg dialog(*doc_, messages_, frame_.get());
                 dialog.exec();
+                app_.ReleaseLine();
             });
             // The selectors must offer the roster as it is now, or a pick would drive whatever
             // loco has moved to the picked position.
@@ -269,8 +284,11 @@ void CDeskTemplate::OnCommand(int id) {
         case CommandId::IoCardMonitor:
             if (app_.Controllers) {
                 RunWithoutSending([this] {
+                    // The monitor reads the card itself; the desk's polls wait meanwhile.
+                    app_.Controllers->DeskIoCard().Hold();
                     CAnalogInputsDlg dialog(app_.Controllers->IoCard(), frame_.get());
                     dialog.exec();
+                    app_.Controllers->DeskIoCard().Resume();
                 });
             }
             break;
@@ -293,6 +311,8 @@ void CDeskTemplate::OnCommand(int id) {
 void CDeskTemplate::RunWithoutSending(const std::function<void()>& runDialog) {
     // The desk keeps polling and merging while the dialog runs, but sends nothing.
     app_.SendEnabled = 0;
+    app_.HoldLine();
     runDialog();
+    app_.ReleaseLine();
     app_.SendEnabled = 1;
 }
