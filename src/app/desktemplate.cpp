@@ -226,6 +226,9 @@ void CDeskTemplate::StopRunningLocos() {
     // ends right after, so nothing must wait for an answer long.
     if (view_ == nullptr || app_.LinkOpen != 1 || !AnyLocoRunning()) return;
     view_->Desk().StopAll();
+    // The line's owner sends them ahead of everything else; the program ends only once they
+    // are on the wire.
+    app_.Sender().WaitForStops();
 }
 
 bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
