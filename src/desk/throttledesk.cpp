@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commandstationlink.h"
+#include "desklistener.h"
 #include "deskpanels.h"
 #include "deskstatus.h"
 #include "handcontrollers.h"
@@ -152,7 +153,9 @@ void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, 
 }
 
 void CThrottleDesk::SendLocoCommand(int panel, bool redraw) {
-    if (sendEnabled_ == 0 || !ValidPanel(panel)) return;
+    if (!ValidPanel(panel)) return;
+    ReportPanel(panel);
+    if (sendEnabled_ == 0) return;
     const ThrottleSlot& slot = doc_.Slots[panel];
     uint8_t packet[ThrottleSlot::LocoCommandLength];
     if (slot.BuildLocoCommand(packet, panel) == 0) return;
@@ -196,6 +199,23 @@ void CThrottleDesk::ToggleLight(int panel) {
     ThrottleSlot& slot = doc_.Slots[panel];
     slot.Headlight = slot.Headlight == 0 ? 1 : 0;
     SendLocoCommand(panel, true);
+}
+
+void CThrottleDesk::SetSpeedStep(int panel, int step) {
+    if (!ValidPanel(panel)) return;
+    ThrottleSlot& slot = doc_.Slots[panel];
+    slot.SpeedStep = LimitStep(step);
+    panels_.MoveSlider(panel, MaxSpeedStep - slot.SpeedStep);
+    SendLocoCommand(panel, true);
+}
+
+void CThrottleDesk::StopLoco(int panel) { SetSpeedStep(panel, 0); }
+
+void CThrottleDesk::PickLoco(int panel, int address) {
+    if (!ValidPanel(panel)) return;
+    SelectLoco(panel, address);
+    const uint8_t driven = doc_.Slots[panel].Address;
+    if (driven != ThrottleSlot::EmptyAddress) panels_.ShowLocoSelection(panel, driven);
 }
 
 void CThrottleDesk::SelectLoco(int panel, int address) {
@@ -268,7 +288,23 @@ bool CThrottleDesk::StopAll() {
         if (!disableWaitForDpAnswer_ && !lastAcknowledged_) ++failed;
     }
     status_.ShowNotice(StopAllNotice(sent, failed));
+    for (DeskListener* listener : listeners_) listener->AllStopped();
     return true;
+}
+
+void CThrottleDesk::AddListener(DeskListener* listener) {
+    if (listener != nullptr && std::find(listeners_.begin(), listeners_.end(), listener) ==
+                                   listeners_.end()) {
+        listeners_.push_back(listener);
+    }
+}
+
+void CThrottleDesk::RemoveListener(DeskListener* listener) {
+    std::erase(listeners_, listener);
+}
+
+void CThrottleDesk::ReportPanel(int panel) {
+    for (DeskListener* listener : listeners_) listener->PanelChanged(panel);
 }
 
 std::string CThrottleDesk::StopAllNotice(int stopped, int unacknowledged) {

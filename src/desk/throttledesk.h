@@ -4,9 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CMovenaDoc;
 class CommandStationLink;
+class DeskListener;
 class DeskPanels;
 class DeskStatus;
 class GameportThrottles;
@@ -52,10 +54,18 @@ public:
     void SetForward(int panel);
     void SetReverse(int panel);
     void ToggleLight(int panel);
+    // A new speed step for the panel from anything but its own slider: stored within 0..14,
+    // shown on the slider and sent. The one place a step is set from outside the panel.
+    void SetSpeedStep(int panel, int step);
+    // One loco's emergency stop: step 0, direction and light kept, sent at once.
+    void StopLoco(int panel);
     // The operator picked a loco for the panel. A pick of the loco the panel drives already
     // changes nothing and sends nothing. Otherwise the loco driven so far gets a stop; a loco
     // that another panel drives stays with that panel and this one ends up empty, with one beep.
     void SelectLoco(int panel, int address);
+    // A pick made outside the panel's selector (a remote throttle): the same rules as
+    // SelectLoco, and the selector then shows the loco the panel drives.
+    void PickLoco(int panel, int address);
     // One address drives one slot only: the lower-numbered slot keeps it.
     void CheckDuplicateLocos();
     // The operator's emergency stop: every occupied slot to step 0, direction and light kept,
@@ -63,6 +73,12 @@ public:
     bool StopAll();
     // What the message pane says after a stop: how many locos, and how many went unanswered.
     static std::string StopAllNotice(int stopped, int unacknowledged);
+
+    // Listeners are told of every panel change; each must outlive the desk or be removed.
+    void AddListener(DeskListener* listener);
+    void RemoveListener(DeskListener* listener);
+    // False while a modal dialog owns the link and the desk sends nothing.
+    bool SendingEnabled() const { return sendEnabled_ != 0; }
 
     bool JoystickControlled() const { return joystickControlled_; }
     // Switches the gameport on or off at run time; neither reads the centring setting nor
@@ -83,6 +99,7 @@ private:
     // The due occupied slot that has waited longest, the lowest of equals; -1 when none is due.
     int NextRefresh() const;
     bool DrivenByAnotherPanel(int panel, int address) const;
+    void ReportPanel(int panel);
 
     CMovenaDoc& doc_;
     CommandStationLink& link_;
@@ -94,6 +111,7 @@ private:
     DeskPanels& panels_;
     GameportThrottles* gameport_;
     IoCardThrottles* ioCard_;
+    std::vector<DeskListener*> listeners_;
 
     bool joystickControlled_ = false;
     bool ioCardControlled_ = false;
