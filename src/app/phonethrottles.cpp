@@ -28,7 +28,10 @@ CPhoneThrottles::CPhoneThrottles(CRemoteDesk& remote, Profile& profile, MessageS
     frame_.menuBar()->setCornerWidget(summary_, Qt::TopRightCorner);
 }
 
-CPhoneThrottles::~CPhoneThrottles() = default;
+CPhoneThrottles::~CPhoneThrottles() {
+    // The server's last report would reach a display that is going away.
+    if (server_) server_->disconnect(this);
+}
 
 void CPhoneThrottles::StartIfEnabled() {
     if (WiThrottleSettings::Read(profile_).Enabled) Start();

@@ -177,6 +177,13 @@ void WiThrottleSession::Send(const std::string& line) {
 
 void WiThrottleSession::Alert(const std::string& text) { Send("HM" + FieldText(text)); }
 
+void WiThrottleSession::Refuse(const std::string& reason) {
+    if (reason == lastRefusal_ && lastHeard_ - lastRefusalAt_ < RefusalRepeatMs) return;
+    lastRefusal_ = reason;
+    lastRefusalAt_ = lastHeard_;
+    Alert(reason);
+}
+
 std::string WiThrottleSession::Prefix(char throttle, const std::string& key) const {
     return std::string("M") + throttle + "A" + key + std::string(Separator);
 }
@@ -193,7 +200,7 @@ void WiThrottleSession::OnAcquire(const WiThrottleCommand& command) {
     }
     const RemoteOutcome outcome = client_->Acquire(address);
     if (!outcome.Done()) {
-        Alert(outcome.Refusal);
+        Refuse(outcome.Refusal);
         return;
     }
     Held& held = throttles_[command.throttle][address];
@@ -283,7 +290,7 @@ void WiThrottleSession::Act(const WiThrottleCommand& command, char throttle, int
             return;
     }
     if (!outcome.Done()) {
-        Alert(outcome.Refusal);
+        Refuse(outcome.Refusal);
         return;
     }
     Sync(address, throttle);

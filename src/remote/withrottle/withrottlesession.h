@@ -32,6 +32,8 @@ public:
     static constexpr int SpeedValuePerStep = 9;
     // The longest device name and id kept; a phone's own texts are cut there.
     static constexpr std::size_t MaxDeviceText = 64;
+    // The same refusal is not repeated within this time.
+    static constexpr int64_t RefusalRepeatMs = 3000;
 
     WiThrottleSession(CRemoteDesk& desk, Settings settings, LineSink sink, int64_t nowMs);
     ~WiThrottleSession() override;
@@ -79,6 +81,9 @@ private:
 
     void Send(const std::string& line);
     void Alert(const std::string& text);
+    // A refusal: a slider that keeps sending while the desk is busy gets the reason once, not
+    // with every step.
+    void Refuse(const std::string& reason);
     void OnAcquire(const WiThrottleCommand& command);
     void OnRelease(const WiThrottleCommand& command);
     void OnAction(const WiThrottleCommand& command);
@@ -104,6 +109,8 @@ private:
     std::string deviceId_;
     std::string deviceName_;
     int64_t lastHeard_;
+    std::string lastRefusal_;
+    int64_t lastRefusalAt_ = 0;
     bool monitored_ = false;
     bool lapsed_ = false;
     bool quit_ = false;

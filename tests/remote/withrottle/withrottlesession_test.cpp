@@ -204,6 +204,21 @@ TEST_F(WiThrottleSessionTest, AReconnectedDeviceTakesOverItsLocos) {
     EXPECT_EQ(second.Say("MTAS7<;>qV"), Lines{"MTAS7<;>V27"});
 }
 
+// While a dialog holds the desk, a sliding phone hears why once, not at every step.
+TEST_F(WiThrottleSessionTest, ABusyDeskRefusesOnceNotAtEverySliderStep) {
+    Phone phone(*remote);
+    phone.Say("MT+S7<;>S7");
+    sendEnabled = 0;
+    const Lines busy = {"HM" + CRemoteDesk::BusyRefusal()};
+    EXPECT_EQ(phone.Say("MTAS7<;>V9", 1000), busy);
+    EXPECT_EQ(phone.Say("MTAS7<;>V18", 1100), Lines{});
+    EXPECT_EQ(phone.Say("MTAS7<;>V27", 4000), busy);
+    EXPECT_EQ(doc->Slots[1].SpeedStep, 0);
+    sendEnabled = 1;
+    EXPECT_EQ(phone.Say("MTAS7<;>V27", 4100), Lines{});
+    EXPECT_EQ(doc->Slots[1].SpeedStep, 3);
+}
+
 TEST_F(WiThrottleSessionTest, QuitReleasesEveryLocoAndTheyRunOn) {
     Phone phone(*remote);
     phone.Say("MT+S7<;>S7");
