@@ -24,6 +24,9 @@ CPhoneThrottles::CPhoneThrottles(CRemoteDesk& remote, Profile& profile, MessageS
       summary_(new QLabel(frame.menuBar())) {
     summary_->setObjectName(QStringLiteral("phoneSummary"));
     summary_->setContentsMargins(4, 0, 6, 0);
+    // The menu bar sizes its corner once: room for the longest summary from the start.
+    const QString longest = WiThrottleServer::Summary(WiThrottleServer::MaxPhones, 0xFF);
+    summary_->setMinimumWidth(summary_->fontMetrics().horizontalAdvance(longest) + 10);
     summary_->hide();
     frame_.menuBar()->setCornerWidget(summary_, Qt::TopRightCorner);
 }

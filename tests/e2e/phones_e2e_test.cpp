@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -173,4 +177,60 @@ TEST_F(PhonesE2e, HeartbeatResumeAndBounds) {
     again.Send("MTAS7<;>V126");
     EXPECT_TRUE(WireCarries(LocoCommand(1, 7, 0x7E), 0, 10s));
     EXPECT_EQ(run.TerminateDesk(), 0);
+}
+
+// The menu item switches the server on and keeps the switch in the profile; the corner of the
+// menu bar shows the phones.
+TEST(PhonesMenu, TheMenuItemSwitchesThePhonesOnAndTheProfileKeepsIt) {
+    DeskRun run;
+    const std::string device = run.StartSimulator();
+    ASSERT_FALSE(device.empty());
+    const int port = FreeLoopbackPort();
+    run.WriteProfile("[System]\nCommDevice=" + device + "\n[WiThrottle]\nPort=" +
+                     std::to_string(port) + "\n");
+    const std::string dump = run.DumpPath().string();
+    run.StartDesk("1000 command 32792;4000 dump " + dump + ";60000 close");
+    PhoneClient phone;
+    ASSERT_TRUE(phone.Connect(port, 60s));
+    EXPECT_EQ(phone.ReadLine(20s), "VN2.0");
+    ASSERT_TRUE(WaitForFile(run.DumpPath(), 30s));
+    EXPECT_NE(run.DumpText().find("1 Handy: kein Regler"), std::string::npos) << run.DumpText();
+    EXPECT_EQ(run.TerminateDesk(), 0);
+    const std::string profile = run.ReadProfile();
+    EXPECT_NE(profile.find("Enabled=1", profile.find("[WiThrottle]")), std::string::npos)
+        << profile;
+}
+
+// A port that is taken: one message naming it, and the desk drives on without phones.
+TEST(PhonesMenu, APortThatIsTakenIsOneMessageAndTheDeskRunsOn) {
+    DeskRun run;
+    const std::string device = run.StartSimulator();
+    ASSERT_FALSE(device.empty());
+    // The test holds the port on the loopback address, which the desk's bind on every
+    // address then meets.
+    const int port = FreeLoopbackPort();
+    const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    run.WriteProfile("[System]\nCommDevice=" + device + "\n[WiThrottle]\nEnabled=1\nPort=" +
+                     std::to_string(port) + "\n");
+    const std::string dump = run.DumpPath().string();
+    // The box comes while the desk starts up, before the main window counts as up: the
+    // steps count from the program's start, and look more than once on a slow machine.
+    run.StartDesk("start+6000 dump " + dump + ";start+6100 click 1;start+15000 dump " + dump +
+                  ";start+15100 click 1;60000 close");
+    ASSERT_TRUE(WaitForFile(run.DumpPath(), 30s));
+    EXPECT_NE(run.DumpText().find("Port " + std::to_string(port) + " kann nicht geöffnet werden"),
+              std::string::npos)
+        << run.DumpText();
+    // The desk runs on: the panels' locos keep going out.
+    const std::size_t before = run.ReceivedPackets().size();
+    std::this_thread::sleep_for(3s);
+    EXPECT_GT(run.ReceivedPackets().size(), before);
+    EXPECT_EQ(run.TerminateDesk(), 0);
+    ::close(taken);
 }

@@ -51,7 +51,6 @@ void WiThrottleConnection::OnReadyRead() {
         return;
     }
     if (!deviceHandled_ && !session_->DeviceId().empty()) server_.OnDeviceNamed(this);
-    emit server_.PhonesChanged();
     // What is left is read at the next turn, after everything else that waits.
     if (socket_->bytesAvailable() > 0) {
         QMetaObject::invokeMethod(this, &WiThrottleConnection::OnReadyRead, Qt::QueuedConnection);

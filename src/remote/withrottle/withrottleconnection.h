@@ -21,6 +21,7 @@ public:
     ~WiThrottleConnection() override;
 
     WiThrottleSession& Session() { return *session_; }
+    const WiThrottleSession& Session() const { return *session_; }
     // Hands the session on (to be parked); the connection is closed after.
     std::unique_ptr<WiThrottleSession> TakeSession();
     // Closes at the next turn of the event loop, never from inside the desk's own work.

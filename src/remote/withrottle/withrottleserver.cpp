@@ -63,7 +63,7 @@ int WiThrottleServer::PhoneCount() const { return static_cast<int>(connections_.
 unsigned WiThrottleServer::PanelsDriven() const {
     unsigned panels = 0;
     for (const WiThrottleConnection* connection : connections_) {
-        panels |= const_cast<WiThrottleConnection*>(connection)->Session().Panels();
+        panels |= connection->Session().Panels();
     }
     for (const Parked& parked : parked_) panels |= parked.session->Panels();
     return panels;

@@ -296,7 +296,7 @@ void WiThrottleSession::Act(const WiThrottleCommand& command, char throttle, int
     Sync(address, throttle);
 }
 
-void WiThrottleSession::Sync(int address, char acting) {
+void WiThrottleSession::Sync(int address, std::optional<char> acting) {
     const std::optional<RemoteLoco> now = client_->Loco(address);
     if (!now) return;
     for (auto& [throttle, locos] : throttles_) {
@@ -329,7 +329,7 @@ bool WiThrottleSession::HeldElsewhere(int address, char except) const {
     return false;
 }
 
-void WiThrottleSession::LocoChanged(const RemoteLoco& loco) { Sync(loco.Address, 0); }
+void WiThrottleSession::LocoChanged(const RemoteLoco& loco) { Sync(loco.Address, std::nullopt); }
 
 void WiThrottleSession::LocoLost(int address) {
     int panel = -1;

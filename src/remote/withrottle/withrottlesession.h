@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -89,9 +90,9 @@ private:
     void OnAction(const WiThrottleCommand& command);
     void Act(const WiThrottleCommand& command, char throttle, int address);
     void ReplyAcquired(char throttle, const Held& held);
-    // Tells every throttle holding the address what changed, except `acting`, which asked
-    // for the change itself and only remembers it.
-    void Sync(int address, char acting);
+    // Tells every throttle holding the address what changed, except `acting` (when given),
+    // which asked for the change itself and only remembers it.
+    void Sync(int address, std::optional<char> acting);
     void TellChanges(char throttle, Held& held, const RemoteLoco& now);
     bool HeldElsewhere(int address, char except) const;
     std::string Prefix(char throttle, const std::string& key) const;
