@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QMenuBar>
+#include <algorithm>
 
 #include "commandids.h"
 #include "mainframe.h"
@@ -25,8 +26,11 @@ CPhoneThrottles::CPhoneThrottles(CRemoteDesk& remote, Profile& profile, MessageS
     summary_->setObjectName(QStringLiteral("phoneSummary"));
     summary_->setContentsMargins(4, 0, 6, 0);
     // The menu bar sizes its corner once: room for the longest summary from the start.
-    const QString longest = WiThrottleServer::Summary(WiThrottleServer::MaxPhones, 0xFF);
-    summary_->setMinimumWidth(summary_->fontMetrics().horizontalAdvance(longest) + 10);
+    const QFontMetrics metrics = summary_->fontMetrics();
+    summary_->setMinimumWidth(
+        std::max(metrics.horizontalAdvance(WiThrottleServer::Summary(WiThrottleServer::MaxPhones, 0xFF)),
+                 metrics.horizontalAdvance(WiThrottleServer::Summary(0, 0xFF))) +
+        10);
     summary_->hide();
     frame_.menuBar()->setCornerWidget(summary_, Qt::TopRightCorner);
 }

@@ -70,15 +70,20 @@ unsigned WiThrottleServer::PanelsDriven() const {
 }
 
 QString WiThrottleServer::Summary(int phones, unsigned panels) {
-    if (phones == 0 && panels == 0) return QStringLiteral("Handys: keins");
-    QString text = phones == 1 ? QStringLiteral("1 Handy") : QStringLiteral("%1 Handys").arg(phones);
     QStringList numbers;
     for (int k = 0; k < 32; ++k) {
         if ((panels & (1U << k)) != 0) numbers << QString::number(k + 1);
     }
-    text += numbers.isEmpty() ? QStringLiteral(": kein Regler")
-                              : QStringLiteral(": Regler ") + numbers.join(QStringLiteral(", "));
-    return text;
+    const QString list = numbers.join(QStringLiteral(", "));
+    if (phones == 0) {
+        // Locos of phones that dropped are held for their return.
+        return numbers.isEmpty() ? QStringLiteral("kein Handy")
+                                 : QStringLiteral("kein Handy (Regler %1 gehalten)").arg(list);
+    }
+    const QString count =
+        phones == 1 ? QStringLiteral("1 Handy") : QStringLiteral("%1 Handys").arg(phones);
+    return numbers.isEmpty() ? count + QStringLiteral(": kein Regler")
+                             : count + QStringLiteral(": Regler ") + list;
 }
 
 QString WiThrottleServer::AnnouncedName() const {

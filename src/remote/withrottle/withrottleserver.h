@@ -48,7 +48,7 @@ public:
     int PhoneCount() const;
     // The panels the phones' locos are in, bit i for panel i; parked locos count too.
     unsigned PanelsDriven() const;
-    // How the desk shows it: "Handys: keins", "2 Handys: Regler 1, 3".
+    // How the desk shows it: "kein Handy", "2 Handys: Regler 1, 3".
     static QString Summary(int phones, unsigned panels);
     // The name announced by mDNS now; empty while not announced.
     QString AnnouncedName() const;
