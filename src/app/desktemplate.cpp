@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <cstdio>
 #include <fstream>
 
@@ -18,7 +19,9 @@
 #include "movenaapp.h"
 #include "movenadoc.h"
 #include "phonethrottles.h"
+#include "programfolder.h"
 #include "remotedesk.h"
+#include "throttledesk.h"
 #include "trafficmonitorwindow.h"
 #include "trafficrecorder.h"
 #include "trainview.h"
@@ -29,6 +32,9 @@ const char* const ErrorTitle = "Movena Fehler";
 // would hide the many Linux files without an extension.)
 const char* const OpenDialogTitle = "Open";
 const char* const OpenDialogFilter = "All Files (*)";
+const char* const QuitWhileRunningText =
+    "Es fahren noch Loks.\n\nJa: alle Loks anhalten und Movena beenden\n"
+    "Nein: Movena beenden, die Loks fahren weiter\nAbbrechen: Movena nicht beenden";
 
 // Passes the boxes on until the document is closed; after that nobody is left to answer them.
 class BoxesUntilClosed : public MessageSink {
@@ -56,6 +62,7 @@ CDeskTemplate::CDeskTemplate(CMovenaApp& app, TickClock& clock, MessageSink& mes
       traffic_(std::make_unique<TrafficRecorder>(app, clock)) {}
 
 CDeskTemplate::~CDeskTemplate() {
+    qApp->removeEventFilter(this);
     // Remote throttles drive the view's desk: they go before it.
     phones_.reset();
     remote_.reset();
@@ -71,7 +78,7 @@ void CDeskTemplate::CreateDocumentAndWindow() {
     };
     frame_ = std::make_unique<CMainFrame>(messages_);
     HandControllerSet* controllers = app_.Controllers;
-    if (controllers) controllers->Configure(app_.AppProfile(), app_.ProgramFolder);
+    if (controllers) controllers->Configure(app_.AppProfile(), FolderOfPath(app_.ProfilePath()));
     const DeskServices services{.Doc = *doc_,
                                 .Settings = app_.AppProfile(),
                                 .Link = app_,
@@ -80,12 +87,15 @@ void CDeskTemplate::CreateDocumentAndWindow() {
                                 .Messages = messages_,
                                 .Status = *frame_,
                                 .Gameport = controllers ? &controllers->Gameport() : nullptr,
-                                .IoCard = controllers ? &controllers->IoCard() : nullptr,
+                                .IoCard = controllers ? &controllers->DeskIoCard() : nullptr,
                                 .Timers = nullptr,
-                                .ImagesFolder = app_.ImagesFolder};
+                                .ImagesFolder = app_.ImagesFolder,
+                                .Sender = &app_.Sender()};
     view_ = new CTrainView(services, frame_.get());
     frame_->setCentralWidget(view_);
     frame_->installEventFilter(this);
+    // Pause stops the trains also while a modal dialog has the keys.
+    qApp->installEventFilter(this);
     connect(frame_.get(), &CMainFrame::Command, this, [this](int id) { OnCommand(id); });
     connect(view_, &CTrainView::JoystickControlChanged, frame_.get(), [this](bool checked) {
         frame_->SetCommandChecked(CommandId::JoystickControl, checked);
@@ -162,6 +172,8 @@ void CDeskTemplate::SaveForSession() {
 int CDeskTemplate::SaveForShutdown() {
     // The window closed with its roster saved; the signal came while the program was ending.
     if (closed_ && savedAtClose_) return 0;
+    // Nobody may be at the screen to stop the trains this desk drives.
+    if (!closed_) StopRunningLocos();
     closed_ = true;
     if (SaveDocument()) return 0;
     std::fprintf(stderr, "Movena: %s\n", NotSavedText().c_str());
@@ -200,8 +212,46 @@ void CDeskTemplate::OnTrafficMonitor() {
     monitor_->activateWindow();
 }
 
+bool CDeskTemplate::AnyLocoRunning() const {
+    if (!doc_) return false;
+    for (const ThrottleSlot& slot : doc_->Slots) {
+        if (slot.Occupied() && slot.SpeedStep > 0) return true;
+    }
+    return false;
+}
+
+bool CDeskTemplate::ConfirmQuit() {
+    if (closed_ || !AnyLocoRunning()) return true;
+    const MessageAnswer answer = messages_.ShowMessage(QuitWhileRunningText, "Movena",
+                                                       MessageIcon::Question,
+                                                       MessageButtons::YesNoCancel);
+    if (answer == MessageAnswer::Cancel) return false;
+    if (answer == MessageAnswer::Yes && view_ != nullptr) view_->OnStopAll();
+    return true;
+}
+
+void CDeskTemplate::StopRunningLocos() {
+    // One round of stops, and only on a link that is open and not held by a dialog: the program
+    // ends right after, so nothing must wait for an answer long.
+    if (view_ == nullptr || app_.LinkOpen != 1 || !AnyLocoRunning()) return;
+    view_->Desk().StopAll();
+}
+
 bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && view_ != nullptr &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Pause &&
+        QApplication::activeModalWidget() != nullptr) {
+        // Whatever dialog holds the desk: a programming exchange gives the line up after the
+        // packet on the wire, the stops go out in panel order, and the line goes back.
+        view_->OnStopAll();
+        return true;
+    }
     if (watched == frame_.get() && event->type() == QEvent::Close) {
+        // Running trains are not left behind unasked; "stay" keeps the window open.
+        if (!ConfirmQuit()) {
+            event->ignore();
+            return true;
+        }
         CloseDocument();
         // A shutdown signal closes the window while the open dialog or a box about the file
         // may be up: that goes too, and the rest of the file is read without boxes, so the
@@ -223,8 +273,10 @@ void CDeskTemplate::OnCommand(int id) {
             break;
         case CommandId::LocoSettings:
             doc_->OnLocoSettings(app_.SendEnabled, [this] {
+                app_.HoldLine();
                 CLocoDefinitionsDlg dialog(*doc_, messages_, frame_.get());
                 dialog.exec();
+                app_.ReleaseLine();
             });
             // The selectors must offer the roster as it is now, or a pick would drive whatever
             // loco has moved to the picked position.
@@ -241,8 +293,11 @@ void CDeskTemplate::OnCommand(int id) {
         case CommandId::IoCardMonitor:
             if (app_.Controllers) {
                 RunWithoutSending([this] {
+                    // The monitor reads the card itself; the desk's polls wait meanwhile.
+                    app_.Controllers->DeskIoCard().Hold();
                     CAnalogInputsDlg dialog(app_.Controllers->IoCard(), frame_.get());
                     dialog.exec();
+                    app_.Controllers->DeskIoCard().Resume();
                 });
             }
             break;
@@ -268,6 +323,8 @@ void CDeskTemplate::OnCommand(int id) {
 void CDeskTemplate::RunWithoutSending(const std::function<void()>& runDialog) {
     // The desk keeps polling and merging while the dialog runs, but sends nothing.
     app_.SendEnabled = 0;
+    app_.HoldLine();
     runDialog();
+    app_.ReleaseLine();
     app_.SendEnabled = 1;
 }

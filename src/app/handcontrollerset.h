@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "backgroundiocard.h"
 #include "gameportinput.h"
 #include "iocardinput.h"
 #include "joystickread.h"
@@ -23,13 +24,17 @@ public:
     explicit HandControllerSet(TickClock& clock, std::unique_ptr<JoystickRead> joysticks = {});
     ~HandControllerSet();
 
-    void Configure(Profile& profile, const std::string& programFolder);
+    // profileFolder ends with '/'.
+    void Configure(Profile& profile, const std::string& profileFolder);
     // With card control on in the profile and the card's ports out of reach, tells the operator
     // once what to do about it.
     void ReportUnreachableCard(const Profile& profile, MessageSink& messages);
 
     CGameportInput& Gameport() { return gameport_; }
     CIoCardInput& IoCard() { return ioCard_; }
+    // The card as the desk polls it: read on a thread of its own, so its waits never reach
+    // the window.
+    BackgroundIoCard& DeskIoCard() { return deskCard_; }
     // The file the simulated card takes its inputs from; empty with the real card.
     const std::string& SimulationFile() const { return simulationFile_; }
 
@@ -37,6 +42,7 @@ private:
     std::unique_ptr<JoystickRead> joysticks_;
     CGameportInput gameport_;
     CIoCardInput ioCard_;
+    BackgroundIoCard deskCard_{ioCard_};
     std::unique_ptr<CardPorts> ports_;
     X86CardPorts* hardware_ = nullptr;  // ports_, when they are the real ones
     std::string simulationFile_;

@@ -19,10 +19,25 @@
 #include "trainview.h"
 
 namespace {
+// Runs the call on the window thread's event loop, after what is queued there already.
+void PostToWindow(std::function<void()> call) {
+    QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
+}
+
 const uint8_t VersionQuery[] = {0xFF, 0xFF, 0x02, 0x99, 0x99};
 constexpr uint32_t VersionTimeoutMs = 100;
 // Names another folder for the loco pictures; empty keeps "images/" beside the profile.
 constexpr const char* ImagesFolderKey = "ImagesFolder";
+constexpr const char* CommBaudKey = "CommBaud";
+constexpr int DefaultBaudRate = 9600;
+
+// As the profile's number read takes it: blanks, an optional sign, then at least one digit.
+bool StartsWithNumber(const std::string& text) {
+    std::size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos) return false;
+    if (text[at] == '+' || text[at] == '-') ++at;
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+}
 }  // namespace
 
 std::string FormatVersionText(uint8_t version) {
@@ -36,18 +51,22 @@ CMovenaApp::CMovenaApp(TickClock& clock, MessageSink& messages)
       clock_(clock),
       messages_(messages),
       profile_(std::make_unique<Profile>(std::string())) {
-    linkTimers_ =
-        std::make_unique<QtOneShotTimers>([this](int id) { linkSupervisor_->OnTimer(id); });
+    // The watch runs on the line's own thread between its packets (see OpenLink); these timers
+    // are never armed.
+    linkTimers_ = std::make_unique<QtOneShotTimers>([](int) {});
     linkSupervisor_ = std::make_unique<LinkSupervisor>(Channel, *this, *linkTimers_);
-    linkSupervisor_->OnLost = [this] { OnLinkLost(); };
-    linkSupervisor_->OnRestored = [this] { OnLinkRestored(); };
-    // The modal dialogs hold the desk's sending off; the programming dialog also uses the
-    // channel from its read thread meanwhile.
-    linkSupervisor_->Paused = [this] { return SendEnabled == 0; };
+    // Told on the line's thread, shown on the window's.
+    linkSupervisor_->OnLost = [this] { PostToWindow([this] { OnLinkLost(); }); };
+    linkSupervisor_->OnRestored = [this] { PostToWindow([this] { OnLinkRestored(); }); };
+    sender_ = std::make_unique<LinkSender>(*this, clock);
+    // Results reach the window thread in the order sent: queued calls keep their order.
+    sender_->SetDeliver([](std::function<void()> result) { PostToWindow(std::move(result)); });
 }
 
 CMovenaApp::~CMovenaApp() {
-    // The desk goes before the link it sends on; the channel closes last.
+    // The packet on the wire is finished and the line's thread ends before anything it uses
+    // goes; the desk goes before the link it sends on; the channel closes last.
+    sender_->Stop();
     docTemplate_.reset();
     linkSupervisor_.reset();
     linkTimers_.reset();
@@ -76,6 +95,10 @@ int CMovenaApp::InitInstance(const std::string& executablePath,
     CSplashDlg splash;
     splash.exec();
 
+    // The desk's refresh cycle runs while the start-up boxes wait for the operator; until the
+    // link has been opened it has nothing to send on, and every try would end in "Fehler" and a
+    // beep.
+    SendEnabled = 0;
     docTemplate_->OnFileNew();
     // A logout ends the program without closing its window; the roster is saved all the same.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, docTemplate_->Frame(),
@@ -84,6 +107,7 @@ int CMovenaApp::InitInstance(const std::string& executablePath,
     ReportUnwritableProfile();
     if (profileWasMissing_) ShowFirstStartHint();
     OpenLink();
+    SendEnabled = 1;
     return 1;
 }
 
@@ -111,14 +135,27 @@ void CMovenaApp::OnCommand(int id) {
 }
 
 void CMovenaApp::OnLocoProgramming() {
-    // The desk sends no loco packet between or during the programming packets.
+    // The desk sends no loco packet between or during the programming packets; the dialog's
+    // exchanges run on the line's owner.
     SendEnabled = 0;
+    HoldLine();
     {
-        CProgrammingDlg dialog(*this, messages_);
+        QWidget* frame = docTemplate_ ? docTemplate_->Frame() : nullptr;
+        CProgrammingDlg dialog(*this, messages_, programmingChoice_, frame, sender_.get());
+        // Modal to the desk only: the traffic monitor beside it stays usable meanwhile.
+        if (frame != nullptr) dialog.setWindowModality(Qt::WindowModal);
+        if (linkSupervisor_->Lost()) dialog.ShowConnection(false);
+        programming_ = &dialog;
         dialog.exec();
+        programming_ = nullptr;
     }
+    ReleaseLine();
     SendEnabled = 1;
 }
+
+void CMovenaApp::HoldLine() { sender_->Claim(); }
+
+void CMovenaApp::ReleaseLine() { sender_->Release(); }
 
 bool CMovenaApp::LocateProfile(const std::string& executablePath) {
     return LocateProfile(executablePath, ProfileSurroundings::OfThisProcess());
@@ -167,9 +204,21 @@ std::string CMovenaApp::GetProfileString(std::string_view section, std::string_v
     return profile_->GetProfileString(section, key, defaultValue);
 }
 
+int CMovenaApp::ProfileBaudRate() {
+    const std::string stored = GetProfileString("System", CommBaudKey, "");
+    if (stored.empty() || StartsWithNumber(stored)) {
+        return GetProfileInt("System", CommBaudKey, DefaultBaudRate);
+    }
+    messages_.ShowMessage(std::string("Der Wert \"") + stored + "\" von " + CommBaudKey +
+                              " im Abschnitt [System] ist keine Baudrate. Movena verwendet " +
+                              std::to_string(DefaultBaudRate) + " Baud.",
+                          "Movena Fehler", MessageIcon::Warning, MessageButtons::Ok);
+    return DefaultBaudRate;
+}
+
 int CMovenaApp::OpenLink() {
     const int port = GetProfileInt("System", "CommNr", 1);
-    const int baud = GetProfileInt("System", "CommBaud", 9600);
+    const int baud = ProfileBaudRate();
     Channel.SetDevice(GetProfileString("System", "CommDevice", ""));
     Channel.Configure(port, baud, 8, 'N', 1, 0);
     LinkOpen = Channel.Open();
@@ -186,9 +235,13 @@ int CMovenaApp::OpenLink() {
         const std::string cause = PortFailureText(Channel.LastFailure(), Channel.PortName(), baud);
         messages_.ShowMessage(text + cause, "Movena Fehler", MessageIcon::Error,
                               MessageButtons::Ok);
+        // The line's owner runs all the same: the desk's packets go nowhere, without a wait.
+        sender_->Start();
         return 0;
     }
-    linkSupervisor_->Start();
+    // From here on only the line's thread touches the channel; it watches it between packets.
+    if (!sender_->Started()) sender_->SetWatch([this] { return linkSupervisor_->Step(); });
+    sender_->Start();
     return 1;
 }
 
@@ -201,6 +254,8 @@ void CMovenaApp::ReportUnwritableProfile() {
 }
 
 int CMovenaApp::OnShutdownSignal() {
+    // The packet on the wire is finished first; nothing is sent after it.
+    sender_->Stop();
     const int status = docTemplate_ ? docTemplate_->SaveForShutdown() : 0;
     // As the destruction of the application object would: drop DTR, purge, close.
     Channel.Close();
@@ -208,12 +263,14 @@ int CMovenaApp::OnShutdownSignal() {
 }
 
 void CMovenaApp::OnLinkLost() {
+    if (programming_ != nullptr) programming_->ShowConnection(false);
     if (docTemplate_ && docTemplate_->Frame()) {
         docTemplate_->Frame()->SetStatusText(CommandStationLink::DeviceGoneText);
     }
 }
 
 void CMovenaApp::OnLinkRestored() {
+    if (programming_ != nullptr) programming_->ShowConnection(true);
     if (!docTemplate_ || !docTemplate_->Frame() || !docTemplate_->View()) return;
     docTemplate_->Frame()->SetStatusText(LinkSupervisor::RestoredText);
     // As at start: every occupied slot is due at the next poll, and they go out one per poll
@@ -224,10 +281,15 @@ void CMovenaApp::OnLinkRestored() {
 
 std::string CMovenaApp::QueryVersionText() {
     std::string text = CAboutDlg::NoConnectionText;
-    if (SendPaced(VersionQuery, sizeof VersionQuery) == 1) {
-        uint8_t version = 0;
-        if (ReceiveTimed(&version, 1, VersionTimeoutMs) == 1) text = FormatVersionText(version);
-    }
+    // On the line's owner like every exchange; the About box waits for its one answer.
+    sender_->RunAndWait([&text](CommandStationLink& link) {
+        if (link.SendPaced(VersionQuery, sizeof VersionQuery) == 1) {
+            uint8_t version = 0;
+            if (link.ReceiveTimed(&version, 1, VersionTimeoutMs) == 1) {
+                text = FormatVersionText(version);
+            }
+        }
+    });
     return text;
 }
 

@@ -8,14 +8,17 @@
 #include <string_view>
 
 #include "commandstationlink.h"
+#include "linksender.h"
 #include "linksupervisor.h"
 #include "messagesink.h"
 #include "profile.h"
 #include "profilelocation.h"
 #include "profilelock.h"
+#include "programmingchoice.h"
 #include "rs232doc.h"
 
 class CDeskTemplate;
+class CProgrammingDlg;
 class HandControllerSet;
 class OneShotTimers;
 class QWidget;
@@ -47,7 +50,8 @@ public:
     // Handler of the application's own commands (About, programming).
     void OnCommand(int id);
 
-    // 1 lets the desk send loco packets; the modal dialogs clear it while they run.
+    // 1 lets the desk send loco packets; the modal dialogs clear it while they run, and hold
+    // the line (see HoldLine) while they do.
     int SendEnabled = 1;
     // The hand controllers, built before start-up by whoever runs the program; null: none.
     HandControllerSet* Controllers = nullptr;
@@ -74,7 +78,17 @@ public:
     // a message box. An open link is watched from then on and comes back by itself after its
     // device was gone.
     int OpenLink();
+    // CommBaud from section System; a value that is no number takes 9600, and the operator is
+    // told which value was not used.
+    int ProfileBaudRate();
     LinkSupervisor& LinkWatch() { return *linkSupervisor_; }
+    // The one owner of the serial line: everything sent goes through it. It moves to a thread
+    // of its own once the link has been opened.
+    LinkSender& Sender() { return *sender_; }
+    // A modal dialog that must have the line to itself: the desk sends nothing from the packet
+    // on the wire until ReleaseLine (a stop all still goes out).
+    void HoldLine();
+    void ReleaseLine();
 
     // A profile that is there but cannot be written is told at start, not only when the roster
     // is lost at the end.
@@ -106,6 +120,11 @@ private:
     std::unique_ptr<CDeskTemplate> docTemplate_;
     std::unique_ptr<OneShotTimers> linkTimers_;
     std::unique_ptr<LinkSupervisor> linkSupervisor_;
+    // The programming dialog opens again as it was left, while the program runs.
+    ProgrammingChoice programmingChoice_;
+    std::unique_ptr<LinkSender> sender_;
+    // The programming dialog while it is open, told when the link is lost and back.
+    CProgrammingDlg* programming_ = nullptr;
 };
 
 // " Velmora Version major.minor" of a version answer byte.

@@ -26,6 +26,7 @@ namespace {
 int KeyFromName(const QString& name) {
     if (name == "Return") return Qt::Key_Return;
     if (name == "Escape") return Qt::Key_Escape;
+    if (name == "Pause") return Qt::Key_Pause;
     if (name == "Tab") return Qt::Key_Tab;
     if (name == "Space") return Qt::Key_Space;
     if (name == "Up") return Qt::Key_Up;
@@ -219,9 +220,11 @@ void ScriptedRun::TypeIntoField(QWidget* dialog, const QString& argument) {
 
 void ScriptedRun::ClickButton(QWidget* dialog, int id) {
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-        constexpr int OkId = 1, CancelId = 2;
+        constexpr int OkId = 1, CancelId = 2, YesId = 6, NoId = 7;
         QAbstractButton* button = id == OkId       ? box->button(QMessageBox::Ok)
                                   : id == CancelId ? box->button(QMessageBox::Cancel)
+                                  : id == YesId    ? box->button(QMessageBox::Yes)
+                                  : id == NoId     ? box->button(QMessageBox::No)
                                                    : nullptr;
         if (button != nullptr) button->click();
         return;

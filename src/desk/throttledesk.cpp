@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "commandstationlink.h"
 #include "desklistener.h"
@@ -49,7 +50,35 @@ CThrottleDesk::CThrottleDesk(CMovenaDoc& doc, CommandStationLink& link, const in
       status_(status),
       panels_(panels),
       gameport_(gameport),
-      ioCard_(ioCard) {}
+      ioCard_(ioCard),
+      ownSender_(std::make_unique<LinkSender>(link, clock)) {
+    Attach(*ownSender_);
+}
+
+CThrottleDesk::~CThrottleDesk() {
+    sender_->OnSent = nullptr;
+    sender_->OnStopsDone = nullptr;
+}
+
+void CThrottleDesk::UseSender(LinkSender& sender) {
+    if (&sender == sender_) return;
+    sender_->OnSent = nullptr;
+    sender_->OnStopsDone = nullptr;
+    Attach(sender);
+}
+
+void CThrottleDesk::Attach(LinkSender& sender) {
+    sender_ = &sender;
+    sender_->OnSent = [this](const LinkSender::Sent& sent) { OnSent(sent); };
+    sender_->OnStopsDone = [this](int stopped, int unanswered) {
+        int waiting = 0;
+        if (!stopsWaitingForZero_.empty()) {
+            waiting = stopsWaitingForZero_.front();
+            stopsWaitingForZero_.pop_front();
+        }
+        status_.ShowNotice(StopAllNotice(stopped, unanswered, waiting));
+    };
+}
 
 void CThrottleDesk::ReadSettings(const Profile& profile) {
     ioCardControlled_ =
@@ -58,16 +87,55 @@ void CThrottleDesk::ReadSettings(const Profile& profile) {
         profile.GetProfileInt(SystemSection, DisableWaitKey, DisableWaitDefault) != 0;
     if (ioCardControlled_ && ioCard_ != nullptr) ioCard_->LoadSettings();
 
-    joystickControlled_ =
-        profile.GetProfileInt(SystemSection, JoystickControlledKey, JoystickControlledDefault) != 0;
+    if (!joystickChosen_) {
+        joystickControlled_ = profile.GetProfileInt(SystemSection, JoystickControlledKey,
+                                                    JoystickControlledDefault) != 0;
+    }
     if (joystickControlled_) {
-        if (gameport_ != nullptr) gameport_->LoadCalibration();
-        joystickCentered_ =
-            profile.GetProfileInt(SystemSection, JoystickCenteredKey, JoystickCenteredDefault) == 1;
+        ReadJoystickSettings(profile);
+        TellMissingJoysticks();
     }
 
+    // An interval of 0 or less (or a word, which reads as 0) would refresh back to back and
+    // flood the line: such a value takes the default.
     locAutoRefresh_ =
         profile.GetProfileInt(SystemSection, LocAutoRefreshKey, LocAutoRefreshDefault);
+    if (locAutoRefresh_ <= 0) locAutoRefresh_ = LocAutoRefreshDefault;
+}
+
+void CThrottleDesk::ReadJoystickSettings(const Profile& profile) {
+    if (gameport_ != nullptr) gameport_->LoadCalibration();
+    joystickCentered_ =
+        profile.GetProfileInt(SystemSection, JoystickCenteredKey, JoystickCenteredDefault) == 1;
+}
+
+void CThrottleDesk::SetJoystickControlled(bool on, const Profile& profile) {
+    joystickChosen_ = true;
+    joystickControlled_ = on;
+    // Other controllers now: no panel waits for a lever it no longer follows.
+    heldAtZero_.fill(false);
+    if (!on) return;
+    ReadJoystickSettings(profile);
+    // Switched on anew: a joystick still missing is worth saying again.
+    missingJoysticksTold_ = false;
+    TellMissingJoysticks();
+}
+
+void CThrottleDesk::TellMissingJoysticks() {
+    if (gameport_ == nullptr || missingJoysticksTold_) return;
+    gameport_->Poll(joystickCentered_ ? 1 : 0);
+    const bool missingA = !gameport_->AxisReadable(0);
+    const bool missingB = !gameport_->AxisReadable(2);
+    if (!missingA && !missingB) return;
+    missingJoysticksTold_ = true;
+    const std::string text =
+        missingA && missingB ? "Joystick A und B sind nicht angeschlossen. Die Regler 1 bis 4 "
+                               "bleiben am Pult bedienbar."
+        : missingA ? "Joystick A ist nicht angeschlossen. Die Regler 1 und 2 bleiben am Pult "
+                     "bedienbar."
+                   : "Joystick B ist nicht angeschlossen. Die Regler 3 und 4 bleiben am Pult "
+                     "bedienbar.";
+    messages_.ShowMessage(text, "Movena", MessageIcon::Warning, MessageButtons::Ok);
 }
 
 void CThrottleDesk::RestartRefresh(int panel) {
@@ -94,11 +162,25 @@ void CThrottleDesk::OnTimer(int id) {
     // interval), the lowest due slot first would starve every slot above it.
     const int due = NextRefresh();
     if (due >= 0) {
-        SendLocoCommand(due, false);
+        HandOver(due, false, false);
         timers_.Arm(PollTimerId, TickIntervalMs);
         return;
     }
     timers_.Arm(ActivityTimerId, TickIntervalMs);
+}
+
+bool CThrottleDesk::ControllerDrives(int panel) const {
+    if (!ValidPanel(panel)) return false;
+    if (joystickControlled_) {
+        return gameport_ != nullptr && panel < GameportThrottles::AxisCount &&
+               gameport_->AxisReadable(panel);
+    }
+    return ioCardControlled_ && ioCard_ != nullptr && panel < IoCardThrottles::ChannelCount;
+}
+
+int CThrottleDesk::ControllerStep(int panel) const {
+    if (joystickControlled_) return gameport_->StepReading(panel);
+    return ioCard_->StepReading(panel);
 }
 
 void CThrottleDesk::PollControllers() {
@@ -106,6 +188,8 @@ void CThrottleDesk::PollControllers() {
         if (gameport_ == nullptr) return;
         gameport_->Poll(joystickCentered_ ? 1 : 0);
         for (int k = 0; k < GameportThrottles::AxisCount; ++k) {
+            // A missing joystick drives nothing: its panels stay with the desk.
+            if (!gameport_->AxisReadable(k)) continue;
             // The gameport has no light input: the slot keeps its own.
             ApplyControllerReading(k, gameport_->DirectionReading(k), doc_.Slots[k].Headlight,
                                    gameport_->StepReading(k));
@@ -126,7 +210,6 @@ int CThrottleDesk::NextRefresh() const {
         if (!doc_.Slots[k].Occupied()) continue;
         // Elapsed time, not a deadline: a deadline just below the wrap of the tick counter would
         // otherwise hold the refresh back for the 49 days until the counter comes round again.
-        // Kept signed against the interval, so 0 or less makes the slot due at every poll.
         const uint32_t elapsed = now - lastSend_[k];
         if (static_cast<int64_t>(elapsed) <= static_cast<int64_t>(locAutoRefresh_)) continue;
         if (due < 0 || elapsed > longest) {
@@ -142,7 +225,13 @@ void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, 
     ThrottleSlot& slot = doc_.Slots[panel];
     // Compared as it would be stored, so a reading beyond full speed is sent once, not on
     // every poll.
-    const uint8_t limited = LimitStep(step);
+    uint8_t limited = LimitStep(step);
+    // A panel stopped by stop all stays at 0 while its lever still stands where it was: the
+    // loco would otherwise start again at the next poll. Back at 0, the lever drives again.
+    if (heldAtZero_[panel]) {
+        if (limited == 0) heldAtZero_[panel] = false;
+        limited = 0;
+    }
     if (limited == slot.SpeedStep && direction == slot.Direction && light == slot.Headlight) return;
 
     slot.SpeedStep = limited;
@@ -153,33 +242,43 @@ void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, 
 }
 
 void CThrottleDesk::SendLocoCommand(int panel, bool redraw) {
-    if (!ValidPanel(panel)) return;
     ReportPanel(panel);
-    if (sendEnabled_ == 0) return;
+    HandOver(panel, redraw, true);
+}
+
+void CThrottleDesk::HandOver(int panel, bool redraw, bool change) {
+    if (sendEnabled_ == 0 || !ValidPanel(panel)) return;
     const ThrottleSlot& slot = doc_.Slots[panel];
     uint8_t packet[ThrottleSlot::LocoCommandLength];
     if (slot.BuildLocoCommand(packet, panel) == 0) return;
 
-    status_.UpdateActivity(MoveSendIndicator, panel);
-    lastAcknowledged_ = false;
-    link_.SendPaced(packet, ThrottleSlot::LocoCommandLength);
+    // Due again only a full interval after this hand-over; the send itself moves it on.
     lastSend_[panel] = clock_.Ticks();
-    status_.ShowSlotCommand(panel + 1, slot.Address, packet[SpeedBytePosition]);
-
-    if (!disableWaitForDpAnswer_) {
-        uint8_t answer = 0;
-        if (link_.ReceiveTimed(&answer, 1, AcknowledgeTimeoutMs) == 1 &&
-            answer == CommandStationLink::Acknowledge) {
-            status_.SetStatusText("OK");
-            lastAcknowledged_ = true;
-        } else {
-            // A gone device is named as such: it is not a station that answered wrong.
-            status_.SetStatusText(link_.DeviceGone() ? CommandStationLink::DeviceGoneText
-                                                     : "Fehler");
-            messages_.Beep();
-        }
-    }
+    sender_->SendState(panel, packet, change, !disableWaitForDpAnswer_);
     if (redraw) panels_.RedrawSpeedDisplay(panel);
+}
+
+void CThrottleDesk::OnSent(const LinkSender::Sent& sent) {
+    if (!ValidPanel(sent.slot)) return;
+    status_.UpdateActivity(MoveSendIndicator, sent.slot);
+    lastSend_[sent.slot] = sent.tick;
+    status_.ShowSlotCommand(sent.slot + 1, sent.packet[4], sent.packet[SpeedBytePosition]);
+    switch (sent.answer) {
+        case LinkSender::Answer::Acknowledged:
+            status_.SetStatusText("OK");
+            break;
+        case LinkSender::Answer::Failed:
+            status_.SetStatusText("Fehler");
+            messages_.Beep();
+            break;
+        case LinkSender::Answer::DeviceGone:
+            // A gone device is named as such: it is not a station that answered wrong.
+            status_.SetStatusText(CommandStationLink::DeviceGoneText);
+            messages_.Beep();
+            break;
+        case LinkSender::Answer::NotAwaited:
+            break;
+    }
 }
 
 void CThrottleDesk::SetForward(int panel) {
@@ -269,25 +368,36 @@ void CThrottleDesk::CheckDuplicateLocos() {
 }
 
 bool CThrottleDesk::StopAll() {
-    // A modal dialog owns the link while sending is off; its own rules decide.
-    if (sendEnabled_ == 0) return false;
-    // Every panel shows the stop before the first packet goes out, and no redraw holds up the
-    // packets behind it: eight of them take 70 ms each as it is.
+    // Every panel shows the stop before the first packet goes out. A dialog that holds the line
+    // does not hold this back: the trains must stop whatever the operator is doing.
+    std::vector<SendQueue::Job> stops;
+    int waiting = 0;
     for (int k = 0; k < PanelCount; ++k) {
-        if (!doc_.Slots[k].Occupied()) continue;
-        doc_.Slots[k].SpeedStep = 0;
+        ThrottleSlot& slot = doc_.Slots[k];
+        if (!slot.Occupied()) continue;
+        slot.SpeedStep = 0;
         panels_.MoveSlider(k, MaxSpeedStep);
         panels_.RedrawSpeedDisplay(k);
+        SendQueue::Job stop;
+        stop.slot = k;
+        slot.BuildLocoCommand(stop.packet.data(), k);
+        lastSend_[k] = clock_.Ticks();
+        stops.push_back(stop);
+        // A lever or card channel keeps the stopped loco at 0 until it has been back at 0.
+        if (ControllerDrives(k)) {
+            heldAtZero_[k] = true;
+            if (LimitStep(ControllerStep(k)) != 0) ++waiting;
+        }
     }
-    int sent = 0;
-    int failed = 0;
-    for (int k = 0; k < PanelCount; ++k) {
-        if (!doc_.Slots[k].Occupied()) continue;
-        SendLocoCommand(k, false);
-        ++sent;
-        if (!disableWaitForDpAnswer_ && !lastAcknowledged_) ++failed;
+    if (stops.empty()) {
+        status_.ShowNotice(StopAllNotice(0, 0));
+        return true;
     }
-    status_.ShowNotice(StopAllNotice(sent, failed));
+    // The notice follows the last stop's answer.
+    stopsWaitingForZero_.push_back(waiting);
+    sender_->SendStops(stops, !disableWaitForDpAnswer_);
+    // Listeners learn each stop as the stops are on their way.
+    for (const SendQueue::Job& stop : stops) ReportPanel(stop.slot);
     for (DeskListener* listener : listeners_) listener->AllStopped();
     return true;
 }
@@ -304,15 +414,19 @@ void CThrottleDesk::RemoveListener(DeskListener* listener) {
 }
 
 void CThrottleDesk::ReportPanel(int panel) {
+    if (!ValidPanel(panel)) return;
     for (DeskListener* listener : listeners_) listener->PanelChanged(panel);
 }
 
-std::string CThrottleDesk::StopAllNotice(int stopped, int unacknowledged) {
+std::string CThrottleDesk::StopAllNotice(int stopped, int unacknowledged, int waitingForZero) {
     if (stopped == 0) return "Alle Loks anhalten: kein Regler belegt";
     std::string text =
         "Alle Loks angehalten (" + std::to_string(stopped) + (stopped == 1 ? " Lok)" : " Loks)");
     if (unacknowledged > 0) {
         text += ", " + std::to_string(unacknowledged) + " ohne Bestätigung";
+    }
+    if (waitingForZero > 0) {
+        text += ", " + std::to_string(waitingForZero) + " Regler erst auf 0 stellen";
     }
     return text;
 }

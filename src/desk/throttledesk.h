@@ -3,8 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "linksender.h"
 
 class CMovenaDoc;
 class CommandStationLink;
@@ -18,10 +22,12 @@ class OneShotTimers;
 class Profile;
 class TickClock;
 
-// The desk's core: sends a slot when it changes, keeps every occupied slot alive on the command
-// station with periodic refreshes, and merges the active hand controller's readings into the
-// slots. It runs on two one-shot timers; the window system only delivers their ticks and carries
-// out what the desk asks of the status bar and the panels.
+// The desk's core: hands a slot's newest state to the line's owner when it changes, keeps every
+// occupied slot alive on the command station with periodic refreshes, and merges the active hand
+// controller's readings into the slots. It runs on two one-shot timers; the window system only
+// delivers their ticks and carries out what the desk asks of the status bar and the panels. What
+// the status bar shows of a packet (its bits, "OK"/"Fehler", the beep) comes back from the owner
+// once the packet has gone out, in the order sent.
 class CThrottleDesk {
 public:
     static constexpr int PanelCount = 8;
@@ -31,7 +37,7 @@ public:
     static constexpr int PollTimerId = 101;
     static constexpr uint32_t StartDelayMs = 1000;
     static constexpr uint32_t TickIntervalMs = 50;
-    static constexpr uint32_t AcknowledgeTimeoutMs = 20;
+    static constexpr uint32_t AcknowledgeTimeoutMs = LinkSender::AcknowledgeTimeoutMs;
     static constexpr int MaxSpeedStep = 14;
 
     // A null controller is simply not polled.
@@ -39,8 +45,13 @@ public:
                   TickClock& clock, OneShotTimers& timers, MessageSink& messages,
                   DeskStatus& status, DeskPanels& panels, GameportThrottles* gameport,
                   IoCardThrottles* ioCard);
+    ~CThrottleDesk();
     CThrottleDesk(const CThrottleDesk&) = delete;
     CThrottleDesk& operator=(const CThrottleDesk&) = delete;
+
+    // Hands every packet to this owner of the line from now on. Without one the desk keeps an
+    // owner of its own that sends at once on the caller's thread.
+    void UseSender(LinkSender& sender);
 
     // The desk's settings from section System; loads the active controller's calibration.
     void ReadSettings(const Profile& profile);
@@ -69,10 +80,13 @@ public:
     // One address drives one slot only: the lower-numbered slot keeps it.
     void CheckDuplicateLocos();
     // The operator's emergency stop: every occupied slot to step 0, direction and light kept,
-    // sent at once in slot order. Refused (false, nothing changed) while sending is off.
+    // sent ahead of everything else in slot order, also while a dialog holds the line (the
+    // dialog's exchange gives the line up after the packet on the wire). Always true.
     bool StopAll();
-    // What the message pane says after a stop: how many locos, and how many went unanswered.
-    static std::string StopAllNotice(int stopped, int unacknowledged);
+    // What the message pane says after a stop: how many locos, how many went unanswered, and
+    // how many panels wait for their lever or card channel to come back to 0 before it drives
+    // them again.
+    static std::string StopAllNotice(int stopped, int unacknowledged, int waitingForZero = 0);
 
     // Listeners are told of every panel change; each must outlive the desk or be removed.
     void AddListener(DeskListener* listener);
@@ -81,9 +95,13 @@ public:
     bool SendingEnabled() const { return sendEnabled_ != 0; }
 
     bool JoystickControlled() const { return joystickControlled_; }
-    // Switches the gameport on or off at run time; neither reads the centring setting nor
-    // loads the calibration.
-    void SetJoystickControlled(bool on) { joystickControlled_ = on; }
+    // The operator switches the gameport on or off. On reads the centring setting and the
+    // calibration as a start with it on does, and tells once which joystick is missing. The
+    // choice holds over "new" and "open", which set the desk up again.
+    void SetJoystickControlled(bool on, const Profile& profile);
+    // A lever or a card channel drives the panel; its display and keys then do not. A panel
+    // whose joystick is missing stays with the desk.
+    bool ControllerDrives(int panel) const;
     bool IoCardControlled() const { return ioCardControlled_; }
     bool JoystickCentered() const { return joystickCentered_; }
     bool DisableWaitForDpAnswer() const { return disableWaitForDpAnswer_; }
@@ -95,11 +113,21 @@ public:
 
 private:
     static bool ValidPanel(int panel) { return panel >= 0 && panel < PanelCount; }
+    void HandOver(int panel, bool redraw, bool change);
+    // What came back of a packet: the status bar's bits, the answer, the beep.
+    void OnSent(const LinkSender::Sent& sent);
+    void Attach(LinkSender& sender);
     void PollControllers();
     // The due occupied slot that has waited longest, the lowest of equals; -1 when none is due.
     int NextRefresh() const;
     bool DrivenByAnotherPanel(int panel, int address) const;
     void ReportPanel(int panel);
+    // Centring setting and calibration of the gameport.
+    void ReadJoystickSettings(const Profile& profile);
+    // Polls the gameport once and names the joysticks that did not answer, unless already told.
+    void TellMissingJoysticks();
+    // That controller's last step reading.
+    int ControllerStep(int panel) const;
 
     CMovenaDoc& doc_;
     CommandStationLink& link_;
@@ -114,11 +142,20 @@ private:
     std::vector<DeskListener*> listeners_;
 
     bool joystickControlled_ = false;
+    // The operator has switched the gameport from the menu: the profile's value no longer counts.
+    bool joystickChosen_ = false;
+    bool missingJoysticksTold_ = false;
     bool ioCardControlled_ = false;
     bool joystickCentered_ = false;
     bool disableWaitForDpAnswer_ = false;
     int32_t locAutoRefresh_ = 2000;
     std::array<uint32_t, PanelCount> lastSend_{};
-    // The answer to the last packet sent; false when it failed or was not awaited.
-    bool lastAcknowledged_ = false;
+    // Stopped by stop all while a controller drove the panel: held at step 0 until that
+    // controller reads 0.
+    std::array<bool, PanelCount> heldAtZero_{};
+    // For each stop all on its way to the wire, the panels that wait for their controller to
+    // come back to 0; the notice says so once the stops have gone out.
+    std::deque<int> stopsWaitingForZero_;
+    std::unique_ptr<LinkSender> ownSender_;
+    LinkSender* sender_ = nullptr;
 };
