@@ -216,7 +216,9 @@ TEST(PhonesMenu, APortThatIsTakenIsOneMessageAndTheDeskRunsOn) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::bind(taken, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(taken, 1), 0);
-    run.WriteProfile("[System]\nCommDevice=" + device + "\n[WiThrottle]\nEnabled=1\nPort=" +
+    run.WriteProfile("[System]\nCommDevice=" + device +
+                     "\n[LastSelection]\nLoc1=3\nLoc2=255\nLoc3=255\nLoc4=255\nLoc5=255\n"
+                     "Loc6=255\nLoc7=255\nLoc8=255\n[WiThrottle]\nEnabled=1\nPort=" +
                      std::to_string(port) + "\n");
     const std::string dump = run.DumpPath().string();
     // The box comes while the desk starts up, before the main window counts as up: the
