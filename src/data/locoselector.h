@@ -19,6 +19,10 @@ public:
 
     // The folder the pictures are looked up in, ending with '/'.
     void SetImagesFolder(const std::string& folder);
+    // The desk's scale (1 = its 640 x 480 layout): items, names and pictures grow with it, the
+    // pictures smoothly.
+    void SetScale(double scale);
+    double Scale() const { return scale_; }
 
     void ClearLocos();
     // Name and picture name are UTF-8; the picture name has neither folder nor extension.
@@ -63,6 +67,9 @@ private:
     bool ValidPosition(int position) const;
     int ClosedHeight() const;
 
+    void DrawItemInUnits(QPainter& surface, const QRect& item, int position, bool selected) const;
+
     std::vector<LocoItem> locos_;
     std::string imagesFolder_;
+    double scale_ = 1.0;
 };

@@ -35,9 +35,7 @@ CTrainView::CTrainView(const DeskServices& services, QWidget* parent)
 CTrainView::~CTrainView() = default;
 
 void CTrainView::OnInitialUpdate() {
-    if (surface_.isNull()) {
-        surface_ = QImage(CSpeedDisplay::Width, CSpeedDisplay::Height, QImage::Format_RGB32);
-    }
+    if (surface_.isNull()) MakeSurface();
     desk_->ReadSettings(services_.Settings);
     colors_ = DeskColors::Read(services_.Settings);
     for (int i = 0; i < PanelCount; ++i) {
@@ -46,13 +44,10 @@ void CTrainView::OnInitialUpdate() {
     }
     desk_->CheckDuplicateLocos();
     desk_->StartCycle();
-    // The desk keys work from the start, not only once a slider has been clicked; a selected
-    // panel keeps its slider's keys.
-    if (SelectedPanel >= 0 && sliders_[SelectedPanel] != nullptr) {
-        sliders_[SelectedPanel]->setFocus(Qt::OtherFocusReason);
-    } else {
-        setFocus(Qt::OtherFocusReason);
-    }
+    // The keys act on panel 1 from the start, and its slider shows the focus: the operator
+    // sees where a key lands before pressing one. A selected panel keeps its slider's keys.
+    if (SelectedPanel < 0) SelectedPanel = 0;
+    sliders_[SelectedPanel]->setFocus(Qt::OtherFocusReason);
     emit JoystickControlChanged(JoystickControlChecked());
     update();
 }
@@ -68,10 +63,6 @@ void CTrainView::CreatePanel(QPoint origin, int i) {
         connect(selector, &CLocoSelector::LocoSelected, this, [this, i] { OnLocoSelected(i); });
         selectors_[i] = selector;
     }
-    // The rectangle's height includes the dropped-down list, which the selector sizes itself.
-    const QRect selectorRect = PanelGeometry::SelectorRect(origin);
-    selector->setGeometry(selectorRect.x(), selectorRect.y(), selectorRect.width(),
-                          selector->sizeHint().height());
     selector->SetImagesFolder(services_.ImagesFolder);
     FillLocoSelector(i);
     selector->show();
@@ -86,13 +77,42 @@ void CTrainView::CreatePanel(QPoint origin, int i) {
         connect(slider, &CThrottleSlider::PanelFocus, this, &CTrainView::PanelFocus);
         sliders_[i] = slider;
     }
-    slider->setGeometry(PanelGeometry::SliderRect(origin));
+    PlacePanelControls(origin, i);
     // The slot keeps its step when the view is set up again: a slider at the bottom under a
     // running loco would jump it to step 1 at the next slider key.
     const int step = CThrottleDesk::LimitStep(services_.Doc.Slots[i].SpeedStep);
     slider->setValue(CThrottleSlider::MaxPosition - step);
     slider->PanelIndex = i;
     slider->show();
+}
+
+void CTrainView::PlacePanelControls(QPoint origin, int i) {
+    CLocoSelector* selector = selectors_[i];
+    selector->SetScale(scale_.Factor());
+    // The rectangle's height includes the dropped-down list, which the selector sizes itself.
+    const QRect selectorRect = scale_.Rect(PanelGeometry::SelectorRect(origin));
+    selector->setGeometry(selectorRect.x(), selectorRect.y(), selectorRect.width(),
+                          selector->sizeHint().height());
+    sliders_[i]->setGeometry(scale_.Rect(PanelGeometry::SliderRect(origin)));
+}
+
+void CTrainView::SetScale(double factor) {
+    const DeskScale scale(factor);
+    if (scale == scale_) return;
+    scale_ = scale;
+    MakeSurface();
+    for (int i = 0; i < PanelCount; ++i) {
+        if (selectors_[i] != nullptr && sliders_[i] != nullptr)
+            PlacePanelControls(PanelGeometry::PanelOrigin(i), i);
+    }
+    update();
+}
+
+void CTrainView::MakeSurface() {
+    // One pixel more than the display's scaled size, so rounding never leaves a column out.
+    const int extra = scale_.Factor() == 1.0 ? 0 : 1;
+    surface_ = QImage(scale_.Length(CSpeedDisplay::Width) + extra,
+                      scale_.Length(CSpeedDisplay::Height) + extra, QImage::Format_RGB32);
 }
 
 void CTrainView::OnLocoSelected(int i) {
@@ -142,9 +162,11 @@ void CTrainView::OnVScroll(int code, CThrottleSlider* slider) {
     }
 }
 
-bool CTrainView::OnLButtonDown(QPoint point) {
+bool CTrainView::OnLButtonDown(QPoint pixel) {
     // The card drives every panel, so no display reacts.
     if (desk_->IoCardControlled()) return true;
+    // Tested in the layout's units: the click hits what is drawn under it at any scale.
+    const QPoint point = scale_.ToUnits(pixel);
     // The gameport drives panels 1 to 4; their displays ignore clicks.
     const int first = desk_->JoystickControlled() ? 4 : 0;
     for (int i = first; i < PanelCount; ++i) {
@@ -231,8 +253,11 @@ bool CTrainView::OnEraseBkgnd(QPainter& painter) {
 
 void CTrainView::OnDraw(QPainter& painter, const QRegion& dirty) {
     for (int i = 0; i < PanelCount; ++i) {
-        if (!dirty.intersects(PanelFrame[i])) continue;
+        if (!dirty.intersects(scale_.Rect(PanelFrame[i]))) continue;
+        painter.save();
+        painter.scale(scale_.Factor(), scale_.Factor());
         DrawEtchedEdge(painter, PanelFrame[i]);
+        painter.restore();
         DrawSpeedDisplay(painter, i);
     }
 }
@@ -243,9 +268,15 @@ void CTrainView::DrawSpeedDisplay(QPainter& target, int i) {
     const QColor face = i == SelectedPanel ? colors_.SpeedSelected : colors_.Speed;
     {
         QPainter painter(&surface_);
+        painter.fillRect(surface_.rect(), Qt::black);
+        // Drawn in the display's own pixels and scaled as a whole: the rows stay even, the
+        // number is rendered at its scaled size and the lamp pictures scale smoothly.
+        painter.scale(scale_.Factor(), scale_.Factor());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         speedDisplay_.Paint(painter, slot, services_.Doc.SpeedKmh(i), face, colors_.SpeedShadow);
     }
-    target.drawImage(DisplayRect[i].topLeft(), surface_);
+    const QRect at = scale_.Rect(DisplayRect[i]);
+    target.drawImage(at.topLeft(), surface_, QRect(QPoint(0, 0), at.size()));
 }
 
 void CTrainView::OnTimer(int id) { desk_->OnTimer(id); }
@@ -258,7 +289,7 @@ void CTrainView::ClearLocoSelection(int panel) {
     if (selectors_[panel] != nullptr) selectors_[panel]->setCurrentIndex(-1);
 }
 
-void CTrainView::RedrawSpeedDisplay(int panel) { repaint(DisplayRect[panel]); }
+void CTrainView::RedrawSpeedDisplay(int panel) { repaint(scale_.Rect(DisplayRect[panel])); }
 
 void CTrainView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
