@@ -103,18 +103,19 @@ void CMovenaApp::OnCommand(int id) {
             OnAppAbout(docTemplate_ ? docTemplate_->Frame() : nullptr);
             break;
         case CommandId::LocoProgramming:
-            OnLocoProgramming();
+            OnLocoProgramming(docTemplate_ ? docTemplate_->Frame() : nullptr);
             break;
         default:
             break;
     }
 }
 
-void CMovenaApp::OnLocoProgramming() {
+void CMovenaApp::OnLocoProgramming(QWidget* parent) {
     // The desk sends no loco packet between or during the programming packets.
     SendEnabled = 0;
     {
-        CProgrammingDlg dialog(*this, messages_);
+        // Over the desk's window, not wherever the screen's middle happens to be.
+        CProgrammingDlg dialog(*this, messages_, parent);
         dialog.exec();
     }
     SendEnabled = 1;
@@ -234,5 +235,6 @@ std::string CMovenaApp::QueryVersionText() {
 void CMovenaApp::OnAppAbout(QWidget* parent) {
     CAboutDlg about(parent);
     about.VersionText = QString::fromStdString(QueryVersionText());
+    about.ProfilePath = QString::fromStdString(ProfilePath());
     about.exec();
 }

@@ -85,8 +85,9 @@ public:
     // Asks the station for its firmware version; the no-connection text when it does not answer.
     std::string QueryVersionText();
     void OnAppAbout(QWidget* parent);
-    // Runs the programming dialog with the desk's sending paused.
-    void OnLocoProgramming();
+    // Runs the programming dialog with the desk's sending paused, centred over parent (the
+    // main window).
+    void OnLocoProgramming(QWidget* parent);
 
     CRs232Doc& SerialChannel() { return Channel; }
 
