@@ -32,6 +32,19 @@ DeskPlace PlaceInDump(const std::string& dump) {
     return place;
 }
 
+// Panels 1 to 8 drive the locos 1 to 8.
+const char* const EightLocosSelected =
+    "[LastSelection]\r\nLoc1=1\r\nLoc2=2\r\nLoc3=3\r\nLoc4=4\r\nLoc5=5\r\nLoc6=6\r\n"
+    "Loc7=7\r\nLoc8=8\r\n";
+
+// The titles of the visible windows, for a failure's message.
+std::string WindowNames(VirtualDisplay& display) {
+    std::string names;
+    std::istringstream ids(display.Xdotool({"search", "--onlyvisible", "--name", "."}));
+    for (std::string id; std::getline(ids, id);) names += display.Xdotool({"getwindowname", id});
+    return names;
+}
+
 bool HasPacket(const DeskRun& run, unsigned slot, unsigned speedByte) {
     for (const ReceivedPacket& packet : run.ReceivedPackets()) {
         if (packet.bytes.size() == 7 && packet.bytes[3] == slot && packet.bytes[5] == speedByte)
@@ -70,17 +83,22 @@ TEST(OperatorView, ALineFeedLayoutFileLoadsWithoutABox) {
     const fs::path layout = run.Folder() / "bahnhof.txt";
     WriteBytes(layout.string(), "ITEM=3,4,1,2,3,4\nITEM=5,6,1,0,0,0\nITEM=7,8,2,0,0,0\n");
     run.UseDisplay(display.Name());
-    run.StartDesk();
+    const std::string dump = run.DumpPath().string();
+    run.StartDesk("8000 dump " + dump);
 
     const std::string desk = display.WaitForWindow("Kestrom");
     ASSERT_FALSE(desk.empty());
     display.Xdotool({"windowfocus", "--sync", desk});
     display.Xdotool({"key", "ctrl+o"});
     ASSERT_FALSE(display.WaitForWindow("Open").empty());
-    display.Xdotool({"type", "--delay", "15", layout.string()});
+    // The dialog opens in the desk's folder, where the file lies: its name is enough, and a
+    // short text is typed without a slip on a busy machine.
+    display.Xdotool({"type", "--delay", "40", "bahnhof.txt"});
     display.Xdotool({"key", "Return"});
 
-    EXPECT_FALSE(display.WaitForWindow("bahnhof.txt - Kestrom").empty());
+    const bool titled = !display.WaitForWindow("bahnhof.txt - Kestrom").empty();
+    WaitForFile(dump, 10s);
+    EXPECT_TRUE(titled) << WindowNames(display) << ReadBytes(dump);
     EXPECT_TRUE(display.Xdotool({"search", "--onlyvisible", "--name", "Fehler in Scriptdatei"})
                     .empty());
     EXPECT_TRUE(display.Xdotool({"search", "--onlyvisible", "--name", "Keine Layout-Datei"})
@@ -96,7 +114,7 @@ TEST(OperatorView, StopNoticeAndSilentStationReadWholeAt640By480) {
     DeskRun run;
     const std::string device = run.StartSimulator({"--no-answer"});
     ASSERT_FALSE(device.empty());
-    run.WriteProfile("[System]\r\nCommDevice=" + device + "\r\n");
+    run.WriteProfile("[System]\r\nCommDevice=" + device + "\r\n" + EightLocosSelected);
     const std::string noticeShot = (run.Folder() / "notice.png").string();
     const std::string silentShot = (run.Folder() / "silent.png").string();
     const std::string noticeDump = (run.Folder() / "dump-notice.txt").string();
@@ -132,11 +150,12 @@ TEST(OperatorView, AtTwiceTheSizeKeysAndClicksDriveTheRightPanel) {
     DeskRun run;
     const std::string device = run.StartSimulator();
     ASSERT_FALSE(device.empty());
-    run.WriteProfile("[System]\r\nCommDevice=" + device + "\r\n[Window]\r\nWidth=1280\r\nHeight=960\r\n");
+    run.WriteProfile("[System]\r\nCommDevice=" + device +
+                     "\r\n[Window]\r\nWidth=1280\r\nHeight=960\r\n" + EightLocosSelected);
     const std::string dump = run.DumpPath().string();
     const std::string shot = (run.Folder() / "large.png").string();
     run.UseDisplay(display.Name());
-    run.StartDesk("1000 dump " + dump + ";9000 shot " + shot + ";9200 close");
+    run.StartDesk("1000 dump " + dump + ";9000 shot " + shot);
 
     const std::string desk = display.WaitForWindow("Kestrom");
     ASSERT_FALSE(desk.empty());
@@ -159,7 +178,10 @@ TEST(OperatorView, AtTwiceTheSizeKeysAndClicksDriveTheRightPanel) {
     EXPECT_TRUE(WaitForPacket(run, 2, 0x40 | 0x10));
     EXPECT_FALSE(HasPacket(run, 5, 0x40 | 0x10));  // the click went to panel 3 alone
 
-    ASSERT_TRUE(run.Desk().Wait(60s));
+    ASSERT_TRUE(WaitForFile(shot, 30s));
+    std::this_thread::sleep_for(500ms);  // the picture is written whole
+    // A panel still runs, so closing would ask first; a signal ends the desk as at logout.
+    EXPECT_EQ(run.TerminateDesk(), 0);
     const QImage image(QString::fromStdString(shot));
     ASSERT_EQ(image.size(), QSize(1280, 960));
     // Panel 8's display fills its scaled place: black where the unscaled desk has background.
