@@ -17,6 +17,7 @@ constexpr DeskKeyHelp Lines[] = {
     {"R", "rückwärts"},
     {"Leertaste", "Fahrtrichtung wechseln"},
     {"L", "Licht ein / aus"},
+    {"B", "bremsen bis zum Halt"},
     {"Pfeil hoch, Pfeil links", "eine Fahrstufe schneller"},
     {"Pfeil runter, Pfeil rechts", "eine Fahrstufe langsamer"},
     {"Bild hoch", "zwei Fahrstufen schneller"},

@@ -42,7 +42,10 @@ struct ExpectedItem {
 TEST_F(MainFrameTest, MenuHasThePopupsItemsAndCommandNumbers) {
     const std::vector<std::pair<QString, std::vector<ExpectedItem>>> expected = {
         {"&Datei", {{"Ö&ffnen...\tStrg+O", 57601}, {nullptr, 0}, {"Be&enden", 57665}}},
-        {"Steuerung", {{"Regler an Joystick-Ports", 32776}, {"Alle Loks anhalten\tEsc", 32790}}},
+        {"Steuerung",
+         {{"Regler an Joystick-Ports", 32776},
+          {"Handy-Regler (WiThrottle)", 32792},
+          {"Alle Loks anhalten\tEsc", 32790}}},
         {"&Ansicht", {{"&Status Bar", 59393}, {"Datenverkehr...", 32791}}},
         {"Optionen",
          {{"Lok Einstellungen...", 32777},
@@ -51,7 +54,7 @@ TEST_F(MainFrameTest, MenuHasThePopupsItemsAndCommandNumbers) {
           {"Analogwertkarte anzeigen...", 32778},
           {nullptr, 0},
           {"Lok Programmierung...", 32779}}},
-        {"&Hilfe", {{"&Tastenbelegung", 32792}, {"&Über Movena...", 57664}}},
+        {"&Hilfe", {{"&Tastenbelegung", 32794}, {"&Über Movena...", 57664}}},
     };
     const QList<QAction*> popups = frame.menuBar()->actions();
     ASSERT_EQ(popups.size(), static_cast<qsizetype>(expected.size()));

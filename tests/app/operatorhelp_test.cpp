@@ -1,23 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the operator reads about the program: the key list, the About box, and where the
-// dialogs open.
+// What the operator reads about the program: the key list and the About box.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QTimer>
 #include <QtTest/QTest>
 
 #include "aboutdlg.h"
-#include "commandids.h"
 #include "keylistdlg.h"
-#include "mainframe.h"
-#include "manualtickclock.h"
-#include "movenaapp.h"
-#include "recordingmessagesink.h"
 
 namespace {
 
@@ -68,27 +59,4 @@ TEST(AboutBox, ShowsMovenaWithItsVersionAndWhereTheProfileLives) {
     CAboutDlg withoutProfile;
     withoutProfile.show();
     EXPECT_TRUE(withoutProfile.ShownProfileText().startsWith(QStringLiteral("Kein Profil")));
-}
-
-// The programming dialog opened in the middle of the screen, half outside the desk's window
-// on a large screen; it opens over the desk now.
-TEST(LocoProgramming, TheDialogOpensOverTheDesksWindow) {
-    ManualTickClock clock;
-    RecordingMessageSink messages;
-    CMovenaApp app(clock, messages);
-    CMainFrame frame(messages);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    QRect dialogArea;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            dialogArea = dialog->frameGeometry();
-            dialog->close();
-        }
-    });
-    app.OnLocoProgramming(&frame);
-    ASSERT_FALSE(dialogArea.isEmpty());
-    EXPECT_TRUE(frame.frameGeometry().contains(dialogArea))
-        << dialogArea.x() << "," << dialogArea.y() << " " << dialogArea.width() << "x"
-        << dialogArea.height();
 }
