@@ -27,7 +27,7 @@ TEST(KeyList, ListsEveryDeskKeyAndFitsTheSmallestDesk) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(dialog.windowTitle(), "Tastenbelegung");
     const QStringList keys = Column(*dialog.Table(), 0);
-    for (const char* key : {"1 … 8", "Tab", "V", "R", "L", "Leertaste", "Pfeil hoch, Pfeil links",
+    for (const char* key : {"1 … 8", "Tab", "V", "R", "L", "B", "Leertaste", "Pfeil hoch, Pfeil links",
                             "Pfeil runter, Pfeil rechts", "Bild hoch", "Bild runter", "Pos1",
                             "Ende", "Esc, Pause", "Strg+N", "Strg+O"}) {
         EXPECT_TRUE(keys.contains(QString::fromUtf8(key))) << key;
