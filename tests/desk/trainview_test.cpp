@@ -738,6 +738,7 @@ TEST_F(TrainViewTest, AtTwiceTheSizeEverythingScalesAndClicksLandWhereDrawn) {
     view->SetScale(1.0);
     EXPECT_EQ(view->Slider(5)->geometry(), QRect(162 + 106, 216 + 58, 38, 120));
     EXPECT_EQ(view->Selector(5)->MeasureItem(), 44);
+}
 
 // A loco with momentum: the slider shows the target at once, the display shows the walk to
 // come on its gauge, and "B" brakes the selected panel; nothing goes out until a tick.
