@@ -18,7 +18,9 @@
 #include "mainframe.h"
 #include "movenaapp.h"
 #include "movenadoc.h"
+#include "phonethrottles.h"
 #include "programfolder.h"
+#include "remotedesk.h"
 #include "throttledesk.h"
 #include "trafficmonitorwindow.h"
 #include "trafficrecorder.h"
@@ -61,6 +63,9 @@ CDeskTemplate::CDeskTemplate(CMovenaApp& app, TickClock& clock, MessageSink& mes
 
 CDeskTemplate::~CDeskTemplate() {
     qApp->removeEventFilter(this);
+    // Remote throttles drive the view's desk: they go before it.
+    phones_.reset();
+    remote_.reset();
     // The view's desk refers to the document: the window goes first.
     frame_.reset();
 }
@@ -95,6 +100,8 @@ void CDeskTemplate::CreateDocumentAndWindow() {
     connect(view_, &CTrainView::JoystickControlChanged, frame_.get(), [this](bool checked) {
         frame_->SetCommandChecked(CommandId::JoystickControl, checked);
     });
+    remote_ = std::make_unique<CRemoteDesk>(view_->Desk(), *doc_);
+    phones_ = std::make_unique<CPhoneThrottles>(*remote_, app_.AppProfile(), messages_, *frame_);
 }
 
 void CDeskTemplate::OnFileNew() {
@@ -114,6 +121,8 @@ void CDeskTemplate::OnFileNew() {
         app_.Controllers->ReportUnreachableCard(app_.AppProfile(), messages_);
     }
     frame_->SetCommandChecked(CommandId::JoystickControl, view_->JoystickControlChecked());
+    // Phones come once the desk runs; after the card's message, so no box hides another.
+    if (first) phones_->StartIfEnabled();
 }
 
 void CDeskTemplate::OnFileOpen() {
@@ -294,6 +303,9 @@ void CDeskTemplate::OnCommand(int id) {
                     app_.Controllers->DeskIoCard().Resume();
                 });
             }
+            break;
+        case CommandId::PhoneThrottles:
+            phones_->Toggle();
             break;
         case CommandId::StopAllLocos:
             view_->OnStopAll();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commandstationlink.h"
+#include "desklistener.h"
 #include "deskpanels.h"
 #include "deskstatus.h"
 #include "handcontrollers.h"
@@ -247,7 +248,10 @@ void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, 
     }
 }
 
-void CThrottleDesk::SendLocoCommand(int panel, bool redraw) { HandOver(panel, redraw, true); }
+void CThrottleDesk::SendLocoCommand(int panel, bool redraw) {
+    ReportPanel(panel);
+    HandOver(panel, redraw, true);
+}
 
 void CThrottleDesk::HandOver(int panel, bool redraw, bool change) {
     if (sendEnabled_ == 0 || !ValidPanel(panel)) return;
@@ -389,6 +393,21 @@ void CThrottleDesk::StepMomentum() {
     }
 }
 
+void CThrottleDesk::SetSpeedStep(int panel, int step) {
+    if (!ValidPanel(panel)) return;
+    panels_.MoveSlider(panel, MaxSpeedStep - LimitStep(step));
+    SetTargetStep(panel, step);
+}
+
+void CThrottleDesk::StopLoco(int panel) { StopNow(panel); }
+
+void CThrottleDesk::PickLoco(int panel, int address) {
+    if (!ValidPanel(panel)) return;
+    SelectLoco(panel, address);
+    const uint8_t driven = doc_.Slots[panel].Address;
+    if (driven != ThrottleSlot::EmptyAddress) panels_.ShowLocoSelection(panel, driven);
+}
+
 void CThrottleDesk::SelectLoco(int panel, int address) {
     if (!ValidPanel(panel)) return;
     ThrottleSlot& slot = doc_.Slots[panel];
@@ -471,7 +490,26 @@ bool CThrottleDesk::StopAll() {
     // The notice follows the last stop's answer.
     stopsWaitingForZero_.push_back(waiting);
     sender_->SendStops(stops, !disableWaitForDpAnswer_);
+    // Listeners learn each stop as the stops are on their way.
+    for (const SendQueue::Job& stop : stops) ReportPanel(stop.slot);
+    for (DeskListener* listener : listeners_) listener->AllStopped();
     return true;
+}
+
+void CThrottleDesk::AddListener(DeskListener* listener) {
+    if (listener != nullptr && std::find(listeners_.begin(), listeners_.end(), listener) ==
+                                   listeners_.end()) {
+        listeners_.push_back(listener);
+    }
+}
+
+void CThrottleDesk::RemoveListener(DeskListener* listener) {
+    std::erase(listeners_, listener);
+}
+
+void CThrottleDesk::ReportPanel(int panel) {
+    if (!ValidPanel(panel)) return;
+    for (DeskListener* listener : listeners_) listener->PanelChanged(panel);
 }
 
 std::string CThrottleDesk::StopAllNotice(int stopped, int unacknowledged, int waitingForZero) {

@@ -6,12 +6,14 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "linksender.h"
 #include "momentumstepper.h"
 
 class CMovenaDoc;
 class CommandStationLink;
+class DeskListener;
 class DeskPanels;
 class DeskStatus;
 class GameportThrottles;
@@ -97,10 +99,20 @@ public:
     DriveState Target(int panel) const;
     // Whether the panel's loco is still speeding up or braking towards its target.
     MomentumStepper::Trend Trend(int panel) const;
+    // A new speed step for the panel from anything but its own slider or keys (a remote
+    // throttle): shown on the slider and taken as the target, which the loco follows with its
+    // momentum. The one place a step is set from outside the panel.
+    void SetSpeedStep(int panel, int step);
+    // One loco's emergency stop: step 0 at once whatever its momentum, direction and light
+    // kept, sent at once.
+    void StopLoco(int panel);
     // The operator picked a loco for the panel. A pick of the loco the panel drives already
     // changes nothing and sends nothing. Otherwise the loco driven so far gets a stop; a loco
     // that another panel drives stays with that panel and this one ends up empty, with one beep.
     void SelectLoco(int panel, int address);
+    // A pick made outside the panel's selector (a remote throttle): the same rules as
+    // SelectLoco, and the selector then shows the loco the panel drives.
+    void PickLoco(int panel, int address);
     // One address drives one slot only: the lower-numbered slot keeps it.
     void CheckDuplicateLocos();
     // The operator's emergency stop: every occupied slot to step 0, direction and light kept,
@@ -111,6 +123,12 @@ public:
     // how many panels wait for their lever or card channel to come back to 0 before it drives
     // them again.
     static std::string StopAllNotice(int stopped, int unacknowledged, int waitingForZero = 0);
+
+    // Listeners are told of every panel change; each must outlive the desk or be removed.
+    void AddListener(DeskListener* listener);
+    void RemoveListener(DeskListener* listener);
+    // False while a modal dialog owns the link and the desk sends nothing.
+    bool SendingEnabled() const { return sendEnabled_ != 0; }
 
     bool JoystickControlled() const { return joystickControlled_; }
     // The operator switches the gameport on or off. On reads the centring setting and the
@@ -148,6 +166,7 @@ private:
     void Halt(int panel);
     // One step of every walking loco whose step is due, each sent.
     void StepMomentum();
+    void ReportPanel(int panel);
     // Centring setting and calibration of the gameport.
     void ReadJoystickSettings(const Profile& profile);
     // Polls the gameport once and names the joysticks that did not answer, unless already told.
@@ -165,6 +184,7 @@ private:
     DeskPanels& panels_;
     GameportThrottles* gameport_;
     IoCardThrottles* ioCard_;
+    std::vector<DeskListener*> listeners_;
 
     bool joystickControlled_ = false;
     // The operator has switched the gameport from the menu: the profile's value no longer counts.

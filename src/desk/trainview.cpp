@@ -267,6 +267,17 @@ void CTrainView::ClearLocoSelection(int panel) {
     if (selectors_[panel] != nullptr) selectors_[panel]->setCurrentIndex(-1);
 }
 
+void CTrainView::ShowLocoSelection(int panel, int address) {
+    CLocoSelector* selector = selectors_[panel];
+    if (selector == nullptr) return;
+    int position = -1;
+    for (int p = 0; p < selector->LocoCount(); ++p) {
+        if (selector->LocoAddress(p) == address) position = p;
+    }
+    // Setting the index from here is not the operator's pick: it sends nothing.
+    selector->setCurrentIndex(position);
+}
+
 void CTrainView::RedrawSpeedDisplay(int panel) { repaint(DisplayRect[panel]); }
 
 void CTrainView::paintEvent(QPaintEvent* event) {
