@@ -184,7 +184,9 @@ int main(int argc, char** argv) {
 
     TempFolder folder;
     const std::string path = folder.File("Movena.ini");
-    std::ofstream(path) << "[System]\nIoCardControlled=1\n[IoCard]\nSimulated=1\n";
+    std::ofstream(path) << "[System]\nIoCardControlled=1\n[IoCard]\nSimulated=1\n"
+                           "[LastSelection]\nLoc1=1\nLoc2=2\nLoc3=3\nLoc4=4\nLoc5=5\nLoc6=6\n"
+                           "Loc7=7\nLoc8=8\n";
     Profile profile(path);
     CIoCardInput card(clock);
     card.UseProfile(&profile);

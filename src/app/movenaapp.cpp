@@ -19,9 +19,10 @@
 #include "trainview.h"
 
 namespace {
-// Runs the call on the window thread's event loop, after what is queued there already.
-void PostToWindow(std::function<void()> call) {
-    QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
+// Runs the call on the window thread's event loop, after what is queued there already; a call
+// still queued when the context goes is dropped with it.
+void PostToWindow(QObject* context, std::function<void()> call) {
+    QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
 }
 
 const uint8_t VersionQuery[] = {0xFF, 0xFF, 0x02, 0x99, 0x99};
@@ -56,17 +57,24 @@ CMovenaApp::CMovenaApp(TickClock& clock, MessageSink& messages)
     linkTimers_ = std::make_unique<QtOneShotTimers>([](int) {});
     linkSupervisor_ = std::make_unique<LinkSupervisor>(Channel, *this, *linkTimers_);
     // Told on the line's thread, shown on the window's.
-    linkSupervisor_->OnLost = [this] { PostToWindow([this] { OnLinkLost(); }); };
-    linkSupervisor_->OnRestored = [this] { PostToWindow([this] { OnLinkRestored(); }); };
+    deliveries_ = std::make_unique<QObject>();
+    linkSupervisor_->OnLost = [this] { PostToWindow(deliveries_.get(), [this] { OnLinkLost(); }); };
+    linkSupervisor_->OnRestored = [this] {
+        PostToWindow(deliveries_.get(), [this] { OnLinkRestored(); });
+    };
     sender_ = std::make_unique<LinkSender>(*this, clock);
     // Results reach the window thread in the order sent: queued calls keep their order.
-    sender_->SetDeliver([](std::function<void()> result) { PostToWindow(std::move(result)); });
+    sender_->SetDeliver([this](std::function<void()> result) {
+        PostToWindow(deliveries_.get(), std::move(result));
+    });
 }
 
 CMovenaApp::~CMovenaApp() {
     // The packet on the wire is finished and the line's thread ends before anything it uses
     // goes; the desk goes before the link it sends on; the channel closes last.
     sender_->Stop();
+    // Results still queued for the window refer to what goes now: they go first.
+    deliveries_.reset();
     docTemplate_.reset();
     linkSupervisor_.reset();
     linkTimers_.reset();

@@ -21,6 +21,7 @@ class CDeskTemplate;
 class CProgrammingDlg;
 class HandControllerSet;
 class OneShotTimers;
+class QObject;
 class QWidget;
 
 // Holds the serial channel so that it is built before the link that uses it.
@@ -122,6 +123,9 @@ private:
     std::unique_ptr<LinkSupervisor> linkSupervisor_;
     // The programming dialog opens again as it was left, while the program runs.
     ProgrammingChoice programmingChoice_;
+    // The window thread's end of the line owner's results; a result still queued when the
+    // application object goes is dropped with it.
+    std::unique_ptr<QObject> deliveries_;
     std::unique_ptr<LinkSender> sender_;
     // The programming dialog while it is open, told when the link is lost and back.
     CProgrammingDlg* programming_ = nullptr;

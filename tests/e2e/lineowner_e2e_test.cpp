@@ -86,11 +86,19 @@ TEST(LineOwnerRun, AKeyBurstLeavesTheLocoAtItsFinalStepAtOnce) {
     RunUntilStamps(run, script, 2);
 
     const double lastKey = run.StampsInSimulatorTime()[0];
-    const auto packets = OfLoco(run.ReceivedPackets(), 0, 3);
+    // Up to the end of the script: the signal that ends the desk stops the running loco.
+    auto packets = OfLoco(run.ReceivedPackets(), 0, 3);
+    const double end = run.StampsInSimulatorTime()[1];
+    while (!packets.empty() && packets.back().ms > end) packets.pop_back();
     // The first packet from which on the loco stays at full speed.
     std::size_t final = packets.size();
     while (final > 0 && packets[final - 1].bytes[5] == FullForwardLit) --final;
-    ASSERT_LT(final, packets.size()) << "the final step never went out";
+    std::string steps;
+    for (const ReceivedPacket& packet : packets) {
+        steps += std::to_string(static_cast<int>(packet.ms - lastKey)) + ":" +
+                 std::to_string(packet.bytes[5] & 15) + " ";
+    }
+    ASSERT_LT(final, packets.size()) << "the final step never went out: " << steps;
     ASSERT_GT(final, 0u) << "the burst sent no step at all";
     // At most one packet (the one on the wire at the last key) goes before the final step.
     int before = 0;
