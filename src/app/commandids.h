@@ -26,5 +26,6 @@ inline constexpr int LocoProgramming = 32779;
 // Our own additions beyond the desk's original commands.
 inline constexpr int StopAllLocos = 32790;
 inline constexpr int TrafficMonitor = 32791;
+inline constexpr int BrowserThrottles = 32795;
 
 }  // namespace CommandId

@@ -14,9 +14,11 @@
 #include "handcontrollerset.h"
 #include "layoutloader.h"
 #include "locodefinitionsdlg.h"
+#include "browserthrottles.h"
 #include "mainframe.h"
 #include "movenaapp.h"
 #include "movenadoc.h"
+#include "remotedesk.h"
 #include "trafficmonitorwindow.h"
 #include "trafficrecorder.h"
 #include "trainview.h"
@@ -54,6 +56,9 @@ CDeskTemplate::CDeskTemplate(CMovenaApp& app, TickClock& clock, MessageSink& mes
       traffic_(std::make_unique<TrafficRecorder>(app, clock)) {}
 
 CDeskTemplate::~CDeskTemplate() {
+    // Remote throttles drive the view's desk: they go before it.
+    browsers_.reset();
+    remote_.reset();
     // The view's desk refers to the document: the window goes first.
     frame_.reset();
 }
@@ -85,6 +90,10 @@ void CDeskTemplate::CreateDocumentAndWindow() {
     connect(view_, &CTrainView::JoystickControlChanged, frame_.get(), [this](bool checked) {
         frame_->SetCommandChecked(CommandId::JoystickControl, checked);
     });
+    remote_ = std::make_unique<CRemoteDesk>(view_->Desk(), *doc_);
+    browsers_ = std::make_unique<CBrowserThrottles>(*remote_, view_->Desk(), *doc_,
+                                                    app_.AppProfile(), app_.ImagesFolder,
+                                                    messages_, *frame_);
 }
 
 void CDeskTemplate::OnFileNew() {
@@ -104,6 +113,8 @@ void CDeskTemplate::OnFileNew() {
         app_.Controllers->ReportUnreachableCard(app_.AppProfile(), messages_);
     }
     frame_->SetCommandChecked(CommandId::JoystickControl, view_->JoystickControlChecked());
+    // Browsers come once the desk runs; after the card's message, so no box hides another.
+    if (first) browsers_->StartIfEnabled();
 }
 
 void CDeskTemplate::OnFileOpen() {
@@ -236,6 +247,9 @@ void CDeskTemplate::OnCommand(int id) {
                     dialog.exec();
                 });
             }
+            break;
+        case CommandId::BrowserThrottles:
+            browsers_->OpenDialog();
             break;
         case CommandId::StopAllLocos:
             view_->OnStopAll();
