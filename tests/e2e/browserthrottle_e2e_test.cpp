@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QWebSocket>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -56,9 +57,16 @@ struct WebDesk {
         run.WriteProfile("[System]\nCommDevice=" + device +
                          "\n[Web]\nEnabled=1\nPort=" + std::to_string(port) +
                          "\nToken=" + Token.toStdString() +
-                         "\n[LocDef_03]\nName=BR 86\n[LocDef_07]\nName=V 100\n"
+                         "\n[LocDef_03]\nName=BR 86\nBitmap=BR86\n[LocDef_07]\nName=V 100\n"
+                         "Bitmap=V100\n"
                          "[LastSelection]\nLoc1=3\nLoc2=7\nLoc3=255\nLoc4=255\nLoc5=255\n"
                          "Loc6=255\nLoc7=255\nLoc8=255\n");
+        // The roster's pictures, as the demo has them.
+        std::filesystem::create_directories(run.Folder() / "images");
+        for (const char* picture : {"BR86.bmp", "V100.bmp"}) {
+            std::filesystem::copy_file(std::filesystem::path(MOVENA_DEMO_IMAGES) / picture,
+                                       run.Folder() / "images" / picture);
+        }
         run.StartDesk(script(run));
     }
     QString Url(const QString& path, bool withToken = true) const {
@@ -101,6 +109,16 @@ TEST(BrowserThrottle, ThePageDrivesTheDeskAndFollowsIt) {
         "[...document.querySelectorAll('#picker option')].some(o => o.text.startsWith('V 100'))",
         5000));
 
+    // Panel 1's loco with its picture, served as PNG.
+    EXPECT_TRUE(browser.WaitFor("!document.getElementById('picture').hidden && "
+                                "document.getElementById('picture').naturalWidth > 0",
+                                5000));
+    EXPECT_EQ(browser
+                  .Evaluate("fetch('/roster/3/image?token=" + Token +
+                            "').then(r => r.headers.get('Content-Type'))")
+                  .toString(),
+              "image/png");
+
     // Refused without the token, from the page's own origin: no page, no socket.
     EXPECT_EQ(browser.Evaluate("fetch('/').then(r => r.status)").toInt(), 403);
     EXPECT_EQ(browser.Evaluate("fetch('/roster/3/image').then(r => r.status)").toInt(), 403);
@@ -141,6 +159,7 @@ TEST(BrowserThrottle, ThePageDrivesTheDeskAndFollowsIt) {
             return !stamps.empty();
         },
         5000));
+    RecordProperty("key_to_page_ms", std::to_string(shownAt - stamps[0]));
     EXPECT_LT(shownAt - stamps[0], 200.0) << "key to page";
     EXPECT_GT(shownAt - stamps[0], -5.0);
 

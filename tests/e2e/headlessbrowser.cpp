@@ -136,6 +136,16 @@ bool HeadlessBrowser::Tap(const QString& selector) {
 }
 
 QByteArray HeadlessBrowser::ScreenshotPng() {
+    const QJsonValue size = Evaluate(
+        "({width: innerWidth, height: Math.min(innerHeight, Math.ceil("
+        "document.body.lastElementChild.getBoundingClientRect().bottom) + 8)})");
+    const QJsonObject clip{{"x", 0},
+                           {"y", 0},
+                           {"width", size["width"].toDouble()},
+                           {"height", size["height"].toDouble()},
+                           {"scale", 1}};
     return QByteArray::fromBase64(
-        Call("Page.captureScreenshot", {{"format", "png"}})["data"].toString().toLatin1());
+        Call("Page.captureScreenshot", {{"format", "png"}, {"clip", clip}})["data"]
+            .toString()
+            .toLatin1());
 }

@@ -38,6 +38,7 @@ public:
     // A press and release of the mouse at the middle of the element, as a finger's tap is
     // delivered to a page; false when there is no such element.
     bool Tap(const QString& selector);
+    // The page's top down to the bottom of what it shows (at most the window's height).
     QByteArray ScreenshotPng();
 
 private:

@@ -212,6 +212,9 @@ void WebThrottleServer::Accept(QWebSocket* socket) {
             return;
         }
         socket->sendTextMessage(QString::fromUtf8(message));
+        // Out now, not when the event loop next comes round: a change is reported just before
+        // the desk sends its packet, and the packet's pacing holds the loop meanwhile.
+        socket->flush();
     });
     JsonSession* raw = session.get();
     sockets_.emplace(socket, std::move(session));
