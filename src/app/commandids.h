@@ -23,7 +23,7 @@ inline constexpr int JoystickControl = 32776;
 inline constexpr int LocoSettings = 32777;
 inline constexpr int IoCardMonitor = 32778;
 inline constexpr int LocoProgramming = 32779;
-// Our own additions beyond the desk's original commands.
+// The stop of every loco and the traffic monitor, numbered after the desk's own commands.
 inline constexpr int StopAllLocos = 32790;
 inline constexpr int TrafficMonitor = 32791;
 inline constexpr int BrowserThrottles = 32795;

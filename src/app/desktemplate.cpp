@@ -9,16 +9,18 @@
 #include <fstream>
 
 #include "analoginputsdlg.h"
+#include "browserthrottles.h"
 #include "commandids.h"
 #include "gameportinputsdlg.h"
 #include "handcontrollerset.h"
 #include "layoutloader.h"
 #include "locodefinitionsdlg.h"
-#include "browserthrottles.h"
 #include "mainframe.h"
 #include "movenaapp.h"
 #include "movenadoc.h"
+#include "programfolder.h"
 #include "remotedesk.h"
+#include "throttledesk.h"
 #include "trafficmonitorwindow.h"
 #include "trafficrecorder.h"
 #include "trainview.h"
@@ -29,6 +31,9 @@ const char* const ErrorTitle = "Movena Fehler";
 // would hide the many Linux files without an extension.)
 const char* const OpenDialogTitle = "Open";
 const char* const OpenDialogFilter = "All Files (*)";
+const char* const QuitWhileRunningText =
+    "Es fahren noch Loks.\n\nJa: alle Loks anhalten und Movena beenden\n"
+    "Nein: Movena beenden, die Loks fahren weiter\nAbbrechen: Movena nicht beenden";
 
 // Passes the boxes on until the document is closed; after that nobody is left to answer them.
 class BoxesUntilClosed : public MessageSink {
@@ -71,7 +76,7 @@ void CDeskTemplate::CreateDocumentAndWindow() {
     };
     frame_ = std::make_unique<CMainFrame>(messages_);
     HandControllerSet* controllers = app_.Controllers;
-    if (controllers) controllers->Configure(app_.AppProfile(), app_.ProgramFolder);
+    if (controllers) controllers->Configure(app_.AppProfile(), FolderOfPath(app_.ProfilePath()));
     const DeskServices services{.Doc = *doc_,
                                 .Settings = app_.AppProfile(),
                                 .Link = app_,
@@ -164,6 +169,8 @@ void CDeskTemplate::SaveForSession() {
 int CDeskTemplate::SaveForShutdown() {
     // The window closed with its roster saved; the signal came while the program was ending.
     if (closed_ && savedAtClose_) return 0;
+    // Nobody may be at the screen to stop the trains this desk drives.
+    if (!closed_) StopRunningLocos();
     closed_ = true;
     if (SaveDocument()) return 0;
     std::fprintf(stderr, "Movena: %s\n", NotSavedText().c_str());
@@ -202,8 +209,38 @@ void CDeskTemplate::OnTrafficMonitor() {
     monitor_->activateWindow();
 }
 
+bool CDeskTemplate::AnyLocoRunning() const {
+    if (!doc_) return false;
+    for (const ThrottleSlot& slot : doc_->Slots) {
+        if (slot.Occupied() && slot.SpeedStep > 0) return true;
+    }
+    return false;
+}
+
+bool CDeskTemplate::ConfirmQuit() {
+    if (closed_ || !AnyLocoRunning()) return true;
+    const MessageAnswer answer = messages_.ShowMessage(QuitWhileRunningText, "Movena",
+                                                       MessageIcon::Question,
+                                                       MessageButtons::YesNoCancel);
+    if (answer == MessageAnswer::Cancel) return false;
+    if (answer == MessageAnswer::Yes && view_ != nullptr) view_->OnStopAll();
+    return true;
+}
+
+void CDeskTemplate::StopRunningLocos() {
+    // One round of stops, and only on a link that is open and not held by a dialog: the program
+    // ends right after, so nothing must wait for an answer long.
+    if (view_ == nullptr || app_.LinkOpen != 1 || !AnyLocoRunning()) return;
+    view_->Desk().StopAll();
+}
+
 bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
     if (watched == frame_.get() && event->type() == QEvent::Close) {
+        // Running trains are not left behind unasked; "stay" keeps the window open.
+        if (!ConfirmQuit()) {
+            event->ignore();
+            return true;
+        }
         CloseDocument();
         // A shutdown signal closes the window while the open dialog or a box about the file
         // may be up: that goes too, and the rest of the file is read without boxes, so the

@@ -44,9 +44,9 @@ public:
     // The session manager wants the data saved before a logout, which may yet be cancelled:
     // saved now, and saved again at the real end, so later changes are not lost.
     void SaveForSession();
-    // The end by a signal, when nobody may be at the screen: saves unless the last save stands,
-    // and tells a failure on standard error instead of a box. The exit status: 0, or 1 when the
-    // roster could not be saved.
+    // The end by a signal, when nobody may be at the screen: stops the running locos (one
+    // round of packets), saves unless the last save stands, and tells a failure on standard
+    // error instead of a box. The exit status: 0, or 1 when the roster could not be saved.
     int SaveForShutdown();
 
     CMainFrame* Frame() const { return frame_.get(); }
@@ -66,6 +66,12 @@ protected:
 
 private:
     void CreateDocumentAndWindow();
+    // Any panel's loco above step 0.
+    bool AnyLocoRunning() const;
+    // Before the window closes while locos run: stop them all and quit, quit and leave them
+    // running, or stay (false).
+    bool ConfirmQuit();
+    void StopRunningLocos();
     void OnCommand(int id);
     // Writes the roster and the panels; true when they are in the profile (or there is nothing
     // to write: no document yet, or no profile at all).

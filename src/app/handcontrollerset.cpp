@@ -14,7 +14,8 @@ constexpr const char* IoCardSection = "IoCard";
 // 1: the card is the simulated one, its inputs set through a text file.
 constexpr const char* SimulatedKey = "Simulated";
 constexpr int SimulatedDefault = 0;
-// The simulated card's input file; a relative name lies in the program's folder.
+// The simulated card's input file; a relative name lies in the profile's folder, which is the
+// user's own also for an installed program.
 constexpr const char* SimulationFileKey = "SimulationFile";
 constexpr const char* SimulationFileDefault = "iocard.txt";
 
@@ -33,7 +34,7 @@ HandControllerSet::HandControllerSet(TickClock& clock, std::unique_ptr<JoystickR
 
 HandControllerSet::~HandControllerSet() = default;
 
-void HandControllerSet::Configure(Profile& profile, const std::string& programFolder) {
+void HandControllerSet::Configure(Profile& profile, const std::string& profileFolder) {
     gameport_.UseProfile(&profile);
     ioCard_.UseProfile(&profile);
     ioCard_.UsePorts(nullptr);
@@ -43,7 +44,7 @@ void HandControllerSet::Configure(Profile& profile, const std::string& programFo
         simulationFile_ =
             profile.GetProfileString(IoCardSection, SimulationFileKey, SimulationFileDefault);
         if (!simulationFile_.empty() && simulationFile_.front() != '/') {
-            simulationFile_ = programFolder + simulationFile_;
+            simulationFile_ = profileFolder + simulationFile_;
         }
         ports_ = std::make_unique<SimulatedIoCard>(ioCard_, simulationFile_);
     } else {

@@ -23,7 +23,8 @@ public:
     explicit HandControllerSet(TickClock& clock, std::unique_ptr<JoystickRead> joysticks = {});
     ~HandControllerSet();
 
-    void Configure(Profile& profile, const std::string& programFolder);
+    // profileFolder ends with '/'.
+    void Configure(Profile& profile, const std::string& profileFolder);
     // With card control on in the profile and the card's ports out of reach, tells the operator
     // once what to do about it.
     void ReportUnreachableCard(const Profile& profile, MessageSink& messages);

@@ -7,12 +7,14 @@
 #include "movenaapp.h"
 #include "programfolder.h"
 #include "qtmessagesink.h"
+#include "qttranslations.h"
 #include "scriptedrun.h"
 #include "shutdownsignals.h"
 #include "steadytickclock.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    InstallQtGermanTranslations(qapp);
     SteadyTickClock clock;
     QtMessageSink messages;
     CMovenaApp app(clock, messages);

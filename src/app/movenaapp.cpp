@@ -23,6 +23,16 @@ const uint8_t VersionQuery[] = {0xFF, 0xFF, 0x02, 0x99, 0x99};
 constexpr uint32_t VersionTimeoutMs = 100;
 // Names another folder for the loco pictures; empty keeps "images/" beside the profile.
 constexpr const char* ImagesFolderKey = "ImagesFolder";
+constexpr const char* CommBaudKey = "CommBaud";
+constexpr int DefaultBaudRate = 9600;
+
+// As the profile's number read takes it: blanks, an optional sign, then at least one digit.
+bool StartsWithNumber(const std::string& text) {
+    std::size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos) return false;
+    if (text[at] == '+' || text[at] == '-') ++at;
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+}
 }  // namespace
 
 std::string FormatVersionText(uint8_t version) {
@@ -76,6 +86,10 @@ int CMovenaApp::InitInstance(const std::string& executablePath,
     CSplashDlg splash;
     splash.exec();
 
+    // The desk's refresh cycle runs while the start-up boxes wait for the operator; until the
+    // link has been opened it has nothing to send on, and every try would end in "Fehler" and a
+    // beep.
+    SendEnabled = 0;
     docTemplate_->OnFileNew();
     // A logout ends the program without closing its window; the roster is saved all the same.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, docTemplate_->Frame(),
@@ -84,6 +98,7 @@ int CMovenaApp::InitInstance(const std::string& executablePath,
     ReportUnwritableProfile();
     if (profileWasMissing_) ShowFirstStartHint();
     OpenLink();
+    SendEnabled = 1;
     return 1;
 }
 
@@ -114,7 +129,7 @@ void CMovenaApp::OnLocoProgramming() {
     // The desk sends no loco packet between or during the programming packets.
     SendEnabled = 0;
     {
-        CProgrammingDlg dialog(*this, messages_);
+        CProgrammingDlg dialog(*this, messages_, programmingChoice_);
         dialog.exec();
     }
     SendEnabled = 1;
@@ -167,9 +182,21 @@ std::string CMovenaApp::GetProfileString(std::string_view section, std::string_v
     return profile_->GetProfileString(section, key, defaultValue);
 }
 
+int CMovenaApp::ProfileBaudRate() {
+    const std::string stored = GetProfileString("System", CommBaudKey, "");
+    if (stored.empty() || StartsWithNumber(stored)) {
+        return GetProfileInt("System", CommBaudKey, DefaultBaudRate);
+    }
+    messages_.ShowMessage(std::string("Der Wert \"") + stored + "\" von " + CommBaudKey +
+                              " im Abschnitt [System] ist keine Baudrate. Movena verwendet " +
+                              std::to_string(DefaultBaudRate) + " Baud.",
+                          "Movena Fehler", MessageIcon::Warning, MessageButtons::Ok);
+    return DefaultBaudRate;
+}
+
 int CMovenaApp::OpenLink() {
     const int port = GetProfileInt("System", "CommNr", 1);
-    const int baud = GetProfileInt("System", "CommBaud", 9600);
+    const int baud = ProfileBaudRate();
     Channel.SetDevice(GetProfileString("System", "CommDevice", ""));
     Channel.Configure(port, baud, 8, 'N', 1, 0);
     LinkOpen = Channel.Open();

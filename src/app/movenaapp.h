@@ -13,6 +13,7 @@
 #include "profile.h"
 #include "profilelocation.h"
 #include "profilelock.h"
+#include "programmingchoice.h"
 #include "rs232doc.h"
 
 class CDeskTemplate;
@@ -74,6 +75,9 @@ public:
     // a message box. An open link is watched from then on and comes back by itself after its
     // device was gone.
     int OpenLink();
+    // CommBaud from section System; a value that is no number takes 9600, and the operator is
+    // told which value was not used.
+    int ProfileBaudRate();
     LinkSupervisor& LinkWatch() { return *linkSupervisor_; }
 
     // A profile that is there but cannot be written is told at start, not only when the roster
@@ -106,6 +110,8 @@ private:
     std::unique_ptr<CDeskTemplate> docTemplate_;
     std::unique_ptr<OneShotTimers> linkTimers_;
     std::unique_ptr<LinkSupervisor> linkSupervisor_;
+    // The programming dialog opens again as it was left, while the program runs.
+    ProgrammingChoice programmingChoice_;
 };
 
 // " Velmora Version major.minor" of a version answer byte.

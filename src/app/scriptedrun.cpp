@@ -219,9 +219,11 @@ void ScriptedRun::TypeIntoField(QWidget* dialog, const QString& argument) {
 
 void ScriptedRun::ClickButton(QWidget* dialog, int id) {
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-        constexpr int OkId = 1, CancelId = 2;
+        constexpr int OkId = 1, CancelId = 2, YesId = 6, NoId = 7;
         QAbstractButton* button = id == OkId       ? box->button(QMessageBox::Ok)
                                   : id == CancelId ? box->button(QMessageBox::Cancel)
+                                  : id == YesId    ? box->button(QMessageBox::Yes)
+                                  : id == NoId     ? box->button(QMessageBox::No)
                                                    : nullptr;
         if (button != nullptr) button->click();
         return;

@@ -24,7 +24,8 @@ class QWidget;
 //   stamp FILE     append the steady clock's milliseconds to FILE (to line up with other logs)
 //   accept         close the open dialog with OK
 //   field N TEXT   type TEXT into control N of the open dialog, replacing what it holds
-//   click N        click button N of the open dialog; in a message box 1 is OK, 2 Cancel
+//   click N        click button N of the open dialog; in a message box 1 is OK, 2 Cancel,
+//                  6 Yes, 7 No
 //   pick P NAME    pick the loco NAME in panel P's selector (1..8), as from its open list
 //   select N I     choose item I (from 0) of combo box N of the open dialog
 //   close          close the main window

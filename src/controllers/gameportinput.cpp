@@ -2,6 +2,7 @@
 #include "gameportinput.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -63,7 +64,8 @@ void CGameportInput::Poll(int centred, int& resultA, int& resultB) {
     for (int joystick = 0; joystick < 2; ++joystick) {
         JoystickPosition position;
         *results[joystick] = joysticks_.ReadJoystick(joystick, position);
-        if (*results[joystick] != JoystickResult::Read) continue;
+        joystickRead_[joystick] = *results[joystick] == JoystickResult::Read;
+        if (!joystickRead_[joystick]) continue;
         // Halved right after the read: all positions and calibrations live on 0..32767.
         ComputeStep(2 * joystick, position.X >> 1, position.Buttons, centred);
         ComputeStep(2 * joystick + 1, position.Y >> 1, position.Buttons, centred);
@@ -71,15 +73,16 @@ void CGameportInput::Poll(int centred, int& resultA, int& resultB) {
 }
 
 void CGameportInput::ComputeStep(int axis, int position, unsigned buttons, int centred) {
-    const int range = upperEnd_[axis] - lowerEnd_[axis];
-    const int half = range / 2;
-    const int rel = position - lowerEnd_[axis];
+    // Hand-edited calibrations may lie anywhere in 32 bits; their differences need 64.
+    const int64_t range = int64_t{upperEnd_[axis]} - lowerEnd_[axis];
+    const int64_t half = range / 2;
+    const int64_t rel = int64_t{position} - lowerEnd_[axis];
 
     int direction;
-    int magnitude;
-    int scale;
+    int64_t magnitude;
+    int64_t scale;
     if (centred == Centred) {
-        const int fromMiddle = rel - half;
+        const int64_t fromMiddle = rel - half;
         direction = fromMiddle >= 0 ? 1 : 0;
         magnitude = std::abs(fromMiddle);
         scale = half;
@@ -92,7 +95,9 @@ void CGameportInput::ComputeStep(int axis, int position, unsigned buttons, int c
     // A calibration without travel gives no speed: such an axis reads stop.
     int step = 0;
     if (scale != 0) {
-        const double sixteenths = std::trunc(magnitude / (scale * Sixteenth)) - DeadBand;
+        const double sixteenths =
+            std::trunc(static_cast<double>(magnitude) / (static_cast<double>(scale) * Sixteenth)) -
+            DeadBand;
         step = sixteenths < 0 ? 0 : sixteenths > MaxStep ? MaxStep : static_cast<int>(sixteenths);
     }
     stepReading_[axis] = step;

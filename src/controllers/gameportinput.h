@@ -35,6 +35,7 @@ public:
 
     int StepReading(int axis) const override { return stepReading_[axis]; }
     int DirectionReading(int axis) const override { return directionReading_[axis]; }
+    bool AxisReadable(int axis) const override { return joystickRead_[axis / 2]; }
     int UpperEnd(int axis) const { return upperEnd_[axis]; }
     int LowerEnd(int axis) const { return lowerEnd_[axis]; }
 
@@ -49,4 +50,6 @@ private:
     std::array<int, AxisCount> lowerEnd_;
     std::array<int, AxisCount> stepReading_;
     std::array<int, AxisCount> directionReading_;
+    // Joysticks A and B answered the last poll.
+    std::array<bool, 2> joystickRead_{};
 };

@@ -14,6 +14,8 @@ public:
     virtual void Poll(int centred) = 0;
     virtual int StepReading(int axis) const = 0;       // 0..14
     virtual int DirectionReading(int axis) const = 0;  // 1 = forward
+    // The axis's joystick answered the last poll; a missing joystick drives nothing.
+    virtual bool AxisReadable(int axis) const = 0;
 };
 
 class IoCardThrottles {

@@ -36,8 +36,9 @@ constexpr int DigitalHighPort = 1;
 constexpr uint32_t StatusPollMs = 1;
 
 constexpr int MaxStep = 14;
-// The card's step width: the single-precision number nearest to 1/14, a little above it, as
-// the calibrations in the field were made with. A raw value at ChannelHigh therefore reads 13.
+// The card's step width: the single-precision number nearest to 1/14, a little above it, so that
+// stored calibrations keep giving the steps they were set up for. A raw value at ChannelHigh
+// therefore reads 13.
 constexpr double StepFraction = static_cast<double>(0.071428575f);
 
 std::string ChannelKey(const char* format, int channel) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <string>
+
 // The texts the definitions dialogs show in their message boxes.
 namespace DefinitionMessages {
 
@@ -13,5 +15,10 @@ inline constexpr const char* EnterAddress =
 inline constexpr const char* NotAnInteger = "Please enter an integer.";
 inline constexpr const char* AddressRange = "Gültige Lokadressen liegen im Bereich von 1 bis 98 !";
 inline constexpr const char* AddressInUse = "Diese Lokadresse wird bereits verwendet !";
+// A km/h field that holds no whole number from 0 to 999; step is the field's speed step.
+inline std::string SpeedRangeText(int step) {
+    return "Geben Sie bei St. " + std::to_string(step) +
+           " eine ganze Zahl von 0 bis 999 (km/h) ein !";
+}
 
 }  // namespace DefinitionMessages

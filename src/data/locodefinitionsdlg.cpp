@@ -85,6 +85,10 @@ CLocoDefinitionsDlg::CLocoDefinitionsDlg(CMovenaDoc& doc, MessageSink& messages,
     editor_.OnInitDialog();
 }
 
+void CLocoDefinitionsDlg::reject() {
+    if (editor_.OnCancel() == 1) QDialog::reject();
+}
+
 QLineEdit* CLocoDefinitionsDlg::AddField(int id) {
     auto* field = new QLineEdit(this);
     field->setObjectName(QStringLiteral("control%1").arg(id));

@@ -16,7 +16,7 @@ class QPushButton;
 
 // "Lok Definitionen...": steps through the loco definitions and edits, adds and deletes them.
 // A thin window over CLocoDefinitionsEditor: it fills and reads the fields and passes the
-// buttons on. OK stores after asking; the close box and Escape close without storing.
+// buttons on. Every way out of an edited definition (OK, Escape, the close box) asks first.
 class CLocoDefinitionsDlg : public QDialog, private DefinitionFields, private NewAddressPrompt {
     Q_OBJECT
 
@@ -40,6 +40,10 @@ public:
     // The edit or button with that control number, or null.
     QLineEdit* Field(int id) const;
     QPushButton* Button(int id) const;
+
+public slots:
+    // Escape and the close box: asks about unstored edits; Cancel keeps the dialog open.
+    void reject() override;
 
 private:
     void Fill(const DefinitionTexts& texts) override;

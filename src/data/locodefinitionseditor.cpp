@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "locodefinitionseditor.h"
 
-#include <climits>
-#include <cstdlib>
 #include <optional>
 
 #include "definitionfields.h"
@@ -56,20 +54,30 @@ void CLocoDefinitionsEditor::StoreDefinition() {
     doc_.Name[shownAddress_] = name_;
     doc_.Bitmap[shownAddress_] = bitmap_;
     for (int i = 0; i < CMovenaDoc::SpeedSteps; ++i) {
-        int32_t& kmh = doc_.Kmh[shownAddress_][i];
-        kmh = ParseSpeed(texts.Speeds[i], kmh);
+        if (const std::optional<int32_t> kmh = ParseSpeed(texts.Speeds[i])) {
+            doc_.Kmh[shownAddress_][i] = *kmh;
+        }
     }
 }
 
 int CLocoDefinitionsEditor::AskToStore() {
     if (ChangedMark != 1) return 1;
-    // Cleared before asking: after a Cancel the texts stay but no longer count as edited.
-    ChangedMark = 0;
+    // The mark stays until the edits are stored: after a Cancel every way away asks again.
     const MessageAnswer answer =
         messages_.ShowMessage(DefinitionMessages::AskStore, DefinitionMessages::MessageTitle,
                               MessageIcon::Question, MessageButtons::OkCancel);
     if (answer == MessageAnswer::Cancel) return 0;
+    // A km/h the desk cannot show is refused with its step named; the operator mends it first.
+    const DefinitionTexts texts = fields_.Read();
+    for (int i = 0; i < CMovenaDoc::SpeedSteps; ++i) {
+        if (ParseSpeed(texts.Speeds[i])) continue;
+        messages_.ShowMessage(DefinitionMessages::SpeedRangeText(i),
+                              DefinitionMessages::MessageTitle, MessageIcon::Warning,
+                              MessageButtons::Ok);
+        return 0;
+    }
     StoreDefinition();
+    ChangedMark = 0;
     return 1;
 }
 
@@ -97,7 +105,8 @@ void CLocoDefinitionsEditor::OnNext() {
 }
 
 void CLocoDefinitionsEditor::OnNewLoco() {
-    // No question: edits of the definition shown so far are dropped.
+    // The definition shown so far keeps its edits, or the operator stays with it.
+    if (AskToStore() == 0) return;
     const std::optional<int> address =
         prompt_.AskNewAddress(doc_.DefinedAddresses.data(), doc_.DefinedCount);
     if (!address || doc_.AppendDefined(*address) == 0) return;
@@ -121,14 +130,18 @@ void CLocoDefinitionsEditor::OnDeleteLoco() {
 
 int CLocoDefinitionsEditor::OnOK() { return AskToStore(); }
 
-int32_t CLocoDefinitionsEditor::ParseSpeed(const std::string& text, int32_t previous) {
-    const std::string head = text.substr(0, SpeedTextLimit);
-    const char* begin = head.c_str();
-    char* end = nullptr;
-    const long long value = std::strtoll(begin, &end, 10);
-    if (end == begin) return previous;
-    // Fifteen digits do not fit 32 bits; such a value stands at the nearest end of the range.
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
+int CLocoDefinitionsEditor::OnCancel() { return AskToStore(); }
+
+std::optional<int32_t> CLocoDefinitionsEditor::ParseSpeed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::nullopt;
+    const std::size_t last = text.find_last_not_of(' ');
+    const std::string digits = text.substr(first, last - first + 1);
+    if (digits.size() > MaxSpeedDigits) return std::nullopt;
+    int32_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = 10 * value + (c - '0');
+    }
+    return value;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CMovenaDoc;
@@ -17,8 +18,8 @@ class NewAddressPrompt;
 // and "Lok löschen" only beep, OK closes and nothing is stored.
 class CLocoDefinitionsEditor {
 public:
-    // A speed field is read up to this many characters.
-    static constexpr std::size_t SpeedTextLimit = 15;
+    // A km/h is a whole number of up to three digits, as the speed display shows it.
+    static constexpr std::size_t MaxSpeedDigits = 3;
 
     CLocoDefinitionsEditor(CMovenaDoc& doc, MessageSink& messages, DefinitionFields& fields,
                            NewAddressPrompt& prompt);
@@ -30,8 +31,9 @@ public:
 
     void ShowDefinition();
     void StoreDefinition();
-    // 1 to go on, 0 to stay. Asks only when a field was edited; the mark is gone after asking,
-    // whatever the answer.
+    // 1 to go on, 0 to stay. Asks only when a field was edited since the definition was shown
+    // or stored: OK stores (unless a km/h field holds no whole number from 0 to 999, which is
+    // said, and the dialog stays), Cancel stays with the edits, which still count as edited.
     int AskToStore();
 
     // Any field edited by the operator.
@@ -42,6 +44,9 @@ public:
     void OnDeleteLoco();
     // 1: the dialog closes.
     int OnOK();
+    // Escape or the close box: asks like every other way away from an edited definition.
+    // 1: the dialog closes.
+    int OnCancel();
 
     bool HasDefinition() const;
     int Position() const { return position_; }
@@ -50,9 +55,9 @@ public:
     // 1 after an edit since the definition was shown or stored.
     int ChangedMark = 0;
 
-    // The km/h a speed text stands for: its leading number (after blanks, within the first
-    // SpeedTextLimit characters), or previous when it does not begin with one.
-    static int32_t ParseSpeed(const std::string& text, int32_t previous);
+    // The km/h a speed text stands for: a whole number from 0 to 999, blanks around it allowed;
+    // nothing for any other text.
+    static std::optional<int32_t> ParseSpeed(const std::string& text);
 
 private:
     CMovenaDoc& doc_;

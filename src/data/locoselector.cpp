@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
 #include <QStyleOptionComboBox>
@@ -42,7 +43,22 @@ CLocoSelector::CLocoSelector(QWidget* parent) : QComboBox(parent) {
     setItemDelegate(new CLocoItemDelegate(*this, this));
     if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
     setMaxVisibleItems(std::max(1, (DroppedDownHeight - ClosedHeight()) / LocoItemHeight));
-    connect(this, &QComboBox::activated, this, &CLocoSelector::LocoSelected);
+    connect(this, &QComboBox::activated, this, [this](int position) {
+        const bool fromOpenList = listJustClosed_;
+        listJustClosed_ = false;
+        emit LocoSelected(position, fromOpenList);
+    });
+}
+
+void CLocoSelector::hidePopup() {
+    listJustClosed_ = true;
+    QComboBox::hidePopup();
+}
+
+void CLocoSelector::keyPressEvent(QKeyEvent* event) {
+    // A key in the closed control: whatever it picks was not picked from the list.
+    listJustClosed_ = false;
+    QComboBox::keyPressEvent(event);
 }
 
 void CLocoSelector::SetImagesFolder(const std::string& folder) {
@@ -146,6 +162,7 @@ void CLocoSelector::wheelEvent(QWheelEvent* event) {
         event->ignore();
         return;
     }
+    listJustClosed_ = false;
     QComboBox::wheelEvent(event);
 }
 

@@ -42,13 +42,19 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Closes the open list; a pick from it closes it first, so the pick that follows knows
+    // where it came from.
+    void hidePopup() override;
+
 signals:
     // The operator picked the item at position with the mouse or the keys; selections made in
-    // code do not send it.
-    void LocoSelected(int position);
+    // code do not send it. fromOpenList is true for a click or Enter in the open list, false for
+    // a key or the wheel in the closed control.
+    void LocoSelected(int position, bool fromOpenList);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Scrolling over the desk must never change a panel's loco: a closed list takes the wheel
     // only while it has the keyboard focus.
     void wheelEvent(QWheelEvent* event) override;
@@ -64,5 +70,7 @@ private:
     int ClosedHeight() const;
 
     std::vector<LocoItem> locos_;
+    // The list was just closed; a pick that follows at once came from it.
+    bool listJustClosed_ = false;
     std::string imagesFolder_;
 };

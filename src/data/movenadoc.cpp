@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "movenadoc.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <istream>
+#include <string_view>
+#include <vector>
 
 #include "profile.h"
 
@@ -23,16 +27,41 @@ constexpr int GameportRefreshDefault = 100;
 constexpr const char* NameKey = "Name";
 constexpr const char* BitmapKey = "Bitmap";
 
-std::string DefinitionSection(int address) {
-    char section[24];
-    std::snprintf(section, sizeof section, "LocDef_%02d", address);
-    return section;
+// The names are made once: a load and a close go through all of them.
+const std::string& DefinitionSection(int address) {
+    static const std::array<std::string, CMovenaDoc::AddressCount> sections = [] {
+        std::array<std::string, CMovenaDoc::AddressCount> names;
+        for (int a = 0; a < CMovenaDoc::AddressCount; ++a) {
+            char section[24];
+            std::snprintf(section, sizeof section, "LocDef_%02d", a);
+            names[a] = section;
+        }
+        return names;
+    }();
+    return sections[address];
 }
 
-std::string SpeedStepKey(int step) {
-    char key[24];
-    std::snprintf(key, sizeof key, "SpeedStep_%d", step);
-    return key;
+const std::string& SpeedStepKey(int step) {
+    static const std::array<std::string, CMovenaDoc::SpeedSteps> keys = [] {
+        std::array<std::string, CMovenaDoc::SpeedSteps> names;
+        for (int n = 0; n < CMovenaDoc::SpeedSteps; ++n) {
+            char key[24];
+            std::snprintf(key, sizeof key, "SpeedStep_%d", n);
+            names[n] = key;
+        }
+        return names;
+    }();
+    return keys[step];
+}
+
+// The keys of a definition section, as the close deletes them.
+const std::vector<std::string_view>& DefinitionKeys() {
+    static const std::vector<std::string_view> keys = [] {
+        std::vector<std::string_view> names = {NameKey, BitmapKey};
+        for (int n = 0; n < CMovenaDoc::SpeedSteps; ++n) names.push_back(SpeedStepKey(n));
+        return names;
+    }();
+    return keys;
 }
 
 std::string SlotKey(int slot) {
@@ -65,12 +94,15 @@ void CMovenaDoc::LoadSettings() {
 void CMovenaDoc::LoadDefinitions() {
     DefinedCount = 0;
     for (int a = FirstAddress; a <= LastAddress; ++a) {
-        const std::string section = DefinitionSection(a);
-        Name[a] = profile_.GetProfileString(section, NameKey, "");
-        Bitmap[a] = profile_.GetProfileString(section, BitmapKey, "");
-        // A missing value reads as the step number, so an undefined loco shows its steps.
+        // One look into the profile for the whole definition.
+        const Profile::Section section = profile_.GetProfileSection(DefinitionSection(a));
+        Name[a] = section.GetString(NameKey, "");
+        Bitmap[a] = section.GetString(BitmapKey, "");
+        // A missing value reads as the step number, so an undefined loco shows its steps. A
+        // hand-edited value the display cannot show stands at the nearest one it can, so the
+        // roster written back at close holds only values the dialog accepts.
         for (int n = 0; n < SpeedSteps; ++n) {
-            Kmh[a][n] = profile_.GetProfileInt(section, SpeedStepKey(n), n);
+            Kmh[a][n] = std::clamp(section.GetInt(SpeedStepKey(n), n), MinKmh, MaxKmh);
         }
         if (!Name[a].empty()) DefinedAddresses[DefinedCount++] = a;
     }
@@ -78,13 +110,15 @@ void CMovenaDoc::LoadDefinitions() {
 
 void CMovenaDoc::LoadSlots() {
     for (int i = 0; i < SlotCount; ++i) {
-        int address = profile_.GetProfileInt(LastSelectionSection, SlotKey(i), i + 1);
-        if (address < 1) address = 1;
-        // Only the low eight bits count, so a stored 255 comes back as an empty slot. Values such
-        // as 256 would give address 0, which a station may take for every loco at once: such a
-        // panel starts empty.
-        const auto lowBits = static_cast<uint8_t>(address & 0xFF);
-        Slots[i].Address = lowBits == 0 ? ThrottleSlot::EmptyAddress : lowBits;
+        // A missing selection is an empty panel: a first start must not drive (and stop) locos
+        // that other controllers on the layout may be running. Only an address the roster can
+        // hold is driven; anything else (0, 150, 999, a word) would reach a stranger's loco, or
+        // every loco at once, so such a panel starts empty too.
+        const int address = profile_.GetProfileInt(LastSelectionSection, SlotKey(i),
+                                                   ThrottleSlot::EmptyAddress);
+        Slots[i].Address = address >= FirstAddress && address <= LastAddress
+                               ? static_cast<uint8_t>(address)
+                               : ThrottleSlot::EmptyAddress;
     }
 }
 
@@ -106,17 +140,13 @@ bool CMovenaDoc::OnCloseDocument() {
         written &= profile_.WriteProfileInt(LastSelectionSection, SlotKey(i), Slots[i].Address);
     }
     // Every definition goes first, so one that was deleted in the dialog leaves no keys behind.
+    // Only its keys go; the section itself and anything else in it stay.
     for (int a = FirstAddress; a <= LastAddress; ++a) {
-        const std::string section = DefinitionSection(a);
-        written &= profile_.WriteProfileString(section, NameKey, nullptr);
-        written &= profile_.WriteProfileString(section, BitmapKey, nullptr);
-        for (int n = 0; n < SpeedSteps; ++n) {
-            written &= profile_.WriteProfileString(section, SpeedStepKey(n).c_str(), nullptr);
-        }
+        written &= profile_.DeleteProfileKeys(DefinitionSection(a), DefinitionKeys());
     }
     for (int p = 0; p < DefinedCount; ++p) {
         const int a = DefinedAddresses[p];
-        const std::string section = DefinitionSection(a);
+        const std::string& section = DefinitionSection(a);
         // Whole strings, as the load read them: a NUL byte must not cut a name short.
         written &= profile_.WriteProfileString(section, NameKey, Name[a]);
         written &= profile_.WriteProfileString(section, BitmapKey, Bitmap[a]);

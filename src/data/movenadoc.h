@@ -24,6 +24,10 @@ public:
     static constexpr int FirstAddress = 1;
     static constexpr int LastAddress = 99;
     static constexpr int SpeedSteps = 15;  // km/h for steps 0..14
+    // The km/h a definition may hold: whole numbers of at most three digits, as the speed
+    // display shows them and the definitions dialog accepts them.
+    static constexpr int32_t MinKmh = 0;
+    static constexpr int32_t MaxKmh = 999;
 
     explicit CMovenaDoc(Profile& profile);
     CMovenaDoc(const CMovenaDoc&) = delete;

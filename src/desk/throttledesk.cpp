@@ -58,16 +58,55 @@ void CThrottleDesk::ReadSettings(const Profile& profile) {
         profile.GetProfileInt(SystemSection, DisableWaitKey, DisableWaitDefault) != 0;
     if (ioCardControlled_ && ioCard_ != nullptr) ioCard_->LoadSettings();
 
-    joystickControlled_ =
-        profile.GetProfileInt(SystemSection, JoystickControlledKey, JoystickControlledDefault) != 0;
+    if (!joystickChosen_) {
+        joystickControlled_ = profile.GetProfileInt(SystemSection, JoystickControlledKey,
+                                                    JoystickControlledDefault) != 0;
+    }
     if (joystickControlled_) {
-        if (gameport_ != nullptr) gameport_->LoadCalibration();
-        joystickCentered_ =
-            profile.GetProfileInt(SystemSection, JoystickCenteredKey, JoystickCenteredDefault) == 1;
+        ReadJoystickSettings(profile);
+        TellMissingJoysticks();
     }
 
+    // An interval of 0 or less (or a word, which reads as 0) would refresh back to back and
+    // flood the line: such a value takes the default.
     locAutoRefresh_ =
         profile.GetProfileInt(SystemSection, LocAutoRefreshKey, LocAutoRefreshDefault);
+    if (locAutoRefresh_ <= 0) locAutoRefresh_ = LocAutoRefreshDefault;
+}
+
+void CThrottleDesk::ReadJoystickSettings(const Profile& profile) {
+    if (gameport_ != nullptr) gameport_->LoadCalibration();
+    joystickCentered_ =
+        profile.GetProfileInt(SystemSection, JoystickCenteredKey, JoystickCenteredDefault) == 1;
+}
+
+void CThrottleDesk::SetJoystickControlled(bool on, const Profile& profile) {
+    joystickChosen_ = true;
+    joystickControlled_ = on;
+    // Other controllers now: no panel waits for a lever it no longer follows.
+    heldAtZero_.fill(false);
+    if (!on) return;
+    ReadJoystickSettings(profile);
+    // Switched on anew: a joystick still missing is worth saying again.
+    missingJoysticksTold_ = false;
+    TellMissingJoysticks();
+}
+
+void CThrottleDesk::TellMissingJoysticks() {
+    if (gameport_ == nullptr || missingJoysticksTold_) return;
+    gameport_->Poll(joystickCentered_ ? 1 : 0);
+    const bool missingA = !gameport_->AxisReadable(0);
+    const bool missingB = !gameport_->AxisReadable(2);
+    if (!missingA && !missingB) return;
+    missingJoysticksTold_ = true;
+    const std::string text =
+        missingA && missingB ? "Joystick A und B sind nicht angeschlossen. Die Regler 1 bis 4 "
+                               "bleiben am Pult bedienbar."
+        : missingA ? "Joystick A ist nicht angeschlossen. Die Regler 1 und 2 bleiben am Pult "
+                     "bedienbar."
+                   : "Joystick B ist nicht angeschlossen. Die Regler 3 und 4 bleiben am Pult "
+                     "bedienbar.";
+    messages_.ShowMessage(text, "Movena", MessageIcon::Warning, MessageButtons::Ok);
 }
 
 void CThrottleDesk::RestartRefresh(int panel) {
@@ -101,11 +140,27 @@ void CThrottleDesk::OnTimer(int id) {
     timers_.Arm(ActivityTimerId, TickIntervalMs);
 }
 
+bool CThrottleDesk::ControllerDrives(int panel) const {
+    if (!ValidPanel(panel)) return false;
+    if (joystickControlled_) {
+        return gameport_ != nullptr && panel < GameportThrottles::AxisCount &&
+               gameport_->AxisReadable(panel);
+    }
+    return ioCardControlled_ && ioCard_ != nullptr && panel < IoCardThrottles::ChannelCount;
+}
+
+int CThrottleDesk::ControllerStep(int panel) const {
+    if (joystickControlled_) return gameport_->StepReading(panel);
+    return ioCard_->StepReading(panel);
+}
+
 void CThrottleDesk::PollControllers() {
     if (joystickControlled_) {
         if (gameport_ == nullptr) return;
         gameport_->Poll(joystickCentered_ ? 1 : 0);
         for (int k = 0; k < GameportThrottles::AxisCount; ++k) {
+            // A missing joystick drives nothing: its panels stay with the desk.
+            if (!gameport_->AxisReadable(k)) continue;
             // The gameport has no light input: the slot keeps its own.
             ApplyControllerReading(k, gameport_->DirectionReading(k), doc_.Slots[k].Headlight,
                                    gameport_->StepReading(k));
@@ -126,7 +181,6 @@ int CThrottleDesk::NextRefresh() const {
         if (!doc_.Slots[k].Occupied()) continue;
         // Elapsed time, not a deadline: a deadline just below the wrap of the tick counter would
         // otherwise hold the refresh back for the 49 days until the counter comes round again.
-        // Kept signed against the interval, so 0 or less makes the slot due at every poll.
         const uint32_t elapsed = now - lastSend_[k];
         if (static_cast<int64_t>(elapsed) <= static_cast<int64_t>(locAutoRefresh_)) continue;
         if (due < 0 || elapsed > longest) {
@@ -142,7 +196,13 @@ void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, 
     ThrottleSlot& slot = doc_.Slots[panel];
     // Compared as it would be stored, so a reading beyond full speed is sent once, not on
     // every poll.
-    const uint8_t limited = LimitStep(step);
+    uint8_t limited = LimitStep(step);
+    // A panel stopped by stop all stays at 0 while its lever still stands where it was: the
+    // loco would otherwise start again at the next poll. Back at 0, the lever drives again.
+    if (heldAtZero_[panel]) {
+        if (limited == 0) heldAtZero_[panel] = false;
+        limited = 0;
+    }
     if (limited == slot.SpeedStep && direction == slot.Direction && light == slot.Headlight) return;
 
     slot.SpeedStep = limited;
@@ -281,13 +341,19 @@ bool CThrottleDesk::StopAll() {
     }
     int sent = 0;
     int failed = 0;
+    int waiting = 0;
     for (int k = 0; k < PanelCount; ++k) {
         if (!doc_.Slots[k].Occupied()) continue;
         SendLocoCommand(k, false);
         ++sent;
         if (!disableWaitForDpAnswer_ && !lastAcknowledged_) ++failed;
+        // A lever or card channel keeps the stopped loco at 0 until it has been back at 0.
+        if (ControllerDrives(k)) {
+            heldAtZero_[k] = true;
+            if (LimitStep(ControllerStep(k)) != 0) ++waiting;
+        }
     }
-    status_.ShowNotice(StopAllNotice(sent, failed));
+    status_.ShowNotice(StopAllNotice(sent, failed, waiting));
     for (DeskListener* listener : listeners_) listener->AllStopped();
     return true;
 }
@@ -307,12 +373,15 @@ void CThrottleDesk::ReportPanel(int panel) {
     for (DeskListener* listener : listeners_) listener->PanelChanged(panel);
 }
 
-std::string CThrottleDesk::StopAllNotice(int stopped, int unacknowledged) {
+std::string CThrottleDesk::StopAllNotice(int stopped, int unacknowledged, int waitingForZero) {
     if (stopped == 0) return "Alle Loks anhalten: kein Regler belegt";
     std::string text =
         "Alle Loks angehalten (" + std::to_string(stopped) + (stopped == 1 ? " Lok)" : " Loks)");
     if (unacknowledged > 0) {
         text += ", " + std::to_string(unacknowledged) + " ohne Bestätigung";
+    }
+    if (waitingForZero > 0) {
+        text += ", " + std::to_string(waitingForZero) + " Regler erst auf 0 stellen";
     }
     return text;
 }

@@ -71,8 +71,10 @@ public:
     // The operator's emergency stop: every occupied slot to step 0, direction and light kept,
     // sent at once in slot order. Refused (false, nothing changed) while sending is off.
     bool StopAll();
-    // What the message pane says after a stop: how many locos, and how many went unanswered.
-    static std::string StopAllNotice(int stopped, int unacknowledged);
+    // What the message pane says after a stop: how many locos, how many went unanswered, and
+    // how many panels wait for their lever or card channel to come back to 0 before it drives
+    // them again.
+    static std::string StopAllNotice(int stopped, int unacknowledged, int waitingForZero = 0);
 
     // Listeners are told of every panel change; each must outlive the desk or be removed.
     void AddListener(DeskListener* listener);
@@ -81,9 +83,13 @@ public:
     bool SendingEnabled() const { return sendEnabled_ != 0; }
 
     bool JoystickControlled() const { return joystickControlled_; }
-    // Switches the gameport on or off at run time; neither reads the centring setting nor
-    // loads the calibration.
-    void SetJoystickControlled(bool on) { joystickControlled_ = on; }
+    // The operator switches the gameport on or off. On reads the centring setting and the
+    // calibration as a start with it on does, and tells once which joystick is missing. The
+    // choice holds over "new" and "open", which set the desk up again.
+    void SetJoystickControlled(bool on, const Profile& profile);
+    // A lever or a card channel drives the panel; its display and keys then do not. A panel
+    // whose joystick is missing stays with the desk.
+    bool ControllerDrives(int panel) const;
     bool IoCardControlled() const { return ioCardControlled_; }
     bool JoystickCentered() const { return joystickCentered_; }
     bool DisableWaitForDpAnswer() const { return disableWaitForDpAnswer_; }
@@ -100,6 +106,12 @@ private:
     int NextRefresh() const;
     bool DrivenByAnotherPanel(int panel, int address) const;
     void ReportPanel(int panel);
+    // Centring setting and calibration of the gameport.
+    void ReadJoystickSettings(const Profile& profile);
+    // Polls the gameport once and names the joysticks that did not answer, unless already told.
+    void TellMissingJoysticks();
+    // That controller's last step reading.
+    int ControllerStep(int panel) const;
 
     CMovenaDoc& doc_;
     CommandStationLink& link_;
@@ -114,11 +126,17 @@ private:
     std::vector<DeskListener*> listeners_;
 
     bool joystickControlled_ = false;
+    // The operator has switched the gameport from the menu: the profile's value no longer counts.
+    bool joystickChosen_ = false;
+    bool missingJoysticksTold_ = false;
     bool ioCardControlled_ = false;
     bool joystickCentered_ = false;
     bool disableWaitForDpAnswer_ = false;
     int32_t locAutoRefresh_ = 2000;
     std::array<uint32_t, PanelCount> lastSend_{};
+    // Stopped by stop all while a controller drove the panel: held at step 0 until that
+    // controller reads 0.
+    std::array<bool, PanelCount> heldAtZero_{};
     // The answer to the last packet sent; false when it failed or was not awaited.
     bool lastAcknowledged_ = false;
 };

@@ -65,7 +65,8 @@ void CTrainView::CreatePanel(QPoint origin, int i) {
     if (selector == nullptr) {
         selector = new CLocoSelector(this);
         selector->setObjectName(QStringLiteral("selector%1").arg(SelectorIdBase + i));
-        connect(selector, &CLocoSelector::LocoSelected, this, [this, i] { OnLocoSelected(i); });
+        connect(selector, &CLocoSelector::LocoSelected, this,
+                [this, i](int, bool fromOpenList) { OnLocoSelected(i, fromOpenList); });
         selectors_[i] = selector;
     }
     // The rectangle's height includes the dropped-down list, which the selector sizes itself.
@@ -95,13 +96,15 @@ void CTrainView::CreatePanel(QPoint origin, int i) {
     slider->show();
 }
 
-void CTrainView::OnLocoSelected(int i) {
+void CTrainView::OnLocoSelected(int i, bool fromOpenList) {
     const int p = selectors_[i]->currentIndex();
     if (p < 0) return;
     // The item knows its loco; the roster's list may have changed since the list was filled.
     desk_->SelectLoco(i, selectors_[i]->LocoAddress(p));
-    // The list is done with: the keys drive the panel again, not the list.
-    if (sliders_[i] != nullptr) sliders_[i]->setFocus(Qt::OtherFocusReason);
+    // A pick from the open list is done with it: the keys drive the panel again. Keys in the
+    // closed selector go on stepping through the locos; were the focus to move, the next Up
+    // would speed up the loco just picked.
+    if (fromOpenList && sliders_[i] != nullptr) sliders_[i]->setFocus(Qt::OtherFocusReason);
 }
 
 void CTrainView::FillLocoSelector(int i) {
@@ -145,9 +148,10 @@ void CTrainView::OnVScroll(int code, CThrottleSlider* slider) {
 bool CTrainView::OnLButtonDown(QPoint point) {
     // The card drives every panel, so no display reacts.
     if (desk_->IoCardControlled()) return true;
-    // The gameport drives panels 1 to 4; their displays ignore clicks.
-    const int first = desk_->JoystickControlled() ? 4 : 0;
-    for (int i = first; i < PanelCount; ++i) {
+    // The joysticks drive panels 1 to 4; their displays ignore clicks, unless the joystick is
+    // missing.
+    for (int i = 0; i < PanelCount; ++i) {
+        if (desk_->ControllerDrives(i)) continue;
         switch (PanelGeometry::HitDisplayArea(DisplayRect[i], point)) {
             case PanelGeometry::DisplayArea::Light:
                 desk_->ToggleLight(i);
@@ -218,7 +222,7 @@ void CTrainView::PanelFocus(int panel) {
 void CTrainView::OnStopAll() { desk_->StopAll(); }
 
 void CTrainView::OnJoystickControl() {
-    desk_->SetJoystickControlled(!desk_->JoystickControlled());
+    desk_->SetJoystickControlled(!desk_->JoystickControlled(), services_.Settings);
     emit JoystickControlChanged(JoystickControlChecked());
 }
 

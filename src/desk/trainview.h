@@ -41,8 +41,9 @@ public:
     // slider at the slot's speed step.
     void CreatePanel(QPoint origin, int i);
 
-    // The operator picked a loco in selector i; the focus goes back to the panel's slider.
-    void OnLocoSelected(int i);
+    // The operator picked a loco in selector i; after a pick from the open list the focus goes
+    // back to the panel's slider, after a key in the closed selector it stays there.
+    void OnLocoSelected(int i, bool fromOpenList = true);
     // Fills every selector again from the current roster after the definitions were edited.
     // The panels keep their locos and state and nothing is sent; a panel whose loco is no
     // longer defined drives it on and shows no item.

@@ -6,6 +6,7 @@
 
 #include "profiledocument.h"
 #include "profilefile.h"
+#include "profiletext.h"
 
 namespace {
 
@@ -89,6 +90,40 @@ std::string Profile::GetProfileString(std::string_view section, std::string_view
     return value ? *value : std::string(defaultValue);
 }
 
+Profile::Section Profile::GetProfileSection(std::string_view section) const {
+    Section read;
+    if (state_->batchDepth > 0) {
+        if (state_->batchDocument) read.keys_ = state_->batchDocument->SectionKeys(section);
+        return read;
+    }
+    std::string bytes;
+    if (ReadProfileFile(path_, bytes) == ProfileFileRead::Read) {
+        read.keys_ = ProfileDocument::Parse(bytes).SectionKeys(section);
+    }
+    return read;
+}
+
+const std::string* Profile::Section::Find(std::string_view key) const {
+    if (keys_.empty()) return nullptr;
+    const std::string_view trimmed = TrimBlanks(key);
+    for (const auto& [name, value] : keys_) {
+        if (EqualsFolded(trimmed, name)) return &value;
+    }
+    return nullptr;
+}
+
+int Profile::Section::GetInt(std::string_view key, int defaultValue) const {
+    const std::string* value = Find(key);
+    if (value == nullptr || value->empty()) return defaultValue;
+    return ParseProfileInt(*value);
+}
+
+std::string Profile::Section::GetString(std::string_view key,
+                                        std::string_view defaultValue) const {
+    const std::string* value = Find(key);
+    return value != nullptr ? *value : std::string(defaultValue);
+}
+
 bool Profile::WriteProfileInt(std::string_view section, std::string_view key, int value) {
     if (!ProfileDocument::IsValidSectionName(section) || !ProfileDocument::IsValidKeyName(key)) {
         return false;
@@ -116,6 +151,13 @@ bool Profile::WriteProfileString(std::string_view section, const char* key, cons
         return Apply([&](ProfileDocument& document) { return document.DeleteKey(section, key); });
     }
     return Apply([&](ProfileDocument& document) { return document.SetValue(section, key, value); });
+}
+
+bool Profile::DeleteProfileKeys(std::string_view section,
+                                const std::vector<std::string_view>& keys) {
+    // A name no key line can have matches nothing, so the keys need no check of their own.
+    if (!ProfileDocument::IsValidSectionName(section)) return false;
+    return Apply([&](ProfileDocument& document) { return document.DeleteKeys(section, keys); });
 }
 
 bool Profile::TakeWriteFailure() {

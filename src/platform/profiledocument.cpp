@@ -129,6 +129,20 @@ std::optional<std::string> ProfileDocument::ValueIn(std::string_view bytes,
     return std::nullopt;
 }
 
+std::vector<std::pair<std::string, std::string>> ProfileDocument::SectionKeys(
+    std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> keys;
+    const std::size_t index = FindSection(FoldName(TrimBlanks(section)));
+    if (index == std::string::npos) return keys;
+    std::string scratch;
+    for (const Line& line : sections_[index].lines) {
+        if (line.kind != LineKind::Key) continue;
+        keys.emplace_back(line.foldedName,
+                          std::string(ValueOf(Decoded(line.bytes, line.text, scratch))));
+    }
+    return keys;
+}
+
 bool ProfileDocument::SetValue(std::string_view section, std::string_view key,
                                std::string_view value) {
     // Encoding and line end come from the document as it stands before this change.
@@ -200,6 +214,25 @@ bool ProfileDocument::DeleteKey(std::string_view section, std::string_view key) 
             Count(lines[i], -1);
             lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
             changed = true;
+        }
+    }
+    return changed;
+}
+
+bool ProfileDocument::DeleteKeys(std::string_view section,
+                                 const std::vector<std::string_view>& keys) {
+    const std::size_t index = FindSection(FoldName(TrimBlanks(section)));
+    if (index == std::string::npos) return false;
+    std::vector<Line>& lines = sections_[index].lines;
+    bool changed = false;
+    for (std::size_t i = lines.size(); i-- > 0;) {
+        if (lines[i].kind != LineKind::Key) continue;
+        for (const std::string_view key : keys) {
+            if (!EqualsFolded(TrimBlanks(key), lines[i].foldedName)) continue;
+            Count(lines[i], -1);
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+            changed = true;
+            break;
         }
     }
     return changed;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // One profile file held in memory as its lines. Lines that are not touched keep their bytes, so
@@ -33,12 +34,17 @@ public:
     // file every time, so it must not cost more than one pass over it.
     static std::optional<std::string> ValueIn(std::string_view bytes, std::string_view section,
                                               std::string_view key);
+    // The keys of the first section of that name in file order: each key's folded name and its
+    // trimmed value. Empty when there is no such section.
+    std::vector<std::pair<std::string, std::string>> SectionKeys(std::string_view section) const;
 
     // Each returns true when the document changed. The names must be valid (IsValidSectionName,
     // IsValidKeyName); line breaks in a value become blanks, so a value stays one line.
     bool SetValue(std::string_view section, std::string_view key, std::string_view value);
     // Deletes every key of that name in the first section of that name.
     bool DeleteKey(std::string_view section, std::string_view key);
+    // The same for several keys at once, with the same result as one call for each.
+    bool DeleteKeys(std::string_view section, const std::vector<std::string_view>& keys);
     // Deletes every section of that name with all its lines.
     bool DeleteSection(std::string_view section);
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -25,6 +26,16 @@ std::string WithSlash(std::string folder) {
 ProfileLocation LocationIn(const std::string& folder, const std::string& profileName,
                            bool nextToProgram) {
     return {folder, folder + profileName, folder + ImagesSubfolder, nextToProgram};
+}
+
+// The same folder, also when one of them is reached through a link (/bin and /usr/bin).
+bool SameFolder(const std::string& a, const std::string& b) {
+    if (WithSlash(a) == WithSlash(b)) return true;
+    std::error_code error;
+    const std::filesystem::path canonicalA = std::filesystem::canonical(a, error);
+    if (error) return false;
+    const std::filesystem::path canonicalB = std::filesystem::canonical(b, error);
+    return !error && canonicalA == canonicalB;
 }
 
 bool InOwnGroups(gid_t group) {
@@ -62,6 +73,9 @@ ProfileSurroundings ProfileSurroundings::OfThisProcess() {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) surroundings.xdgConfigHome = xdg;
     const char* home = std::getenv("HOME");
     surroundings.home = home != nullptr && *home != '\0' ? home : HomeFromPasswordEntry();
+#ifdef MOVENA_INSTALL_BINDIR
+    surroundings.installFolder = MOVENA_INSTALL_BINDIR;
+#endif
     return surroundings;
 }
 
@@ -76,8 +90,11 @@ std::string ConfigFolderFor(const std::string& xdgConfigHome, const std::string&
 ProfileLocation ChooseProfileLocation(const std::string& programFolder,
                                       const std::string& profileName,
                                       const ProfileSurroundings& surroundings) {
-    if (!programFolder.empty() && (surroundings.fileExists(programFolder + profileName) ||
-                                   surroundings.folderWritable(programFolder))) {
+    const bool installed = !programFolder.empty() && !surroundings.installFolder.empty() &&
+                           SameFolder(programFolder, surroundings.installFolder);
+    if (!programFolder.empty() && !installed &&
+        (surroundings.fileExists(programFolder + profileName) ||
+         surroundings.folderWritable(programFolder))) {
         return LocationIn(programFolder, profileName, true);
     }
     const std::string config = ConfigFolderFor(surroundings.xdgConfigHome, surroundings.home);

@@ -8,10 +8,12 @@
 //
 // A copied folder, a build or the demo keeps everything next to the program: the profile there
 // is used when the folder holds one or when the user may write to the folder. An installed
-// program (in /usr/bin, say) cannot keep its profile there, so it keeps it in the user's
-// configuration folder: $XDG_CONFIG_HOME/movena/, or ~/.config/movena/ when that variable is
-// unset, empty or not an absolute path. The pictures lie in "images/" beside the profile unless
-// the profile names another folder.
+// program keeps it in the user's configuration folder: $XDG_CONFIG_HOME/movena/, or
+// ~/.config/movena/ when that variable is unset, empty or not an absolute path. A program counts
+// as installed when it runs from the folder the build installs it to, whoever runs it (root may
+// write to /usr/bin, but the profile does not belong there), or when it cannot keep its profile
+// beside itself. The pictures lie in "images/" beside the profile unless the profile names
+// another folder.
 
 // What the choice looks at, so that tests can set each part.
 struct ProfileSurroundings {
@@ -21,9 +23,11 @@ struct ProfileSurroundings {
     std::function<bool(const std::string& folder)> folderWritable;
     std::string xdgConfigHome;  // the variable's value; empty when unset
     std::string home;           // the user's home folder; empty when unknown
+    // Where an install puts the program, ending with '/'; empty when unknown.
+    std::string installFolder;
 
-    // This process: the real file system, its environment, and the password entry for a home
-    // folder when HOME is unset.
+    // This process: the real file system, its environment, the password entry for a home folder
+    // when HOME is unset, and the install folder the build was configured with.
     static ProfileSurroundings OfThisProcess();
 };
 

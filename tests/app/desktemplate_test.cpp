@@ -9,7 +9,9 @@
 #include "manualtickclock.h"
 #include "movenaapp.h"
 #include "movenadoc.h"
+#include "pseudoterminal.h"
 #include "recordingmessagesink.h"
+#include "steadytickclock.h"
 #include "tempfolder.h"
 
 namespace {
@@ -31,10 +33,11 @@ struct DeskUnderTest {
 TEST(DeskTemplate, ClosingTheMainWindowSavesThePanelsLocos) {
     TempFolder folder;
     DeskUnderTest run(folder);
+    run.desk.Doc()->Slots[0].Address = 4;
     run.desk.Frame()->close();
 
     const std::string profile = ReadBytes(folder.File("Movena.ini"));
-    EXPECT_NE(profile.find("[LastSelection]\nLoc1=1\n"), std::string::npos) << profile;
+    EXPECT_NE(profile.find("[LastSelection]\nLoc1=4\nLoc2=255\n"), std::string::npos) << profile;
     EXPECT_TRUE(run.messages.shown.empty());
 }
 
@@ -59,7 +62,7 @@ TEST(DeskTemplate, ACancelledLogoutLostTheLaterChanges) {
     TempFolder folder;
     DeskUnderTest run(folder);
     run.desk.SaveForSession();
-    EXPECT_NE(ReadBytes(folder.File("Movena.ini")).find("Loc1=1\n"), std::string::npos);
+    EXPECT_NE(ReadBytes(folder.File("Movena.ini")).find("Loc1=255\n"), std::string::npos);
 
     run.desk.Doc()->Slots[0].Address = 7;  // the logout was cancelled; the operator goes on
     run.desk.Frame()->close();
@@ -171,4 +174,66 @@ TEST(DeskTemplate, ClosingTheWindowDuringAnOpenEndsTheBoxes) {
     EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(desk.Doc()->Grid[7][4].Kind, 1);  // the file was still read to its end
     EXPECT_NE(ReadBytes(folder.File("Movena.ini")).find("[LastSelection]"), std::string::npos);
+}
+
+// "Beenden" and the close box closed at once while locos ran. The desk asks first: Yes stops them
+// all and quits, No quits and leaves them running, Cancel stays.
+TEST(DeskTemplate, QuittingWhileLocosRanClosedWithoutAsking) {
+    struct Case {
+        MessageAnswer answer;
+        bool closes;
+        int stepAfter;
+    };
+    for (const Case c : {Case{MessageAnswer::Cancel, false, 5}, Case{MessageAnswer::No, true, 5},
+                         Case{MessageAnswer::Yes, true, 0}}) {
+        TempFolder folder;
+        DeskUnderTest run(folder);
+        run.desk.Frame()->show();
+        run.desk.Doc()->Slots[2].Address = 9;
+        run.desk.Doc()->Slots[2].SpeedStep = 5;
+        run.messages.answers = {c.answer};
+        run.desk.Frame()->close();
+        ASSERT_EQ(run.messages.shown.size(), 1u);
+        EXPECT_EQ(run.messages.shown[0].buttons, MessageButtons::YesNoCancel);
+        EXPECT_NE(run.messages.shown[0].text.find("Es fahren noch Loks"), std::string::npos);
+        EXPECT_EQ(run.desk.Frame()->isVisible(), !c.closes);
+        EXPECT_EQ(run.desk.Doc()->Slots[2].SpeedStep, c.stepAfter);
+        EXPECT_EQ(std::filesystem::exists(folder.File("Movena.ini")), c.closes);
+    }
+    // Nothing running: no question.
+    TempFolder folder;
+    DeskUnderTest run(folder);
+    run.desk.Frame()->show();
+    run.desk.Doc()->Slots[2].Address = 9;
+    run.desk.Frame()->close();
+    EXPECT_TRUE(run.messages.shown.empty());
+    EXPECT_FALSE(run.desk.Frame()->isVisible());
+}
+
+// A signal ended the program with the trains still running and nobody at the screen. The running
+// locos get their stops, one round, before the roster is saved.
+TEST(DeskTemplate, ASignalLeftTheTrainsRunning) {
+    PseudoTerminal station;
+    ASSERT_TRUE(station.IsOpen());
+    TempFolder folder;
+    WriteBytes(folder.File("Movena.ini"), "[System]\nCommDevice=" + station.SlavePath() +
+                                              "\nDisableWaitForDpAnswer=1\n"
+                                              "[LastSelection]\nLoc1=3\nLoc2=5\nLoc3=7\n");
+    SteadyTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app{clock, messages};
+    app.LocateProfile(folder.File("movena"));
+    ASSERT_EQ(app.OpenLink(), 1);
+    CDeskTemplate desk{app, clock, messages};
+    desk.OnFileNew();
+    desk.Doc()->Slots[0].SpeedStep = 4;
+    desk.Doc()->Slots[1].SpeedStep = 9;
+    desk.Doc()->Slots[1].Direction = 0;
+
+    EXPECT_EQ(desk.SaveForShutdown(), 0);
+    EXPECT_EQ(station.DrainMaster(),
+              (std::vector<uint8_t>{0xFF, 0xFF, 3, 0, 3, 0x70, 0, 0xFF, 0xFF, 3, 1, 5, 0x50, 0,
+                                    0xFF, 0xFF, 3, 2, 7, 0x70, 0}));
+    EXPECT_NE(ReadBytes(folder.File("Movena.ini")).find("Loc2=5\n"), std::string::npos);
+    EXPECT_TRUE(messages.shown.empty());
 }

@@ -270,3 +270,39 @@ TEST(LocoProgramming, TheDeskIsHeldBackWhileTheDialogRunsAndSendsAgainAfterwards
     EXPECT_EQ(whileOpen, 0);
     EXPECT_EQ(app.SendEnabled, 1);
 }
+
+// The start-up boxes (the first-start hint, the unwritable profile, the unreachable card) waited
+// for the operator while the refresh cycle already sent on a link that was not open: eight
+// "Fehler" beeps on every first start. The desk sends nothing until the link has been opened.
+TEST(StartUp, TheDeskSendsNothingWhileTheStartUpBoxesWaitBeforeTheLinkIsOpen) {
+    // Notes whether the desk may send while each box is up.
+    struct SendingDuringBoxes : RecordingMessageSink {
+        MessageAnswer ShowMessage(const std::string& text, const std::string& title,
+                                  MessageIcon icon, MessageButtons buttons) override {
+            if (sendEnabled != nullptr) sendingDuringBox.push_back(*sendEnabled);
+            return RecordingMessageSink::ShowMessage(text, title, icon, buttons);
+        }
+        const int* sendEnabled = nullptr;
+        std::vector<int> sendingDuringBox;
+    };
+    TempFolder folder;
+    SteadyTickClock clock;
+    SendingDuringBoxes messages;
+    CMovenaApp app(clock, messages);
+    messages.sendEnabled = &app.SendEnabled;
+    // The splash screen is modal; it goes as soon as it is up.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+        }
+    });
+    closer.start(10);
+    EXPECT_EQ(app.InitInstance(ProgramIn(folder), {}), 1);
+    closer.stop();
+    // The first-start hint, and the port that cannot be opened (unless this machine has one).
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown[0].title, FirstStartHintTitle);
+    EXPECT_EQ(messages.sendingDuringBox, std::vector<int>(messages.shown.size(), 0));
+    EXPECT_EQ(app.SendEnabled, 1);
+}

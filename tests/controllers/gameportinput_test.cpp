@@ -130,6 +130,27 @@ TEST_F(GameportTest, ACalibrationWithoutTravelReadsStop) {
     for (int p : {0, 16000, 32767}) EXPECT_EQ(ReadAxis0(p, EndToEnd).step, 0) << p;
 }
 
+// Hand-edited calibrations at the ends of 32 bits overflowed the differences of ComputeStep.
+TEST_F(GameportTest, ExtremeCalibrationValuesOverflowedComputeStep) {
+    struct Case {
+        const char* profileText;
+        int position, mode, step;
+    };
+    const Case cases[] = {
+        // The position lies a little above the middle of the whole 32-bit travel.
+        {"[Gameport]\nOT_1=2147483647\nUT_1=-2147483648\n", 16000, EndToEnd, 6},
+        {"[Gameport]\nOT_1=2147483647\nUT_1=-2147483648\n", 16000, Centred, 0},
+        {"[Gameport]\nOT_1=-2147483648\nUT_1=2147483647\n", 16000, EndToEnd, 5},
+        {"[Gameport]\nOT_1=2147483647\nUT_1=0\n", 32767, Centred, 13},
+        {"[Gameport]\nOT_1=32000\nUT_1=-2147483648\n", 32767, EndToEnd, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profileText);
+        WriteProfile(c.profileText);
+        EXPECT_EQ(ReadAxis0(c.position, c.mode).step, c.step);
+    }
+}
+
 TEST_F(GameportTest, TheMiddleFollowsTheLowerEnd) {
     WriteProfile("[Gameport]\nOT_1=32100\nUT_1=100\n");
     const Reading atMiddle = ReadAxis0(16100, Centred);
@@ -154,6 +175,9 @@ TEST_F(GameportTest, AnAbsentJoystickKeepsItsAxesAndReportsWhy) {
     EXPECT_EQ(resultB, JoystickResult::Unplugged);
     EXPECT_EQ(gameport.StepReading(0), 14);
     EXPECT_EQ(gameport.StepReading(1), 14);
+    EXPECT_TRUE(gameport.AxisReadable(1));
+    EXPECT_FALSE(gameport.AxisReadable(2));
+    EXPECT_FALSE(gameport.AxisReadable(3));
     for (int axis : {2, 3}) {
         EXPECT_EQ(gameport.StepReading(axis), 0);
         EXPECT_EQ(gameport.DirectionReading(axis), Forward);

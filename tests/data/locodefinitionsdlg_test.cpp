@@ -125,7 +125,9 @@ TEST_F(LocoDefinitionsDlgTest, AnEditedNameAsksBeforeMovingOnAndOkStoresIt) {
     EXPECT_EQ(messages.shown.size(), 1u);
 }
 
-TEST_F(LocoDefinitionsDlgTest, ACancelledQuestionKeepsTheTextButDropsTheMark) {
+// After Cancel on "Änderungen speichern ?" the next step went on without asking and the edits were
+// gone. Cancel keeps the dialog on the loco with its edits, and they still count as edited.
+TEST_F(LocoDefinitionsDlgTest, ACancelledQuestionKeepsTheEditsAndAsksAgain) {
     Open();
     Type(Id::NameId, "Umbenannt");
     messages.answers = {MessageAnswer::Cancel};
@@ -134,11 +136,10 @@ TEST_F(LocoDefinitionsDlgTest, ACancelledQuestionKeepsTheTextButDropsTheMark) {
     EXPECT_EQ(Text(Id::NameId), "Umbenannt");
     EXPECT_EQ(doc->Name[3], "BR 218");
 
-    // No longer marked: the next step goes on without asking and without storing.
     Click(Id::NextId);
-    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(Text(Id::AddressId), "7");
-    EXPECT_EQ(doc->Name[3], "BR 218");
+    EXPECT_EQ(doc->Name[3], "Umbenannt");
 }
 
 TEST_F(LocoDefinitionsDlgTest, OkAsksAndClosesOrStaysOpenOnCancel) {
@@ -148,41 +149,48 @@ TEST_F(LocoDefinitionsDlgTest, OkAsksAndClosesOrStaysOpenOnCancel) {
     Click(Id::OkId);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(doc->Kmh[3][5], 50);
-    // The mark went with the question: OK now closes, and the text is dropped.
+    // Still edited: OK asks again and stores.
     Click(Id::OkId);
+    EXPECT_EQ(messages.shown.size(), 2u);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(doc->Kmh[3][5], 50);
-
-    Open();
-    Type(Id::SpeedIds[5], "55");
-    Click(Id::OkId);
-    EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(doc->Kmh[3][5], 55);
 }
 
-TEST_F(LocoDefinitionsDlgTest, CloseBoxAndEscapeDropUnstoredEditsWithoutAsking) {
+// Escape and the close box dropped unstored edits without a word. They ask now: OK stores and
+// closes, Cancel stays on the loco with its edits.
+TEST_F(LocoDefinitionsDlgTest, CloseBoxAndEscapeDroppedUnstoredEdits) {
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Escape" : "close box");
         Open();
-        // What was stored before stays.
-        Type(Id::NameId, "Gespeichert");
-        Click(Id::NextId);
-        Click(Id::PreviousId);
         messages.shown.clear();
-        Type(Id::NameId, "Verworfen");
-        Type(Id::SpeedIds[0], "99");
-        if (escape) {
-            QTest::keyClick(dialog->Field(Id::NameId), Qt::Key_Escape);
-        } else {
-            dialog->close();
-        }
+        Type(Id::NameId, "Behalten");
+        Type(Id::SpeedIds[0], "9");
+        const auto leave = [&] {
+            if (escape) {
+                QTest::keyClick(dialog->Field(Id::NameId), Qt::Key_Escape);
+            } else {
+                dialog->close();
+            }
+        };
+        messages.answers = {MessageAnswer::Cancel};
+        leave();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(Text(Id::NameId), "Behalten");
+        EXPECT_EQ(doc->Name[3], "BR 218");
+        leave();
         EXPECT_FALSE(dialog->isVisible());
-        EXPECT_EQ(dialog->result(), QDialog::Rejected);
-        EXPECT_TRUE(messages.shown.empty());
-        EXPECT_EQ(doc->Name[3], "Gespeichert");
-        EXPECT_EQ(doc->Kmh[3][0], 0);
+        ASSERT_EQ(messages.shown.size(), 2u);
+        EXPECT_EQ(messages.shown[1].text, "Änderungen speichern ?");
+        EXPECT_EQ(doc->Name[3], "Behalten");
+        EXPECT_EQ(doc->Kmh[3][0], 9);
     }
+    // Nothing edited: they close without a question.
+    Open();
+    messages.shown.clear();
+    QTest::keyClick(dialog->Field(Id::NameId), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(LocoDefinitionsDlgTest, ReturnInAFieldIsOk) {
@@ -193,28 +201,44 @@ TEST_F(LocoDefinitionsDlgTest, ReturnInAFieldIsOk) {
     EXPECT_EQ(doc->Bitmap[3], "br218");
 }
 
-TEST_F(LocoDefinitionsDlgTest, SpeedFieldsStoreTheirLeadingNumberAndIgnoreTheRest) {
+TEST_F(LocoDefinitionsDlgTest, SpeedFieldsTakeWholeNumbersFromZeroTo999) {
     Open();
-    Type(Id::SpeedIds[1], "45abc");
-    Type(Id::SpeedIds[2], "abc");
-    Type(Id::SpeedIds[3], "  -7");
-    Type(Id::SpeedIds[4], "");
+    Type(Id::SpeedIds[1], " 45 ");
     Type(Id::SpeedIds[14], "160");
     Click(Id::NextId);
     EXPECT_EQ(doc->Kmh[3][1], 45);
-    EXPECT_EQ(doc->Kmh[3][2], 20);
-    EXPECT_EQ(doc->Kmh[3][3], -7);
-    EXPECT_EQ(doc->Kmh[3][4], 40);
     EXPECT_EQ(doc->Kmh[3][14], 160);
     // Control 1029 is step 14.
     Click(Id::PreviousId);
     EXPECT_EQ(dialog->findChild<QLineEdit*>("control1029")->text(), "160");
 }
 
+// "-5" showed as -5, "99999" as "9999" and "abc" silently became the step number. Such a field
+// is named, and the dialog stays on the loco with every edit until it is mended.
+TEST_F(LocoDefinitionsDlgTest, AKmhThatIsNoWholeNumberFromZeroTo999IsRefusedAndSaid) {
+    for (const char* text : {"-5", "99999", "abc", "", "12.5"}) {
+        SCOPED_TRACE(text);
+        Open();
+        messages.shown.clear();
+        Type(Id::NameId, "Neu");
+        Type(Id::SpeedIds[3], QString::fromUtf8(text));
+        Click(Id::NextId);
+        ASSERT_EQ(messages.shown.size(), 2u);
+        EXPECT_EQ(messages.shown[1].text, "Geben Sie bei St. 3 eine ganze Zahl von 0 bis 999 (km/h) ein !");
+        EXPECT_EQ(Text(Id::AddressId), "3");
+        EXPECT_EQ(Text(Id::NameId), "Neu");
+        EXPECT_EQ(doc->Name[3], "BR 218");
+        EXPECT_EQ(doc->Kmh[3][3], 30);
+        Type(Id::SpeedIds[3], "33");
+        Click(Id::OkId);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(doc->Kmh[3][3], 33);
+        EXPECT_EQ(doc->Name[3], "Neu");
+    }
+}
+
 TEST_F(LocoDefinitionsDlgTest, NeueLokAppendsANeverDefinedAddressWithEmptyTextsAndStepSpeeds) {
     Open();
-    // Edits of the shown definition are dropped without a question.
-    Type(Id::NameId, "Nicht gespeichert");
     AnswerNewAddress("20");
     Click(Id::NewLocoId);
     EXPECT_EQ(Listed(), (std::vector<int>{3, 7, 12, 20}));
@@ -226,11 +250,27 @@ TEST_F(LocoDefinitionsDlgTest, NeueLokAppendsANeverDefinedAddressWithEmptyTextsA
         EXPECT_EQ(Text(Id::SpeedIds[step]), std::to_string(step)) << step;
     }
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(doc->Name[3], "BR 218");
 
     Type(Id::NameId, "Testlok");
     Click(Id::OkId);
     EXPECT_EQ(doc->Name[20], "Testlok");
+}
+
+// "Neue Lok" dropped the shown loco's unstored edits without asking. It asks first: OK stores them,
+// Cancel stays on the loco with its edits and asks for no address.
+TEST_F(LocoDefinitionsDlgTest, NeueLokDroppedTheShownLocosEdits) {
+    Open();
+    Type(Id::NameId, "Erst fragen");
+    messages.answers = {MessageAnswer::Cancel};
+    Click(Id::NewLocoId);  // no address dialog opens: nothing would answer it
+    EXPECT_EQ(Listed(), (std::vector<int>{3, 7, 12}));
+    EXPECT_EQ(Text(Id::NameId), "Erst fragen");
+    AnswerNewAddress("20");
+    Click(Id::NewLocoId);
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(doc->Name[3], "Erst fragen");
+    EXPECT_EQ(Listed(), (std::vector<int>{3, 7, 12, 20}));
+    EXPECT_EQ(Text(Id::AddressId), "20");
 }
 
 TEST_F(LocoDefinitionsDlgTest, ACancelledNeueLokChangesNothing) {

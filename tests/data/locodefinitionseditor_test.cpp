@@ -4,33 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "newaddresscheck.h"
 
-TEST(LocoDefinitionsEditor, ParseSpeedTakesTheLeadingNumberOfTheFirstFifteenCharacters) {
+// "-5" was stored as -5, "99999" shown as "9999", "abc" silently became the step number. A km/h
+// is a whole number from 0 to 999 now; anything else is no value at all, and the dialog says so.
+TEST(LocoDefinitionsEditor, ParseSpeedTakesWholeNumbersFromZeroTo999Only) {
     const struct {
         const char* text;
-        int32_t expected;
+        std::optional<int32_t> expected;
     } cases[] = {
-        {"45", 45},
-        {"45abc", 45},
-        {"abc", 99},
-        {"", 99},
-        {"  -7", -7},
-        {"+12", 12},
-        {"4 5", 4},
-        {"-", 99},
-        {"0x1F", 0},
-        {"12.5", 12},
-        // Fifteen characters are read: the number behind fifteen blanks is not seen.
-        {"               5", 99},
-        {"00000000000000012", 0},
-        // Too big for 32 bits: the nearest end of the range.
-        {"999999999999999", INT32_MAX},
-        {"-99999999999999", INT32_MIN},
+        {"45", 45},          {"0", 0},           {"999", 999},        {" 120 ", 120},
+        {"007", 7},          {"1000", {}},       {"99999", {}},       {"-5", {}},
+        {"+12", {}},         {"abc", {}},        {"45abc", {}},       {"", {}},
+        {"   ", {}},         {"12.5", {}},       {"4 5", {}},         {"0x1F", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CLocoDefinitionsEditor::ParseSpeed(c.text, 99), c.expected) << c.text;
+        EXPECT_EQ(CLocoDefinitionsEditor::ParseSpeed(c.text), c.expected) << c.text;
     }
 }
 

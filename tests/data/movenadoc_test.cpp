@@ -53,7 +53,7 @@ TEST_F(MovenaDocTest, EmptyProfileGivesDefaultsAndWritesNothing) {
         for (int n = 0; n < 15; ++n) ASSERT_EQ(doc.Kmh[a][n], n) << "address " << a;
     }
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(doc.Slots[i].Address, i + 1);
+        EXPECT_FALSE(doc.Slots[i].Occupied());
         EXPECT_EQ(doc.Slots[i].SpeedStep, 0);
         EXPECT_EQ(doc.Slots[i].Direction, 1);
         EXPECT_EQ(doc.Slots[i].Headlight, 1);
@@ -77,21 +77,45 @@ TEST_F(MovenaDocTest, SettingsOtherThanOneAreOff) {
     EXPECT_EQ(doc.GameportRefreshMilliSecs, 40);
 }
 
-TEST_F(MovenaDocTest, LastSelectionValuesMapToSlotAddresses) {
+// Loc2=999 drove address 231 and Loc8=150 address 150, locos the roster cannot hold; a missing
+// key drove the panel's own number. Only a roster address is driven now, anything else is empty.
+TEST_F(MovenaDocTest, ASelectionOutsideTheRosterLoadsAsAnEmptyPanel) {
     struct Case {
         const char* stored;
         int address;
     };
-    const Case cases[] = {{"0", 1},     {"-4", 1},  {"255", 255}, {"300", 44}, {"256", 255},
-                          {"512", 255}, {"abc", 1}, {"99", 99},   {"100", 100}};
+    const Case cases[] = {{"1", 1},     {"98", 98},   {"99", 99},   {"0", 255},
+                          {"-4", 255},  {"255", 255}, {"300", 255}, {"256", 255},
+                          {"999", 255}, {"150", 255}, {"100", 255}, {"abc", 255}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        WriteProfile(std::string("[LastSelection]\nLoc3=") + c.stored + "\n");
+        WriteProfile(std::string("[LastSelection]\nLoc2=4\nLoc3=") + c.stored + "\n");
         Profile profile(path_);
         CMovenaDoc doc(profile);
         EXPECT_EQ(doc.Slots[2].Address, c.address);
-        EXPECT_EQ(doc.Slots[1].Address, 2);
+        EXPECT_EQ(doc.Slots[1].Address, 4);
+        // A key that is missing leaves its panel empty.
+        EXPECT_FALSE(doc.Slots[0].Occupied());
     }
+}
+
+// Km/h values the display cannot show were loaded as they stood and written back at close.
+TEST_F(MovenaDocTest, KmhOutsideTheDisplayReadsAsTheNearestValueItShows) {
+    WriteProfile(
+        "[LocDef_04]\nName=Lok\nSpeedStep_1=-5\nSpeedStep_2=99999\nSpeedStep_3=999\n"
+        "SpeedStep_4=-2147483648\n");
+    Profile profile(path_);
+    {
+        CMovenaDoc doc(profile);
+        EXPECT_EQ(doc.Kmh[4][1], 0);
+        EXPECT_EQ(doc.Kmh[4][2], 999);
+        EXPECT_EQ(doc.Kmh[4][3], 999);
+        EXPECT_EQ(doc.Kmh[4][4], 0);
+        EXPECT_EQ(doc.Kmh[4][5], 5);
+        ASSERT_TRUE(doc.OnCloseDocument());
+    }
+    EXPECT_EQ(profile.GetProfileInt("LocDef_04", "SpeedStep_1", -1), 0);
+    EXPECT_EQ(profile.GetProfileInt("LocDef_04", "SpeedStep_2", -1), 999);
 }
 
 TEST_F(MovenaDocTest, DefinitionsAreListedAscendingAndOnlyWithAName) {
@@ -176,7 +200,7 @@ TEST_F(MovenaDocTest, CloseLeavesExactlyTheListedDefinitions) {
     EXPECT_EQ(profile.GetProfileString("LocDef_40", "Name", "none"), "");
     EXPECT_EQ(profile.GetProfileInt("LocDef_40", "SpeedStep_1", -1), 9);
     EXPECT_EQ(profile.GetProfileInt("LastSelection", "Loc1", -1), 12);
-    EXPECT_EQ(profile.GetProfileInt("LastSelection", "Loc2", -1), 2);
+    EXPECT_EQ(profile.GetProfileInt("LastSelection", "Loc2", -1), 255);
     EXPECT_EQ(profile.GetProfileInt("LastSelection", "Loc8", -1), 255);
 
     CMovenaDoc next(profile);
@@ -198,7 +222,7 @@ TEST_F(MovenaDocTest, CloseOfAnEmptyProfileWritesOnlyTheSelection) {
     const std::string text = ReadProfile();
     EXPECT_NE(text.find("[LastSelection]"), std::string::npos);
     for (int i = 1; i <= 8; ++i) {
-        const std::string key = "Loc" + std::to_string(i) + "=" + std::to_string(i);
+        const std::string key = "Loc" + std::to_string(i) + "=255";
         EXPECT_NE(text.find(key), std::string::npos) << key;
     }
     EXPECT_EQ(text.find("LocDef"), std::string::npos);

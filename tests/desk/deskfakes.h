@@ -64,8 +64,10 @@ public:
     void Poll(int centred) override { polls.push_back(centred); }
     int StepReading(int axis) const override { return step[axis]; }
     int DirectionReading(int axis) const override { return direction[axis]; }
+    bool AxisReadable(int axis) const override { return readable[axis]; }
 
     std::array<int, AxisCount> step{};
+    std::array<bool, AxisCount> readable{true, true, true, true};
     std::array<int, AxisCount> direction{};
     int calibrationLoads = 0;
     std::vector<int> polls;

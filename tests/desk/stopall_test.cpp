@@ -129,9 +129,10 @@ TEST_F(StopAllTest, NoticeSaysHowManyStoppedAndHowManyWentUnanswered) {
     }
 }
 
-// A hand controller keeps its rule: the next poll that finds the slot away from the reading
-// drives the loco again.
-TEST_F(StopAllTest, AnActiveControllerDrivesAgainAtItsNextDifferingReading) {
+// After stop all, a lever still up sent its old step again at the next poll while the desk said
+// "Alle Loks angehalten". A stopped panel now stays at 0 until its lever has been back at 0, and
+// follows it again from then on; the notice tells how many levers must go back first.
+TEST_F(StopAllTest, AStoppedPanelStaysAtZeroUntilItsControllerHasBeenBackAtZero) {
     Start("[System]\nIoCardControlled=1\n");
     card.step[0] = 5;
     card.direction[2] = 0;
@@ -141,14 +142,35 @@ TEST_F(StopAllTest, AnActiveControllerDrivesAgainAtItsNextDifferingReading) {
     card.step[4] = 14;
     clock.Advance(500);
     desk->StopAll();
+    EXPECT_EQ(status.notices, std::vector<std::string>{
+                                  "Alle Loks angehalten (3 Loks), 2 Regler erst auf 0 stellen"});
     const std::size_t mark = serial.Packets().size();
     card.step[4] = 0;  // the operator pulled lever 5 back; lever 1 stayed up
 
-    Poll();
-
-    EXPECT_EQ(PacketsSince(mark), std::vector<Packet>{LocoPacket(0, 1, 0x75)});
-    EXPECT_EQ(doc->Slots[2].SpeedStep, 0);
+    for (int poll = 0; poll < 3; ++poll) Poll();
+    EXPECT_TRUE(PacketsSince(mark).empty());
+    EXPECT_EQ(doc->Slots[0].SpeedStep, 0);
     EXPECT_EQ(doc->Slots[4].SpeedStep, 0);
+
+    // Lever 5 drives again at once; lever 1 only once it has been at 0.
+    card.step[4] = 2;
+    card.direction[0] = 0;
+    Poll();
+    EXPECT_EQ(PacketsSince(mark), (std::vector<Packet>{LocoPacket(0, 1, 0x50),
+                                                       LocoPacket(4, 7, 0x62)}));
+    card.step[0] = 0;
+    Poll();
+    card.step[0] = 3;
+    Poll();
+    EXPECT_EQ(PacketsSince(mark).back(), LocoPacket(0, 1, 0x53));
+    EXPECT_EQ(doc->Slots[0].SpeedStep, 3);
+}
+
+TEST_F(StopAllTest, NoticeSaysHowManyPanelsWaitForTheirLever) {
+    EXPECT_EQ(CThrottleDesk::StopAllNotice(2, 0, 1),
+              "Alle Loks angehalten (2 Loks), 1 Regler erst auf 0 stellen");
+    EXPECT_EQ(CThrottleDesk::StopAllNotice(4, 1, 3),
+              "Alle Loks angehalten (4 Loks), 1 ohne Bestätigung, 3 Regler erst auf 0 stellen");
 }
 
 }  // namespace

@@ -83,8 +83,18 @@ TEST_F(ThrottleDeskTest, WithoutOccupiedSlotsTheTimersAlternateAndOnlyBlink) {
     EXPECT_EQ(status.activity, (std::vector<std::pair<int, int>>(6, {1, 0})));
 }
 
-TEST_F(ThrottleDeskTest, EmptyProfileSendsTheEightSlotsOnePerPollInOrder) {
+// A first start took addresses 1 to 8 and sent them stops: on a layout, that stops trains other
+// controllers drive. Without a selection every panel is empty and nothing goes out.
+TEST_F(ThrottleDeskTest, AFirstStartSendsNothing) {
     Start("");
+    for (int poll = 0; poll < 10; ++poll) Poll();
+    EXPECT_TRUE(serial.written.empty());
+    EXPECT_TRUE(status.texts.empty());
+    EXPECT_EQ(messages.beeps, 0);
+}
+
+TEST_F(ThrottleDeskTest, OccupiedSlotsAreSentOnePerPollInOrder) {
+    Start(Selection({1, 2, 3, 4, 5, 6, 7, 8}));
     std::vector<Packet> expected;
     for (int k = 0; k < 8; ++k) {
         Poll();
@@ -103,6 +113,23 @@ TEST_F(ThrottleDeskTest, EmptyProfileSendsTheEightSlotsOnePerPollInOrder) {
     Poll();
     EXPECT_EQ(serial.Packets().size(), 8u);
     EXPECT_EQ(timers.OnlyArmed(), Activity);
+}
+
+// LocAutoRefresh=-5 or 0 refreshed back to back without a pause. Such a value (or a word, which
+// reads as 0) takes the default of two seconds.
+TEST_F(ThrottleDeskTest, ARefreshIntervalOfZeroOrLessKeepsTheDefaultPeriod) {
+    for (const char* stored : {"-5", "0", "abc", "-2147483648"}) {
+        SCOPED_TRACE(stored);
+        const std::size_t mark = serial.Packets().size();
+        Start(std::string("[System]\nLocAutoRefresh=") + stored + "\n" +
+              Selection({3, Empty, Empty, Empty, Empty, Empty, Empty, Empty}));
+        EXPECT_EQ(desk->LocAutoRefresh(), 2000);
+        Poll();
+        const uint32_t first = clock.Ticks();
+        while (clock.Ticks() - first < 3000) Poll();
+        // The start-up send and one refresh two seconds after it.
+        EXPECT_EQ(PacketsSince(mark).size(), 2u);
+    }
 }
 
 // A slot is due once more than LocAutoRefresh has passed since its last send, also when the
@@ -141,7 +168,7 @@ TEST_F(ThrottleDeskTest, RefreshFallsDueAfterTheIntervalAcrossTheTickWrap) {
 // More slots due than polls can serve: the lowest due slot first left the slots above it
 // without any refresh. The one that has waited longest goes now, the lowest of equals.
 TEST_F(ThrottleDeskTest, ShortRefreshIntervalStarvedTheHigherSlots) {
-    for (int interval : {0, 49, -500}) {
+    for (int interval : {1, 49}) {
         SCOPED_TRACE(interval);
         const std::size_t mark = serial.Packets().size();
         Start("[System]\nLocAutoRefresh=" + std::to_string(interval) + "\n" +
@@ -169,7 +196,7 @@ TEST_F(ThrottleDeskTest, ShortRefreshIntervalServesEverySlotOnceARound) {
 
 // A change sent by the operator restarts the slot's wait, so the others go first.
 TEST_F(ThrottleDeskTest, ASlotJustSentByAChangeWaitsBehindTheOthers) {
-    Start("[System]\nLocAutoRefresh=0\n" + Selection({1, 2, 3, Empty, Empty, Empty, Empty, Empty}));
+    Start("[System]\nLocAutoRefresh=1\n" + Selection({1, 2, 3, Empty, Empty, Empty, Empty, Empty}));
     Poll();  // slot 0
     desk->SetReverse(1);
     Poll();
@@ -229,7 +256,8 @@ class ThrottleDeskAcknowledgeTest : public ThrottleDeskTest,
 
 TEST_P(ThrottleDeskAcknowledgeTest, SendReportsTheAnswer) {
     const AcknowledgeCase& c = GetParam();
-    Start(c.disableWait ? "[System]\nDisableWaitForDpAnswer=1\n" : "");
+    Start((c.disableWait ? "[System]\nDisableWaitForDpAnswer=1\n" : "") +
+          Selection({1, 2, 3, 4, 5, 6, 7, 8}));
     serial.autoAnswer = c.answer;
     serial.gone = c.deviceGone;
     link.LinkOpen = c.linkOpen;
@@ -350,7 +378,7 @@ TEST_F(ThrottleDeskTest, PickingAFreeLocoStopsTheOldOneAndStartsTheNewAtStepZero
 }
 
 TEST_F(ThrottleDeskTest, SelectionOfADrivenLocoEmptiesTheHigherSlot) {
-    Start("");
+    Start(Selection({1, 2, 3, 4, 5, 6, 7, 8}));
     struct Case {
         int selectedPanel;
         int address;
@@ -422,7 +450,8 @@ TEST_F(ThrottleDeskTest, WithBothControllersOnlyTheGameportIsPolled) {
     card.step.fill(9);
     for (int poll = 0; poll < 3; ++poll) Poll();
     EXPECT_EQ(card.polls, 0);
-    EXPECT_EQ(gameport.polls, (std::vector<int>{1, 1, 1}));
+    // One poll at the start looks for missing joysticks.
+    EXPECT_EQ(gameport.polls, (std::vector<int>{1, 1, 1, 1}));
     for (const ThrottleSlot& slot : doc->Slots) EXPECT_EQ(slot.SpeedStep, 0);
 }
 
@@ -445,15 +474,36 @@ TEST_F(ThrottleDeskTest, JoystickTakesThePanelBackAfterTheOperatorReverses) {
     EXPECT_EQ(serial.Packets().size(), 4u);
 
     // Switched off from the menu, the axes no longer drive the panel.
-    desk->SetJoystickControlled(false);
+    desk->SetJoystickControlled(false, *profile);
     gameport.step[0] = 10;
     Poll();
     EXPECT_EQ(doc->Slots[0].SpeedStep, 0);
-    EXPECT_EQ(gameport.polls.size(), 3u);
-    desk->SetJoystickControlled(true);
+    EXPECT_EQ(gameport.polls.size(), 4u);
+    desk->SetJoystickControlled(true, *profile);
     Poll();
     EXPECT_EQ(doc->Slots[0].SpeedStep, 10);
+}
+
+// Switched on from the menu, the gameport ignored JoystickCentered and the calibration: a
+// self-centring stick at rest drove panels 1 to 4 at step 6 in reverse. Switching on reads both,
+// as a start with JoystickControlled=1 does; "new" keeps the operator's choice.
+TEST_F(ThrottleDeskTest, JoystickSwitchedOnFromTheMenuIgnoredCentringAndCalibration) {
+    Start("[System]\nJoystickCentered=1\n" +
+          Selection({1, Empty, Empty, Empty, Empty, Empty, Empty, Empty}));
+    EXPECT_FALSE(desk->JoystickCentered());
+    EXPECT_EQ(gameport.calibrationLoads, 0);
+    desk->SetJoystickControlled(true, *profile);
+    EXPECT_TRUE(desk->JoystickCentered());
     EXPECT_EQ(gameport.calibrationLoads, 1);
+    EXPECT_EQ(gameport.polls, std::vector<int>{1});
+
+    // Set up again as "new" does: the profile says off, the operator said on.
+    desk->ReadSettings(*profile);
+    EXPECT_TRUE(desk->JoystickControlled());
+    EXPECT_EQ(gameport.calibrationLoads, 2);
+    desk->SetJoystickControlled(false, *profile);
+    desk->ReadSettings(*profile);
+    EXPECT_FALSE(desk->JoystickControlled());
 }
 
 TEST_F(ThrottleDeskTest, WithoutControllerObjectsTheCycleStillRuns) {
@@ -477,7 +527,8 @@ TEST_F(ThrottleDeskTest, SettingsAreReadFromTheSystemSection) {
         {"JoystickControlled=2\nJoystickCentered=1\n", false, false, true, true, 2000, 0, 1},
         {"JoystickControlled=1\nJoystickCentered=2\n", false, false, true, false, 2000, 0, 1},
         {"IoCardControlled=-1\nDisableWaitForDpAnswer=3\nLocAutoRefresh=-7\n", true, true, false,
-         false, -7, 1, 0},
+         false, 2000, 1, 0},
+        {"LocAutoRefresh=750\n", false, false, false, false, 750, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.system);

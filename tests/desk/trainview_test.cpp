@@ -70,7 +70,7 @@ protected:
     void Start(const std::string& profileText) {
         LoadDocument(profileText);
         view = std::make_unique<CTrainView>(DeskServices{*doc, *profile, link, sendEnabled, clock,
-                                                         messages, status, nullptr, nullptr,
+                                                         messages, status, &gameport, nullptr,
                                                          &timers, folder.Path() + "/"});
         view->OnInitialUpdate();
         view->resize(CTrainView::DeskWidth, CTrainView::DeskHeight);
@@ -104,6 +104,7 @@ protected:
     }
 
     std::size_t packetMark_ = 0;
+    FakeGameport gameport;
     std::unique_ptr<CTrainView> view;
 };
 
@@ -150,16 +151,13 @@ TEST_F(TrainViewTest, InitialUpdateStartsTheCycleWithEveryOccupiedSlotDue) {
     EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(0, 3, Base | Fwd | Lit)}));
 }
 
-TEST_F(TrainViewTest, AnEmptyProfileDrivesAddressesOneToEightWithEmptySelectors) {
+TEST_F(TrainViewTest, AnEmptyProfileLeavesEveryPanelEmpty) {
     Start("");
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(Slot(i).Address, i + 1);
+        EXPECT_EQ(Slot(i).Address, Empty);
         EXPECT_EQ(view->Selector(i)->LocoCount(), 0);
         EXPECT_EQ(view->Selector(i)->currentIndex(), -1);
     }
-    // The display shows the step itself as the km/h: 0, in the face colour.
-    const QImage desk = view->grab().toImage();
-    EXPECT_EQ(DisplayPixel(desk, 3, 56, 20), QColor(255, 0, 0));
 }
 
 TEST_F(TrainViewTest, TwoSlotsWithOneLocoInTheProfileEmptyTheHigherAtStart) {
@@ -171,7 +169,9 @@ TEST_F(TrainViewTest, TwoSlotsWithOneLocoInTheProfileEmptyTheHigherAtStart) {
     EXPECT_EQ(view->Selector(3)->currentIndex(), -1);
 }
 
-TEST_F(TrainViewTest, ARepeatedInitialUpdateKeepsTheControlsAndResetsSlidersAndSettings) {
+// Ctrl+N and opening a layout file read JoystickControlled from the profile again and undid the
+// operator's choice from the menu.
+TEST_F(TrainViewTest, ARepeatedInitialUpdateKeepsTheControlsAndTheOperatorsJoystickChoice) {
     StartDefault("[System]\nJoystickControlled=1\n");
     CLocoSelector* selector = view->Selector(0);
     CThrottleSlider* slider = view->Slider(0);
@@ -183,7 +183,7 @@ TEST_F(TrainViewTest, ARepeatedInitialUpdateKeepsTheControlsAndResetsSlidersAndS
     EXPECT_EQ(view->Slider(0), slider);
     EXPECT_EQ(slider->value(), 14);
     EXPECT_EQ(selector->LocoCount(), 3);
-    EXPECT_TRUE(view->JoystickControlChecked());
+    EXPECT_FALSE(view->JoystickControlChecked());
     EXPECT_EQ(timers.Interval(CThrottleDesk::ActivityTimerId), 1000u);
 }
 
@@ -411,6 +411,33 @@ TEST_F(TrainViewTest, WithTheGameportOnlyPanelsFiveToEightReactToClicks) {
     EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(1, 5, Base | Lit)}));
 }
 
+// With no joystick attached, panels 1 to 4 ignored the desk and nothing said why. The operator is
+// told once which joystick is missing, and its panels stay drivable from the desk.
+TEST_F(TrainViewTest, AMissingJoystickLeftItsPanelsUndrivable) {
+    gameport.readable = {false, false, true, true};
+    StartDefault("[System]\nJoystickControlled=1\n");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Joystick A ist nicht angeschlossen. Die Regler 1 und 2 bleiben am Pult bedienbar.");
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, DisplayPoint(1, 50, 110));
+    EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(1, 5, Base | Lit)}));
+    Forget();
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, DisplayPoint(2, 50, 110));
+    EXPECT_TRUE(Packets().empty());
+    // Told once: polls and a new set-up say nothing more.
+    for (int tick = 0; tick < 6; ++tick) {
+        const int id = timers.OnlyArmed();
+        clock.Advance(*timers.Interval(id));
+        view->OnTimer(id);
+    }
+    view->OnInitialUpdate();
+    EXPECT_EQ(messages.shown.size(), 1u);
+    // Switched on again from the menu, the operator hears it again.
+    view->OnJoystickControl();
+    view->OnJoystickControl();
+    EXPECT_EQ(messages.shown.size(), 2u);
+}
+
 TEST_F(TrainViewTest, WithTheCardNoClickOnAnyDisplayActs) {
     StartDefault("[System]\nIoCardControlled=1\n");
     for (int panel : {0, 5}) {
@@ -458,6 +485,26 @@ TEST_F(TrainViewTest, SelectingALocoStopsTheOldOneAndStartsTheNewOneAtTheBottom)
     // The slider follows the step: no jump to the old speed at the next touch.
     EXPECT_EQ(view->Slider(1)->value(), 14);
     EXPECT_EQ(messages.beeps, 0);
+}
+
+// Up in a closed selector picked the next loco and moved the focus to the slider, so the next
+// Up (or Home, or a held key) sped that loco up. Keys in a closed selector stay with it.
+TEST_F(TrainViewTest, KeysInAClosedSelectorNeverRaiseAStep) {
+    StartDefault();
+    Slot(2).Address = Empty;  // loco 7 is free
+    CLocoSelector* selector = view->Selector(1);
+    selector->setFocus();
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Home, Qt::Key_Down,
+                        Qt::Key_End, Qt::Key_PageUp}) {
+        QTest::keyClick(Focus(), key);
+        EXPECT_EQ(Focus(), selector) << key;
+    }
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(Slot(i).SpeedStep, 0) << i;
+    for (const Packet& packet : Packets()) EXPECT_EQ(packet[5] & 0x0F, 0);
+    // A pick from the open list hands the keys back to the panel.
+    selector->showPopup();
+    QTest::keyClick(selector->view(), Qt::Key_Return);
+    EXPECT_EQ(Focus(), view->Slider(1));
 }
 
 // Choosing the shown loco again in the open list, the natural way to leave it, stopped the loco
@@ -508,7 +555,8 @@ TEST_F(TrainViewTest, PickingTheLocoOfAnotherPanelStoppedIt) {
         EXPECT_EQ(Slot(c.picking).Address, Empty);
         EXPECT_EQ(Slot(c.driving).SpeedStep, 6);
         EXPECT_EQ(view->Selector(c.driving)->currentIndex(), c.driving == 0 ? 0 : 2);
-        EXPECT_EQ(Focus(), view->Slider(c.picking));
+        // Picked by a key in the closed selector: the keys stay with the selector.
+        EXPECT_EQ(Focus(), selector);
     }
 }
 

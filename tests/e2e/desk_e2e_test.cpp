@@ -42,13 +42,13 @@ double Median(std::vector<double> values) {
 
 }  // namespace
 
-// An empty profile: slots 1 to 8 hold locos 1 to 8, go out one per poll about a second after
-// the desk is up, then come again about every two seconds.
-TEST(RefreshCycle, EmptyProfileSendsEverySlotInOrderThenRefreshesThem) {
+// Slots 1 to 8 hold locos 1 to 8, go out one per poll about a second after the desk is up,
+// then come again about every two seconds.
+TEST(RefreshCycle, EightPanelsAreSentInOrderThenRefreshed) {
     DeskRun run;
     const std::string device = run.StartSimulator();
     ASSERT_FALSE(device.empty());
-    run.WriteProfile("[System]\nCommDevice=" + device + "\n");
+    run.WriteProfile("[System]\nCommDevice=" + device + "\n" + EightPanels());
     run.StartDesk("0 stamp " + run.StampPath().string() + ";7500 close");
     ASSERT_TRUE(run.Desk().Wait(60s));
 
@@ -92,7 +92,7 @@ class ShutdownBySignal : public testing::TestWithParam<int> {};
 TEST_P(ShutdownBySignal, SavesThePanelsLocos) {
     DeskRun run;
     const std::string device = run.StartSimulator();
-    run.WriteProfile("[System]\nCommDevice=" + device + "\n");
+    run.WriteProfile("[System]\nCommDevice=" + device + "\n" + EightPanels());
     run.StartDesk("0 stamp " + run.StampPath().string());
     ASSERT_TRUE(WaitForFile(run.StampPath(), 30s));
     std::this_thread::sleep_for(500ms);
@@ -148,7 +148,7 @@ TEST(StationFaults, DeskShowsFehlerAndRecovers) {
     // number of the pseudo-terminal may meanwhile go to another test's station.
     const std::string device = (run.Folder() / "station").string();
     ASSERT_FALSE(run.StartSimulator({"--link", device}).empty());
-    run.WriteProfile("[System]\nCommDevice=" + device + "\nLocAutoRefresh=500\n");
+    run.WriteProfile("[System]\nCommDevice=" + device + "\nLocAutoRefresh=500\n" + EightPanels());
     std::string script = "0 stamp " + run.StampPath().string();
     constexpr int DumpEvery = 100, LastDump = 15000;
     for (int at = DumpEvery; at <= LastDump; at += DumpEvery) {

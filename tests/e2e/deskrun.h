@@ -10,6 +10,15 @@
 
 #include "childprocess.h"
 
+// Panels 1 to 8 driving locos 1 to 8: a profile's selection, as a first start no longer makes it.
+inline std::string EightPanels() {
+    std::string text = "[LastSelection]\n";
+    for (int i = 1; i <= 8; ++i) {
+        text += "Loc" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    }
+    return text;
+}
+
 // Waits until the file exists and holds something.
 bool WaitForFile(const std::filesystem::path& path, std::chrono::milliseconds timeout);
 // The message pane's text in a dump of the desk's windows; "(no dump)" when there is none.

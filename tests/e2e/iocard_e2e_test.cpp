@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 std::string CardProfile(const std::string& device, const std::string& extra = {}) {
     return "[System]\nCommDevice=" + device + "\nIoCardControlled=1\n" + extra +
-           "\n[IoCard]\nSimulated=1\nSimulationFile=iocard.txt\n";
+           "\n[IoCard]\nSimulated=1\nSimulationFile=iocard.txt\n" + EightPanels();
 }
 
 void AppendCardInput(const DeskRun& run, const std::string& lines) {

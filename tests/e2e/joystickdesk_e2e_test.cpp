@@ -4,10 +4,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QTest>
 #include <chrono>
 #include <functional>
 
+#include "commandids.h"
 #include "deskrun.h"
 #include "desktemplate.h"
 #include "handcontrollerset.h"
@@ -15,6 +17,7 @@
 #include "movenaapp.h"
 #include "recordingmessagesink.h"
 #include "steadytickclock.h"
+#include "trainview.h"
 
 namespace {
 
@@ -58,9 +61,11 @@ protected:
     }
 
     // Slot 1's refresh lies far off, so every packet after the start comes from a reading.
-    void StartDesk(const std::string& systemKeys) {
+    void StartDesk(const std::string& systemKeys, bool joystickControlled = true) {
         run.WriteProfile("[System]\nCommDevice=" + device +
-                         "\nLocAutoRefresh=600000\nJoystickControlled=1\n" + systemKeys);
+                         "\nLocAutoRefresh=600000\nJoystickControlled=" +
+                         (joystickControlled ? "1" : "0") + "\n" + systemKeys + "\n" +
+                         EightPanels());
         desk = std::make_unique<DeskInThisProcess>(run);
         // The start sends each of the eight slots once.
         ASSERT_TRUE(WaitForPackets([](const auto& packets) { return packets.size() >= 8; }, 10s));
@@ -136,12 +141,15 @@ TEST_F(JoystickDesk, EndToEndAxisDrivesSlot1AndSurvivesUnplugging) {
     EXPECT_LT(std::chrono::steady_clock::now() - moved, 1s);
     seen = SlotPackets(0).size();
 
-    // Pulled out: the slot keeps its last reading and the desk runs on.
+    // Pulled out: the slot keeps its last reading and the desk runs on. Only the missing
+    // joystick B was told, once, at the start.
     Detach();
     QTest::qWait(600);
     EXPECT_EQ(SlotPackets(0).size(), seen);
     EXPECT_TRUE(desk->desk->Frame()->isVisible());
-    EXPECT_TRUE(desk->messages.shown.empty());
+    ASSERT_EQ(desk->messages.shown.size(), 1u);
+    EXPECT_EQ(desk->messages.shown[0].text,
+              "Joystick B ist nicht angeschlossen. Die Regler 3 und 4 bleiben am Pult bedienbar.");
 
     // Plugged in again: the desk follows it from the next poll on.
     Attach(-32768, false);
@@ -165,4 +173,26 @@ TEST_F(JoystickDesk, CentredAxisDrivesBothWaysFromTheMiddle) {
     EXPECT_EQ(NextSlot1SpeedByte(seen), SpeedBase | Light | 14);
     Move(32767, false);
     EXPECT_EQ(NextSlot1SpeedByte(seen + 1), SpeedBase | Forward | Light | 14);
+}
+
+// Switched on from "Steuerung", the gameport ignored JoystickCentered and the calibration: a
+// self-centring stick at rest drove panels 1 to 4 at step 6 in reverse. Now it reads both, and a
+// centred stick at rest sends no step.
+TEST_F(JoystickDesk, SwitchedOnFromTheMenuACentredStickAtRestSendsNoStep) {
+    Attach(0, false);
+    StartDesk("JoystickCentered=1\n", false);
+    const std::size_t seen = run.ReceivedPackets().size();
+    QAction* command = desk->desk->Frame()->CommandAction(CommandId::JoystickControl);
+    ASSERT_NE(command, nullptr);
+    command->trigger();
+    ASSERT_TRUE(desk->desk->View()->JoystickControlChecked());
+    QTest::qWait(1000);
+    const auto packets = run.ReceivedPackets();
+    for (std::size_t i = seen; i < packets.size(); ++i) {
+        EXPECT_EQ(packets[i].bytes[5] & 0x0F, 0u) << "packet " << i;
+    }
+    // The stick drives panel 1 from the middle, both ways.
+    const std::size_t slot1Seen = SlotPackets(0).size();
+    Move(-32768, false);
+    EXPECT_EQ(NextSlot1SpeedByte(slot1Seen), SpeedBase | Light | 14);
 }

@@ -27,7 +27,7 @@ TEST(LayoutOpen, ReportsEachMistakeThenShowsTheFileInTheTitle) {
     DeskRun run;
     const std::string device = run.StartSimulator();
     ASSERT_FALSE(device.empty());
-    run.WriteProfile("[System]\r\nCommDevice=" + device + "\r\n");
+    run.WriteProfile("[System]\r\nCommDevice=" + device + "\r\n" + EightPanels());
     const fs::path layout = run.Folder() / "anlage.txt";
     const std::string layoutText =
         "ITEM=3,4,1,2,3,4\r\nITEM=64,4,1,0,0,0\r\nITEM=5,5,abc,0,0,0\r\n";

@@ -192,7 +192,7 @@ TEST(Reconnect, AfterTheDeviceComesBackEveryOccupiedSlotGoesOutInOrder) {
 TEST(StrayBytes, AFloodIsFollowedByOkAtTheNextAcknowledgedPacket) {
     DeskRun run;
     const std::string device = run.StartSimulator();
-    run.WriteProfile("[System]\nCommDevice=" + device + "\nLocAutoRefresh=500\n");
+    run.WriteProfile("[System]\nCommDevice=" + device + "\nLocAutoRefresh=500\n" + EightPanels());
     std::string script = "0 stamp " + run.StampPath().string();
     constexpr int DumpEvery = 100, LastDump = 8000;
     for (int at = DumpEvery; at <= LastDump; at += DumpEvery) {

@@ -59,7 +59,7 @@ TEST(StopAll, EscapeDuringRefreshesStopsEverySlotAtOnce) {
     DeskRun run;
     const std::string device = run.StartSimulator();
     ASSERT_FALSE(device.empty());
-    run.WriteProfile("[System]\nCommDevice=" + device + "\nLocAutoRefresh=500\n");
+    run.WriteProfile("[System]\nCommDevice=" + device + "\nLocAutoRefresh=500\n" + EightPanels());
     run.StartDesk(
         "100 key 1;120 key PageUp;300 key 3;320 key R;340 key PageUp;500 key 6;"
         "520 key L;540 key Up;3000 stamp " +
@@ -111,7 +111,7 @@ TEST(TrafficMonitor, ListsExactlyWhatTheStationGotAndSavesItReadably) {
     DeskRun run;
     const std::string device = run.StartSimulator();
     ASSERT_FALSE(device.empty());
-    run.WriteProfile("[System]\nCommDevice=" + device + "\n");
+    run.WriteProfile("[System]\nCommDevice=" + device + "\n" + EightPanels());
     const std::string saved = (run.Folder() / "traffic.txt").string();
     run.StartDesk(
         "200 command 32791;8000 command 57664;8400 accept;15000 button Anhalten;"

@@ -36,7 +36,8 @@ echo "package: $deb"
 listing=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/movena ./usr/bin/movena-sim ./usr/share/applications/movena.desktop \
     ./usr/share/icons/hicolor/scalable/apps/movena.svg ./usr/share/man/man1/movena.1.gz \
-    ./usr/share/man/man1/movena-sim.1.gz; do
+    ./usr/share/man/man1/movena-sim.1.gz ./usr/share/doc/movena/copyright \
+    ./usr/share/doc/movena/changelog.Debian.gz; do
   grep -q " $path\$" <<<"$listing" || fail "$path missing from the package"
 done
 for size in 16 24 32 48 64 128 256; do
@@ -48,6 +49,13 @@ awk '{ print $6 }' <<<"$listing" | grep -v -E '^\./(usr/.*)?$' && fail "files ou
 awk '{ print $2 }' <<<"$listing" | grep -v -x 'root/root' && fail "files not owned by root"
 awk '{ print $1 }' <<<"$listing" | grep -E '^...[sS]|^......[sS]' && fail "setuid or setgid files"
 
+# --- Debian's own checks: lintian finds no error ---
+lintian_out=$work/lintian.txt
+lintian --fail-on error --no-tag-display-limit "$deb" >"$lintian_out" 2>&1 ||
+  fail "lintian reports errors: $(cat "$lintian_out")"
+grep -q '^E:' "$lintian_out" && fail "lintian reports errors: $(cat "$lintian_out")"
+echo "lintian: $(grep -c '^[WI]:' "$lintian_out" || true) warnings and notes, no error"
+
 # --- control data: no maintainer scripts, the dependencies a fresh machine needs ---
 dpkg-deb -e "$deb" "$work/control"
 for script in preinst postinst prerm postrm config; do
@@ -57,7 +65,7 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
 package_names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/[[:space:]]//g' | grep -v '^$')
-for needed in fonts-liberation2 libqt6widgets6; do
+for needed in fonts-liberation2 libqt6widgets6 qt6-translations-l10n; do
   grep -q -x "$needed" <<<"$package_names" || fail "$needed not declared"
 done
 grep -q -E -- '-dev$' <<<"$package_names" && fail "a development package is declared"
@@ -142,4 +150,29 @@ grep -q "Willkommen" "$dump" && fail "the hint came again with a profile there"
 grep -q "^Name=Testlok" "$profile" || fail "roster lost: $(cat "$profile")"
 grep -q "^SpeedStep_14=" "$profile" || fail "roster not written on SIGTERM: $(cat "$profile")"
 [ -z "$(find "$work/root" -name 'Movena.ini*')" ] || fail "a profile beside the program"
+
+# Root may write to /usr/bin: run as root from the folder the package installs to (the unpacked
+# programs mounted over /usr/bin in a mount namespace of its own), the desk still keeps its
+# profile in the configuration folder.
+if [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
+  chmod u+w "$bin"
+  export XDG_CONFIG_HOME=$work/rootconfig
+  mkdir -p "$XDG_CONFIG_HOME/movena"
+  sed -e 's/^Loc1=3$/Loc1=5/' -e 's/^\[LocDef_03\]$/[LocDef_05]/' "$profile" >"$XDG_CONFIG_HOME/movena/Movena.ini"
+  profile=$XDG_CONFIG_HOME/movena/Movena.ini
+  unshare --mount sh -c 'mount --bind "$0" /usr/bin && exec /usr/bin/movena' "$bin" \
+    >"$work/root.out" 2>&1 &
+  desk=$!
+  for _ in $(seq 300); do received | grep -q "FF FF 03 .. 05 " && break; sleep 0.1; done
+  received | grep -q "FF FF 03 .. 05 " || fail "as root: no loco command for address 5: $(cat "$work/root.out")"
+  kill -TERM "$desk"
+  await_exit "$desk"
+  desk=
+  [ "$status" -eq 0 ] || fail "as root: the desk ended with $status on SIGTERM: $(cat "$work/root.out")"
+  grep -q "^SpeedStep_14=" "$profile" || fail "as root: roster not written to $profile"
+  [ -z "$(find "$work/root" -name 'Movena.ini*')" ] || fail "as root: a profile in the bin folder"
+  echo "as root from the install folder: profile in $profile"
+else
+  echo "not root or no mount namespace: the run as root from /usr/bin is left out"
+fi
 echo "package test passed"

@@ -102,6 +102,27 @@ TEST_F(ProfileLocationTest, AReadOnlyFolderWithoutAProfileSendsItToTheConfigFold
     EXPECT_EQ(location.imagesFolder, config.Path() + "/movena/images/");
 }
 
+// Installed and run as root, the program wrote into its own bin folder: root may write there.
+// Run from the folder it is installed to, it keeps its profile in the configuration folder,
+// whoever runs it and whatever lies there; a copy elsewhere keeps the rule it has.
+TEST_F(ProfileLocationTest, RunFromItsInstallFolderAsRootItWroteIntoItsBinFolder) {
+    WriteBytes(program.File(ProfileName), "[System]\n");  // left there by an older version
+    ProfileSurroundings installed = RealFolders(config.Path(), "/home/x");
+    installed.installFolder = programFolder;
+    for (const std::string& folder : {programFolder, program.Path()}) {
+        const ProfileLocation location = ChooseProfileLocation(folder, ProfileName, installed);
+        EXPECT_FALSE(location.nextToProgram) << folder;
+        EXPECT_EQ(location.profilePath, config.Path() + "/movena/Movena.ini");
+    }
+    // Reached through a link, it is still the install folder.
+    const std::string link = config.File("bin");
+    fs::create_directory_symlink(program.Path(), link);
+    EXPECT_FALSE(ChooseProfileLocation(link + "/", ProfileName, installed).nextToProgram);
+
+    installed.installFolder = config.Path() + "/elsewhere/";
+    EXPECT_TRUE(ChooseProfileLocation(programFolder, ProfileName, installed).nextToProgram);
+}
+
 TEST_F(ProfileLocationTest, AMissingProgramFolderCountsAsReadOnly) {
     const ProfileLocation location = ChooseProfileLocation(program.File("gone/"), ProfileName,
                                                            RealFolders(config.Path(), "/home/x"));
