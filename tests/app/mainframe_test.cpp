@@ -38,7 +38,8 @@ TEST_F(MainFrameTest, MenuHasThePopupsItemsAndCommandNumbers) {
     const std::vector<std::pair<QString, std::vector<ExpectedItem>>> expected = {
         {"&Datei", {{"Be&enden", 57665}}},
         {"Steuerung", {{"Regler an Joystick-Ports", 32776}, {"Alle Loks anhalten\tEsc", 32790}}},
-        {"&Ansicht", {{"&Status Bar", 59393}, {"Datenverkehr...", 32791}}},
+        {"&Ansicht",
+         {{"&Status Bar", 59393}, {"Datenverkehr...", 32791}, {"Browser-Regler...", 32795}}},
         {"Optionen",
          {{"Lok Einstellungen...", 32777},
           {nullptr, 0},
