@@ -85,8 +85,9 @@ int main(int argc, char** argv) {
         double firstByte = -1;
         WaitUntil(
             [&] {
-                for (const ReceivedPacket& p : run.ReceivedPackets(sentAt - simStart - 1)) {
-                    if (p.bytes.size() == 7 && p.bytes[4] == 3 && p.bytes[5] == speedByte) {
+                for (const ReceivedPacket& p : run.ReceivedPackets()) {
+                    if (p.ms + simStart >= sentAt - 1 && p.bytes.size() == 7 && p.bytes[4] == 3 &&
+                        p.bytes[5] == speedByte) {
                         firstByte = p.ms + simStart;
                         return true;
                     }

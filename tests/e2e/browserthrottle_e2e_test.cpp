@@ -74,8 +74,10 @@ struct WebDesk {
     }
     // True once a packet the desk sent after fromMs (the simulator's time) is this one.
     bool Sent(const std::vector<unsigned>& packet, double fromMs) const {
-        for (const ReceivedPacket& p : run.ReceivedPackets(fromMs)) {
-            if (p.bytes == packet) return true;
+        // Framed from the start of the log, so a packet in flight at fromMs cannot shift the
+        // framing of those after it.
+        for (const ReceivedPacket& p : run.ReceivedPackets()) {
+            if (p.ms >= fromMs && p.bytes == packet) return true;
         }
         return false;
     }
@@ -167,7 +169,8 @@ TEST(BrowserThrottle, ThePageDrivesTheDeskAndFollowsIt) {
     ASSERT_TRUE(browser.Tap("#panel2"));
     from = desk.SimulatorNowMs();
     ASSERT_TRUE(browser.Tap("#faster"));
-    ASSERT_TRUE(WaitUntil([&] { return desk.Sent(LocoCommand(1, 7, 0x71), from); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return desk.Sent(LocoCommand(1, 7, 0x71), from); }, 5000))
+        << browser.Evaluate("document.body.innerText").toString().toStdString();
     from = desk.SimulatorNowMs();
     ASSERT_TRUE(browser.Tap("#stopAll"));
     EXPECT_TRUE(WaitUntil(
