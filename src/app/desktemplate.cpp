@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <cstdio>
 #include <fstream>
 
@@ -61,6 +62,7 @@ CDeskTemplate::CDeskTemplate(CMovenaApp& app, TickClock& clock, MessageSink& mes
       traffic_(std::make_unique<TrafficRecorder>(app, clock)) {}
 
 CDeskTemplate::~CDeskTemplate() {
+    qApp->removeEventFilter(this);
     // Remote throttles drive the view's desk: they go before it.
     browsers_.reset();
     remote_.reset();
@@ -85,12 +87,15 @@ void CDeskTemplate::CreateDocumentAndWindow() {
                                 .Messages = messages_,
                                 .Status = *frame_,
                                 .Gameport = controllers ? &controllers->Gameport() : nullptr,
-                                .IoCard = controllers ? &controllers->IoCard() : nullptr,
+                                .IoCard = controllers ? &controllers->DeskIoCard() : nullptr,
                                 .Timers = nullptr,
-                                .ImagesFolder = app_.ImagesFolder};
+                                .ImagesFolder = app_.ImagesFolder,
+                                .Sender = &app_.Sender()};
     view_ = new CTrainView(services, frame_.get());
     frame_->setCentralWidget(view_);
     frame_->installEventFilter(this);
+    // Pause stops the trains also while a modal dialog has the keys.
+    qApp->installEventFilter(this);
     connect(frame_.get(), &CMainFrame::Command, this, [this](int id) { OnCommand(id); });
     connect(view_, &CTrainView::JoystickControlChanged, frame_.get(), [this](bool checked) {
         frame_->SetCommandChecked(CommandId::JoystickControl, checked);
@@ -235,6 +240,14 @@ void CDeskTemplate::StopRunningLocos() {
 }
 
 bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && view_ != nullptr &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Pause &&
+        QApplication::activeModalWidget() != nullptr) {
+        // Whatever dialog holds the desk: a programming exchange gives the line up after the
+        // packet on the wire, the stops go out in panel order, and the line goes back.
+        view_->OnStopAll();
+        return true;
+    }
     if (watched == frame_.get() && event->type() == QEvent::Close) {
         // Running trains are not left behind unasked; "stay" keeps the window open.
         if (!ConfirmQuit()) {
@@ -262,8 +275,10 @@ void CDeskTemplate::OnCommand(int id) {
             break;
         case CommandId::LocoSettings:
             doc_->OnLocoSettings(app_.SendEnabled, [this] {
+                app_.HoldLine();
                 CLocoDefinitionsDlg dialog(*doc_, messages_, frame_.get());
                 dialog.exec();
+                app_.ReleaseLine();
             });
             // The selectors must offer the roster as it is now, or a pick would drive whatever
             // loco has moved to the picked position.
@@ -280,8 +295,11 @@ void CDeskTemplate::OnCommand(int id) {
         case CommandId::IoCardMonitor:
             if (app_.Controllers) {
                 RunWithoutSending([this] {
+                    // The monitor reads the card itself; the desk's polls wait meanwhile.
+                    app_.Controllers->DeskIoCard().Hold();
                     CAnalogInputsDlg dialog(app_.Controllers->IoCard(), frame_.get());
                     dialog.exec();
+                    app_.Controllers->DeskIoCard().Resume();
                 });
             }
             break;
@@ -307,6 +325,8 @@ void CDeskTemplate::OnCommand(int id) {
 void CDeskTemplate::RunWithoutSending(const std::function<void()>& runDialog) {
     // The desk keeps polling and merging while the dialog runs, but sends nothing.
     app_.SendEnabled = 0;
+    app_.HoldLine();
     runDialog();
+    app_.ReleaseLine();
     app_.SendEnabled = 1;
 }

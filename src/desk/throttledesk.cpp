@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "commandstationlink.h"
 #include "desklistener.h"
@@ -49,7 +50,35 @@ CThrottleDesk::CThrottleDesk(CMovenaDoc& doc, CommandStationLink& link, const in
       status_(status),
       panels_(panels),
       gameport_(gameport),
-      ioCard_(ioCard) {}
+      ioCard_(ioCard),
+      ownSender_(std::make_unique<LinkSender>(link, clock)) {
+    Attach(*ownSender_);
+}
+
+CThrottleDesk::~CThrottleDesk() {
+    sender_->OnSent = nullptr;
+    sender_->OnStopsDone = nullptr;
+}
+
+void CThrottleDesk::UseSender(LinkSender& sender) {
+    if (&sender == sender_) return;
+    sender_->OnSent = nullptr;
+    sender_->OnStopsDone = nullptr;
+    Attach(sender);
+}
+
+void CThrottleDesk::Attach(LinkSender& sender) {
+    sender_ = &sender;
+    sender_->OnSent = [this](const LinkSender::Sent& sent) { OnSent(sent); };
+    sender_->OnStopsDone = [this](int stopped, int unanswered) {
+        int waiting = 0;
+        if (!stopsWaitingForZero_.empty()) {
+            waiting = stopsWaitingForZero_.front();
+            stopsWaitingForZero_.pop_front();
+        }
+        status_.ShowNotice(StopAllNotice(stopped, unanswered, waiting));
+    };
+}
 
 void CThrottleDesk::ReadSettings(const Profile& profile) {
     ioCardControlled_ =
@@ -133,7 +162,7 @@ void CThrottleDesk::OnTimer(int id) {
     // interval), the lowest due slot first would starve every slot above it.
     const int due = NextRefresh();
     if (due >= 0) {
-        SendLocoCommand(due, false);
+        HandOver(due, false, false);
         timers_.Arm(PollTimerId, TickIntervalMs);
         return;
     }
@@ -212,34 +241,44 @@ void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, 
     SendLocoCommand(panel, true);
 }
 
-void CThrottleDesk::SendLocoCommand(int panel, bool redraw) {
+void CThrottleDesk::SendLocoCommand(int panel, bool redraw) { HandOver(panel, redraw, true); }
+
+void CThrottleDesk::HandOver(int panel, bool redraw, bool change) {
     if (!ValidPanel(panel)) return;
+    // Listeners hear of the slot even while a dialog holds the line; they compare for changes.
     ReportPanel(panel);
     if (sendEnabled_ == 0) return;
     const ThrottleSlot& slot = doc_.Slots[panel];
     uint8_t packet[ThrottleSlot::LocoCommandLength];
     if (slot.BuildLocoCommand(packet, panel) == 0) return;
 
-    status_.UpdateActivity(MoveSendIndicator, panel);
-    lastAcknowledged_ = false;
-    link_.SendPaced(packet, ThrottleSlot::LocoCommandLength);
+    // Due again only a full interval after this hand-over; the send itself moves it on.
     lastSend_[panel] = clock_.Ticks();
-    status_.ShowSlotCommand(panel + 1, slot.Address, packet[SpeedBytePosition]);
-
-    if (!disableWaitForDpAnswer_) {
-        uint8_t answer = 0;
-        if (link_.ReceiveTimed(&answer, 1, AcknowledgeTimeoutMs) == 1 &&
-            answer == CommandStationLink::Acknowledge) {
-            status_.SetStatusText("OK");
-            lastAcknowledged_ = true;
-        } else {
-            // A gone device is named as such: it is not a station that answered wrong.
-            status_.SetStatusText(link_.DeviceGone() ? CommandStationLink::DeviceGoneText
-                                                     : "Fehler");
-            messages_.Beep();
-        }
-    }
+    sender_->SendState(panel, packet, change, !disableWaitForDpAnswer_);
     if (redraw) panels_.RedrawSpeedDisplay(panel);
+}
+
+void CThrottleDesk::OnSent(const LinkSender::Sent& sent) {
+    if (!ValidPanel(sent.slot)) return;
+    status_.UpdateActivity(MoveSendIndicator, sent.slot);
+    lastSend_[sent.slot] = sent.tick;
+    status_.ShowSlotCommand(sent.slot + 1, sent.packet[4], sent.packet[SpeedBytePosition]);
+    switch (sent.answer) {
+        case LinkSender::Answer::Acknowledged:
+            status_.SetStatusText("OK");
+            break;
+        case LinkSender::Answer::Failed:
+            status_.SetStatusText("Fehler");
+            messages_.Beep();
+            break;
+        case LinkSender::Answer::DeviceGone:
+            // A gone device is named as such: it is not a station that answered wrong.
+            status_.SetStatusText(CommandStationLink::DeviceGoneText);
+            messages_.Beep();
+            break;
+        case LinkSender::Answer::NotAwaited:
+            break;
+    }
 }
 
 void CThrottleDesk::SetForward(int panel) {
@@ -329,32 +368,37 @@ void CThrottleDesk::CheckDuplicateLocos() {
 }
 
 bool CThrottleDesk::StopAll() {
-    // A modal dialog owns the link while sending is off; its own rules decide.
-    if (sendEnabled_ == 0) return false;
-    // Every panel shows the stop before the first packet goes out, and no redraw holds up the
-    // packets behind it: eight of them take 70 ms each as it is.
-    for (int k = 0; k < PanelCount; ++k) {
-        if (!doc_.Slots[k].Occupied()) continue;
-        doc_.Slots[k].SpeedStep = 0;
-        panels_.MoveSlider(k, MaxSpeedStep);
-        panels_.RedrawSpeedDisplay(k);
-    }
-    int sent = 0;
-    int failed = 0;
+    // Every panel shows the stop before the first packet goes out. A dialog that holds the line
+    // does not hold this back: the trains must stop whatever the operator is doing.
+    std::vector<SendQueue::Job> stops;
     int waiting = 0;
     for (int k = 0; k < PanelCount; ++k) {
-        if (!doc_.Slots[k].Occupied()) continue;
-        SendLocoCommand(k, false);
-        ++sent;
-        if (!disableWaitForDpAnswer_ && !lastAcknowledged_) ++failed;
+        ThrottleSlot& slot = doc_.Slots[k];
+        if (!slot.Occupied()) continue;
+        slot.SpeedStep = 0;
+        panels_.MoveSlider(k, MaxSpeedStep);
+        panels_.RedrawSpeedDisplay(k);
+        SendQueue::Job stop;
+        stop.slot = k;
+        slot.BuildLocoCommand(stop.packet.data(), k);
+        lastSend_[k] = clock_.Ticks();
+        stops.push_back(stop);
         // A lever or card channel keeps the stopped loco at 0 until it has been back at 0.
         if (ControllerDrives(k)) {
             heldAtZero_[k] = true;
             if (LimitStep(ControllerStep(k)) != 0) ++waiting;
         }
     }
-    status_.ShowNotice(StopAllNotice(sent, failed, waiting));
+    // Listeners hear of every stop before the packets go out, then of the stop all itself.
+    for (const SendQueue::Job& stop : stops) ReportPanel(stop.slot);
     for (DeskListener* listener : listeners_) listener->AllStopped();
+    if (stops.empty()) {
+        status_.ShowNotice(StopAllNotice(0, 0));
+        return true;
+    }
+    // The notice follows the last stop's answer.
+    stopsWaitingForZero_.push_back(waiting);
+    sender_->SendStops(stops, !disableWaitForDpAnswer_);
     return true;
 }
 

@@ -3,8 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "linksender.h"
 
 class CMovenaDoc;
 class CommandStationLink;
@@ -18,10 +22,12 @@ class OneShotTimers;
 class Profile;
 class TickClock;
 
-// The desk's core: sends a slot when it changes, keeps every occupied slot alive on the command
-// station with periodic refreshes, and merges the active hand controller's readings into the
-// slots. It runs on two one-shot timers; the window system only delivers their ticks and carries
-// out what the desk asks of the status bar and the panels.
+// The desk's core: hands a slot's newest state to the line's owner when it changes, keeps every
+// occupied slot alive on the command station with periodic refreshes, and merges the active hand
+// controller's readings into the slots. It runs on two one-shot timers; the window system only
+// delivers their ticks and carries out what the desk asks of the status bar and the panels. What
+// the status bar shows of a packet (its bits, "OK"/"Fehler", the beep) comes back from the owner
+// once the packet has gone out, in the order sent.
 class CThrottleDesk {
 public:
     static constexpr int PanelCount = 8;
@@ -31,7 +37,7 @@ public:
     static constexpr int PollTimerId = 101;
     static constexpr uint32_t StartDelayMs = 1000;
     static constexpr uint32_t TickIntervalMs = 50;
-    static constexpr uint32_t AcknowledgeTimeoutMs = 20;
+    static constexpr uint32_t AcknowledgeTimeoutMs = LinkSender::AcknowledgeTimeoutMs;
     static constexpr int MaxSpeedStep = 14;
 
     // A null controller is simply not polled.
@@ -39,8 +45,13 @@ public:
                   TickClock& clock, OneShotTimers& timers, MessageSink& messages,
                   DeskStatus& status, DeskPanels& panels, GameportThrottles* gameport,
                   IoCardThrottles* ioCard);
+    ~CThrottleDesk();
     CThrottleDesk(const CThrottleDesk&) = delete;
     CThrottleDesk& operator=(const CThrottleDesk&) = delete;
+
+    // Hands every packet to this owner of the line from now on. Without one the desk keeps an
+    // owner of its own that sends at once on the caller's thread.
+    void UseSender(LinkSender& sender);
 
     // The desk's settings from section System; loads the active controller's calibration.
     void ReadSettings(const Profile& profile);
@@ -69,7 +80,8 @@ public:
     // One address drives one slot only: the lower-numbered slot keeps it.
     void CheckDuplicateLocos();
     // The operator's emergency stop: every occupied slot to step 0, direction and light kept,
-    // sent at once in slot order. Refused (false, nothing changed) while sending is off.
+    // sent ahead of everything else in slot order, also while a dialog holds the line (the
+    // dialog's exchange gives the line up after the packet on the wire). Always true.
     bool StopAll();
     // What the message pane says after a stop: how many locos, how many went unanswered, and
     // how many panels wait for their lever or card channel to come back to 0 before it drives
@@ -101,6 +113,10 @@ public:
 
 private:
     static bool ValidPanel(int panel) { return panel >= 0 && panel < PanelCount; }
+    void HandOver(int panel, bool redraw, bool change);
+    // What came back of a packet: the status bar's bits, the answer, the beep.
+    void OnSent(const LinkSender::Sent& sent);
+    void Attach(LinkSender& sender);
     void PollControllers();
     // The due occupied slot that has waited longest, the lowest of equals; -1 when none is due.
     int NextRefresh() const;
@@ -137,6 +153,9 @@ private:
     // Stopped by stop all while a controller drove the panel: held at step 0 until that
     // controller reads 0.
     std::array<bool, PanelCount> heldAtZero_{};
-    // The answer to the last packet sent; false when it failed or was not awaited.
-    bool lastAcknowledged_ = false;
+    // For each stop all on its way to the wire, the panels that wait for their controller to
+    // come back to 0; the notice says so once the stops have gone out.
+    std::deque<int> stopsWaitingForZero_;
+    std::unique_ptr<LinkSender> ownSender_;
+    LinkSender* sender_ = nullptr;
 };

@@ -27,6 +27,7 @@ CTrainView::CTrainView(const DeskServices& services, QWidget* parent)
     desk_ = std::make_unique<CThrottleDesk>(
         services_.Doc, services_.Link, services_.SendEnabled, services_.Clock, *timers,
         services_.Messages, services_.Status, *this, services_.Gameport, services_.IoCard);
+    if (services_.Sender != nullptr) desk_->UseSender(*services_.Sender);
     // Every pixel is painted by paintEvent; nothing needs clearing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
