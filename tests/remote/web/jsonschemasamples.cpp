@@ -59,7 +59,7 @@ int main() {
     world.desk->SelectLoco(1, 7);
     world.sendEnabled = 0;
     world.hub.CatchUp();
-    client.session.Handle(R"({"type":"stopAll","id":"busy"})");
+    client.session.Handle(R"({"type":"panel","method":"post","data":{"panel":1,"step":2},"id":"busy"})");
     world.sendEnabled = 1;
     world.hub.CatchUp();
     for (const char* text : Refused) client.session.Handle(QByteArray(text));

@@ -129,7 +129,8 @@ TEST_F(JsonSessionTest, PanelPicksFollowTheDeskRulesAndRefusalsSayWhy) {
     EXPECT_EQ(doc->Slots[1].Address, 7);
 }
 
-// While a dialog holds the desk nothing goes out: clients are told so, asked or not.
+// While a dialog holds the desk nothing is driven: clients are told so, asked or not. Stop all
+// still stops, as the desk's own key does.
 TEST_F(JsonSessionTest, ABusyDeskRefusesAndTellsEveryClient) {
     sendEnabled = 0;
     hub.CatchUp();
@@ -138,7 +139,6 @@ TEST_F(JsonSessionTest, ABusyDeskRefusesAndTellsEveryClient) {
 
     for (const char* ask :
          {R"({"type":"panel","method":"post","id":1,"data":{"panel":1,"step":3}})",
-          R"({"type":"stopAll","id":1})",
           R"({"type":"throttle","id":1,"data":{"name":"t","address":7}})"}) {
         SCOPED_TRACE(ask);
         const Messages replies = browser.Ask(ask);
@@ -147,6 +147,8 @@ TEST_F(JsonSessionTest, ABusyDeskRefusesAndTellsEveryClient) {
         EXPECT_EQ(replies[0]["id"], 1);
     }
     EXPECT_TRUE(serial.written.empty());
+    EXPECT_EQ(browser.Ask(R"({"type":"stopAll","id":2})").back(),
+              Json(R"({"type":"stopAll","id":2,"data":{"stopped":2}})"));
 
     sendEnabled = 1;
     hub.CatchUp();
