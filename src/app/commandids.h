@@ -26,6 +26,7 @@ inline constexpr int LocoProgramming = 32779;
 // The stop of every loco and the traffic monitor, numbered after the desk's own commands.
 inline constexpr int StopAllLocos = 32790;
 inline constexpr int TrafficMonitor = 32791;
+inline constexpr int PhoneThrottles = 32792;
 inline constexpr int BrowserThrottles = 32795;
 
 }  // namespace CommandId

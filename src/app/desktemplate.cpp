@@ -19,6 +19,7 @@
 #include "mainframe.h"
 #include "movenaapp.h"
 #include "movenadoc.h"
+#include "phonethrottles.h"
 #include "programfolder.h"
 #include "remotedesk.h"
 #include "throttledesk.h"
@@ -64,6 +65,7 @@ CDeskTemplate::CDeskTemplate(CMovenaApp& app, TickClock& clock, MessageSink& mes
 CDeskTemplate::~CDeskTemplate() {
     qApp->removeEventFilter(this);
     // Remote throttles drive the view's desk: they go before it.
+    phones_.reset();
     browsers_.reset();
     remote_.reset();
     // The view's desk refers to the document: the window goes first.
@@ -101,6 +103,7 @@ void CDeskTemplate::CreateDocumentAndWindow() {
         frame_->SetCommandChecked(CommandId::JoystickControl, checked);
     });
     remote_ = std::make_unique<CRemoteDesk>(view_->Desk(), *doc_);
+    phones_ = std::make_unique<CPhoneThrottles>(*remote_, app_.AppProfile(), messages_, *frame_);
     browsers_ = std::make_unique<CBrowserThrottles>(*remote_, view_->Desk(), *doc_,
                                                     app_.AppProfile(), app_.ImagesFolder,
                                                     messages_, *frame_);
@@ -123,6 +126,8 @@ void CDeskTemplate::OnFileNew() {
         app_.Controllers->ReportUnreachableCard(app_.AppProfile(), messages_);
     }
     frame_->SetCommandChecked(CommandId::JoystickControl, view_->JoystickControlChecked());
+    // Phones come once the desk runs; after the card's message, so no box hides another.
+    if (first) phones_->StartIfEnabled();
     // Browsers come once the desk runs; after the card's message, so no box hides another.
     if (first) browsers_->StartIfEnabled();
 }
@@ -237,6 +242,9 @@ void CDeskTemplate::StopRunningLocos() {
     // ends right after, so nothing must wait for an answer long.
     if (view_ == nullptr || app_.LinkOpen != 1 || !AnyLocoRunning()) return;
     view_->Desk().StopAll();
+    // The line's owner sends them ahead of everything else; the program ends only once they
+    // are on the wire.
+    app_.Sender().WaitForStops();
 }
 
 bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
@@ -302,6 +310,9 @@ void CDeskTemplate::OnCommand(int id) {
                     app_.Controllers->DeskIoCard().Resume();
                 });
             }
+            break;
+        case CommandId::PhoneThrottles:
+            phones_->Toggle();
             break;
         case CommandId::BrowserThrottles:
             browsers_->OpenDialog();

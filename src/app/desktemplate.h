@@ -14,6 +14,7 @@ class CBrowserThrottles;
 class CMainFrame;
 class CMovenaApp;
 class CMovenaDoc;
+class CPhoneThrottles;
 class CRemoteDesk;
 class CTrafficMonitorWindow;
 class CTrainView;
@@ -60,6 +61,7 @@ public:
     // The session core the network front ends share; null until the desk exists.
     CRemoteDesk* Remote() const { return remote_.get(); }
     CBrowserThrottles* Browsers() const { return browsers_.get(); }
+    CPhoneThrottles* Phones() const { return phones_.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -93,6 +95,7 @@ private:
     CTrafficMonitorWindow* monitor_ = nullptr;  // owned by the frame
     // Remote throttles drive the view's desk: both go before the window does.
     std::unique_ptr<CRemoteDesk> remote_;
+    std::unique_ptr<CPhoneThrottles> phones_;
     std::unique_ptr<CBrowserThrottles> browsers_;
     bool closed_ = false;
     // The last save reached the profile; nothing changed since the window closed.

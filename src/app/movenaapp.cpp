@@ -254,9 +254,11 @@ void CMovenaApp::ReportUnwritableProfile() {
 }
 
 int CMovenaApp::OnShutdownSignal() {
-    // The packet on the wire is finished first; nothing is sent after it.
-    sender_->Stop();
+    // The running trains get their stops (the line's owner sends them first and the desk waits
+    // for them to be on the wire), the roster is saved; then the packet on the wire is
+    // finished and nothing is sent after it.
     const int status = docTemplate_ ? docTemplate_->SaveForShutdown() : 0;
+    sender_->Stop();
     // As the destruction of the application object would: drop DTR, purge, close.
     Channel.Close();
     return status;

@@ -150,6 +150,8 @@ void CThrottleDesk::OnTimer(int id) {
     // One-shot use: a tick that takes long never lets the next one pile up behind it.
     timers_.Cancel(id);
     status_.UpdateActivity(ToggleActivity, 0);
+    // Every tick, so a walking loco steps on time whichever timer comes next.
+    StepMomentum();
     if (id == ActivityTimerId) {
         timers_.Arm(PollTimerId, TickIntervalMs);
         return;
@@ -224,7 +226,7 @@ void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, 
     if (!ValidPanel(panel)) return;
     ThrottleSlot& slot = doc_.Slots[panel];
     // Compared as it would be stored, so a reading beyond full speed is sent once, not on
-    // every poll.
+    // every poll. A lever sets the target: a loco walking towards it is not set again.
     uint8_t limited = LimitStep(step);
     // A panel stopped by stop all stays at 0 while its lever still stands where it was: the
     // loco would otherwise start again at the next poll. Back at 0, the lever drives again.
@@ -232,22 +234,27 @@ void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, 
         if (limited == 0) heldAtZero_[panel] = false;
         limited = 0;
     }
-    if (limited == slot.SpeedStep && direction == slot.Direction && light == slot.Headlight) return;
+    const DriveState target = Target(panel);
+    if (limited == target.Step && direction == target.Direction && light == slot.Headlight) return;
 
-    slot.SpeedStep = limited;
-    panels_.MoveSlider(panel, MaxSpeedStep - slot.SpeedStep);
-    slot.Direction = direction == 1 ? 1 : 0;
+    panels_.MoveSlider(panel, MaxSpeedStep - limited);
+    const bool lightChanged = (light == 1 ? 1 : 0) != slot.Headlight;
     slot.Headlight = light == 1 ? 1 : 0;
-    SendLocoCommand(panel, true);
+    // The light has no momentum: it goes out at once, with the step the loco has reached.
+    if (Steer(panel, {limited, direction == 1 ? 1 : 0}) || lightChanged) {
+        SendLocoCommand(panel, true);
+    } else {
+        panels_.RedrawSpeedDisplay(panel);
+    }
 }
 
-void CThrottleDesk::SendLocoCommand(int panel, bool redraw) { HandOver(panel, redraw, true); }
+void CThrottleDesk::SendLocoCommand(int panel, bool redraw) {
+    ReportPanel(panel);
+    HandOver(panel, redraw, true);
+}
 
 void CThrottleDesk::HandOver(int panel, bool redraw, bool change) {
-    if (!ValidPanel(panel)) return;
-    // Listeners hear of the slot even while a dialog holds the line; they compare for changes.
-    ReportPanel(panel);
-    if (sendEnabled_ == 0) return;
+    if (sendEnabled_ == 0 || !ValidPanel(panel)) return;
     const ThrottleSlot& slot = doc_.Slots[panel];
     uint8_t packet[ThrottleSlot::LocoCommandLength];
     if (slot.BuildLocoCommand(packet, panel) == 0) return;
@@ -281,17 +288,9 @@ void CThrottleDesk::OnSent(const LinkSender::Sent& sent) {
     }
 }
 
-void CThrottleDesk::SetForward(int panel) {
-    if (!ValidPanel(panel)) return;
-    doc_.Slots[panel].Direction = 1;
-    SendLocoCommand(panel, true);
-}
+void CThrottleDesk::SetForward(int panel) { SetTargetDirection(panel, 1); }
 
-void CThrottleDesk::SetReverse(int panel) {
-    if (!ValidPanel(panel)) return;
-    doc_.Slots[panel].Direction = 0;
-    SendLocoCommand(panel, true);
-}
+void CThrottleDesk::SetReverse(int panel) { SetTargetDirection(panel, 0); }
 
 void CThrottleDesk::ToggleLight(int panel) {
     if (!ValidPanel(panel)) return;
@@ -300,15 +299,107 @@ void CThrottleDesk::ToggleLight(int panel) {
     SendLocoCommand(panel, true);
 }
 
-void CThrottleDesk::SetSpeedStep(int panel, int step) {
+void CThrottleDesk::SetTargetStep(int panel, int step, bool send) {
     if (!ValidPanel(panel)) return;
-    ThrottleSlot& slot = doc_.Slots[panel];
-    slot.SpeedStep = LimitStep(step);
-    panels_.MoveSlider(panel, MaxSpeedStep - slot.SpeedStep);
+    const bool due = Steer(panel, {LimitStep(step), Target(panel).Direction});
+    if (!send) return;
+    if (due) {
+        SendLocoCommand(panel, true);
+    } else {
+        panels_.RedrawSpeedDisplay(panel);
+    }
+}
+
+void CThrottleDesk::SetTargetDirection(int panel, int direction) {
+    if (!ValidPanel(panel)) return;
+    if (Steer(panel, {Target(panel).Step, direction == 1 ? 1 : 0})) {
+        SendLocoCommand(panel, true);
+    } else {
+        panels_.RedrawSpeedDisplay(panel);
+    }
+}
+
+void CThrottleDesk::BrakeToStop(int panel) {
+    if (!ValidPanel(panel)) return;
+    panels_.MoveSlider(panel, MaxSpeedStep);
+    SetTargetStep(panel, 0);
+}
+
+void CThrottleDesk::StopNow(int panel) {
+    if (!ValidPanel(panel)) return;
+    Halt(panel);
+    panels_.MoveSlider(panel, MaxSpeedStep);
     SendLocoCommand(panel, true);
 }
 
-void CThrottleDesk::StopLoco(int panel) { SetSpeedStep(panel, 0); }
+DriveState CThrottleDesk::Target(int panel) const {
+    if (!ValidPanel(panel)) return {};
+    return momentum_[panel].Walking() ? momentum_[panel].Target() : Actual(panel);
+}
+
+MomentumStepper::Trend CThrottleDesk::Trend(int panel) const {
+    if (!ValidPanel(panel) || !momentum_[panel].Walking()) return MomentumStepper::Trend::Steady;
+    return momentum_[panel].TrendOf(Actual(panel));
+}
+
+DriveState CThrottleDesk::Actual(int panel) const {
+    const ThrottleSlot& slot = doc_.Slots[panel];
+    return {slot.SpeedStep, slot.Direction};
+}
+
+MomentumTimes CThrottleDesk::TimesOf(int panel) const {
+    const uint8_t address = doc_.Slots[panel].Address;
+    if (address < CMovenaDoc::FirstAddress || address > CMovenaDoc::LastAddress) return {};
+    return {doc_.Acceleration[address], doc_.Braking[address]};
+}
+
+bool CThrottleDesk::Steer(int panel, DriveState target) {
+    ThrottleSlot& slot = doc_.Slots[panel];
+    const DriveState before = Actual(panel);
+    const DriveState next = momentum_[panel].Aim(before, target, TimesOf(panel), clock_.Ticks());
+    slot.SpeedStep = next.Step;
+    slot.Direction = next.Direction;
+    // Reached at once: sent as every change always was, also when nothing changed.
+    return next == target || !(next == before);
+}
+
+void CThrottleDesk::Halt(int panel) {
+    ThrottleSlot& slot = doc_.Slots[panel];
+    const DriveState stopped{0, Target(panel).Direction};
+    slot.SpeedStep = stopped.Step;
+    slot.Direction = stopped.Direction;
+    momentum_[panel].Settle(stopped);
+}
+
+void CThrottleDesk::StepMomentum() {
+    // While a dialog holds the line nothing reaches the loco, so its walk waits too and goes
+    // on from where the loco is when the line comes back.
+    if (sendEnabled_ == 0) return;
+    for (int k = 0; k < PanelCount; ++k) {
+        MomentumStepper& stepper = momentum_[k];
+        if (!stepper.Walking()) continue;
+        ThrottleSlot& slot = doc_.Slots[k];
+        const DriveState before = Actual(k);
+        // An emptied panel drives nothing any more: its walk ends where it stands.
+        if (!slot.Occupied()) {
+            stepper.Settle(before);
+            continue;
+        }
+        const DriveState next = stepper.Advance(before, TimesOf(k), clock_.Ticks());
+        if (next == before) continue;
+        slot.SpeedStep = next.Step;
+        slot.Direction = next.Direction;
+        SendLocoCommand(k, true);
+    }
+}
+
+void CThrottleDesk::SetSpeedStep(int panel, int step) {
+    if (!ValidPanel(panel)) return;
+    panels_.MoveSlider(panel, MaxSpeedStep - LimitStep(step));
+    SetTargetStep(panel, step);
+}
+
+void CThrottleDesk::StopLoco(int panel) { StopNow(panel); }
 
 void CThrottleDesk::PickLoco(int panel, int address) {
     if (!ValidPanel(panel)) return;
@@ -327,6 +418,8 @@ void CThrottleDesk::SelectLoco(int panel, int address) {
     // The loco driven so far gets a stop before the slot moves on, and the slider shows it.
     slot.SpeedStep = 0;
     slot.Direction = 1;
+    // A stop that does not wait; the new loco starts at rest too.
+    momentum_[panel].Settle({0, 1});
     panels_.MoveSlider(panel, MaxSpeedStep);
     SendLocoCommand(panel, false);
 
@@ -375,7 +468,8 @@ bool CThrottleDesk::StopAll() {
     for (int k = 0; k < PanelCount; ++k) {
         ThrottleSlot& slot = doc_.Slots[k];
         if (!slot.Occupied()) continue;
-        slot.SpeedStep = 0;
+        // A stop is a stop: momentum does not stretch it.
+        Halt(k);
         panels_.MoveSlider(k, MaxSpeedStep);
         panels_.RedrawSpeedDisplay(k);
         SendQueue::Job stop;
@@ -389,9 +483,6 @@ bool CThrottleDesk::StopAll() {
             if (LimitStep(ControllerStep(k)) != 0) ++waiting;
         }
     }
-    // Listeners hear of every stop before the packets go out, then of the stop all itself.
-    for (const SendQueue::Job& stop : stops) ReportPanel(stop.slot);
-    for (DeskListener* listener : listeners_) listener->AllStopped();
     if (stops.empty()) {
         status_.ShowNotice(StopAllNotice(0, 0));
         return true;
@@ -399,6 +490,9 @@ bool CThrottleDesk::StopAll() {
     // The notice follows the last stop's answer.
     stopsWaitingForZero_.push_back(waiting);
     sender_->SendStops(stops, !disableWaitForDpAnswer_);
+    // Listeners learn each stop as the stops are on their way.
+    for (const SendQueue::Job& stop : stops) ReportPanel(stop.slot);
+    for (DeskListener* listener : listeners_) listener->AllStopped();
     return true;
 }
 
@@ -414,6 +508,7 @@ void CThrottleDesk::RemoveListener(DeskListener* listener) {
 }
 
 void CThrottleDesk::ReportPanel(int panel) {
+    if (!ValidPanel(panel)) return;
     for (DeskListener* listener : listeners_) listener->PanelChanged(panel);
 }
 

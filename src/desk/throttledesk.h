@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "linksender.h"
+#include "momentumstepper.h"
 
 class CMovenaDoc;
 class CommandStationLink;
@@ -28,6 +29,18 @@ class TickClock;
 // delivers their ticks and carries out what the desk asks of the status bar and the panels. What
 // the status bar shows of a packet (its bits, "OK"/"Fehler", the beep) comes back from the owner
 // once the packet has gone out, in the order sent.
+//
+// Driving a panel: every input (keys, slider, mouse, hand controllers, remote throttles) sets
+// the panel's target with SetTargetStep and SetTargetDirection. The slot holds the actual
+// state: what goes on the wire, is refreshed and is shown in the speed display. A loco with
+// momentum (its acceleration and braking times in the roster) walks the actual step towards
+// the target one step at a time on the desk's ticks, each change sent at once through
+// SendLocoCommand; without momentum the target is the actual state and is sent at once, as
+// every change always was. Stops that must not wait (StopNow, StopAll, a pick that stops the
+// previous loco) go to step 0 at once and end any walk; BrakeToStop is the smooth stop.
+// A remote throttle shows Target() as its slider value and the slot's SpeedStep as the step
+// the loco has reached; its emergency stop and a heartbeat stop are StopNow, never a target.
+// Nothing outside the desk writes a slot's SpeedStep or Direction.
 class CThrottleDesk {
 public:
     static constexpr int PanelCount = 8;
@@ -60,15 +73,38 @@ public:
     void StartCycle();
     void OnTimer(int id);
 
+    // A lever's or card channel's reading, taken as the target when it differs from it.
     void ApplyControllerReading(int panel, int direction, int light, int step);
+    // The one way a slot reaches the wire: the slot's actual state as it stands.
     void SendLocoCommand(int panel, bool redraw);
+    // SetTargetDirection(panel, 1) and (panel, 0).
     void SetForward(int panel);
     void SetReverse(int panel);
+    // The light has no momentum: switched and sent at once.
     void ToggleLight(int panel);
-    // A new speed step for the panel from anything but its own slider: stored within 0..14,
-    // shown on the slider and sent. The one place a step is set from outside the panel.
+
+    // What the operator asks the panel's loco to do; it follows with its momentum. send false:
+    // the slider is being dragged silently, so a loco without momentum takes the step without
+    // a packet (its next refresh carries it).
+    void SetTargetStep(int panel, int step, bool send = true);
+    // 1 forward, else reverse. At speed with momentum the loco brakes to 0, turns, and
+    // accelerates the other way.
+    void SetTargetDirection(int panel, int direction);
+    // "Bremsen": the target becomes step 0, reached with the loco's braking time.
+    void BrakeToStop(int panel);
+    // A stop that does not wait (an emergency stop, a lost remote throttle): step 0 at once,
+    // momentum ignored, sent at once. A turn that was waiting for the stop is taken with it.
+    void StopNow(int panel);
+    // The target: what the slider shows. Without a walk it is the slot's own state.
+    DriveState Target(int panel) const;
+    // Whether the panel's loco is still speeding up or braking towards its target.
+    MomentumStepper::Trend Trend(int panel) const;
+    // A new speed step for the panel from anything but its own slider or keys (a remote
+    // throttle): shown on the slider and taken as the target, which the loco follows with its
+    // momentum. The one place a step is set from outside the panel.
     void SetSpeedStep(int panel, int step);
-    // One loco's emergency stop: step 0, direction and light kept, sent at once.
+    // One loco's emergency stop: step 0 at once whatever its momentum, direction and light
+    // kept, sent at once.
     void StopLoco(int panel);
     // The operator picked a loco for the panel. A pick of the loco the panel drives already
     // changes nothing and sends nothing. Otherwise the loco driven so far gets a stop; a loco
@@ -121,6 +157,15 @@ private:
     // The due occupied slot that has waited longest, the lowest of equals; -1 when none is due.
     int NextRefresh() const;
     bool DrivenByAnotherPanel(int panel, int address) const;
+    DriveState Actual(int panel) const;
+    MomentumTimes TimesOf(int panel) const;
+    // Sets the target and takes what the momentum lets happen at once. True when that is to be
+    // sent now: the target reached at once, or a walk whose first change is already due.
+    bool Steer(int panel, DriveState target);
+    // Step 0 at once and no walk; the slot is not sent.
+    void Halt(int panel);
+    // One step of every walking loco whose step is due, each sent.
+    void StepMomentum();
     void ReportPanel(int panel);
     // Centring setting and calibration of the gameport.
     void ReadJoystickSettings(const Profile& profile);
@@ -150,6 +195,7 @@ private:
     bool disableWaitForDpAnswer_ = false;
     int32_t locAutoRefresh_ = 2000;
     std::array<uint32_t, PanelCount> lastSend_{};
+    std::array<MomentumStepper, PanelCount> momentum_{};
     // Stopped by stop all while a controller drove the panel: held at step 0 until that
     // controller reads 0.
     std::array<bool, PanelCount> heldAtZero_{};

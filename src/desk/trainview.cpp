@@ -11,6 +11,7 @@
 #include "deskkeys.h"
 #include "etchededge.h"
 #include "locoselector.h"
+#include "momentumgauge.h"
 #include "movenadoc.h"
 #include "panelgeometry.h"
 #include "qtoneshottimers.h"
@@ -91,7 +92,7 @@ void CTrainView::CreatePanel(QPoint origin, int i) {
     slider->setGeometry(PanelGeometry::SliderRect(origin));
     // The slot keeps its step when the view is set up again: a slider at the bottom under a
     // running loco would jump it to step 1 at the next slider key.
-    const int step = CThrottleDesk::LimitStep(services_.Doc.Slots[i].SpeedStep);
+    const int step = desk_->Target(i).Step;
     slider->setValue(CThrottleSlider::MaxPosition - step);
     slider->PanelIndex = i;
     slider->show();
@@ -139,11 +140,8 @@ void CTrainView::RefillLocoSelectors() {
 void CTrainView::OnVScroll(int code, CThrottleSlider* slider) {
     const int i = slider->PanelIndex;
     if (i < 0 || i >= PanelCount) return;
-    services_.Doc.Slots[i].SpeedStep =
-        CThrottleDesk::LimitStep(CThrottleSlider::MaxPosition - slider->sliderPosition());
-    if (code != CThrottleSlider::ThumbTrack || services_.Doc.ScrollTrack) {
-        desk_->SendLocoCommand(i, true);
-    }
+    desk_->SetTargetStep(i, CThrottleSlider::MaxPosition - slider->sliderPosition(),
+                         code != CThrottleSlider::ThumbTrack || services_.Doc.ScrollTrack);
 }
 
 bool CTrainView::OnLButtonDown(QPoint point) {
@@ -187,7 +185,8 @@ void CTrainView::OnKeyDown(int key) {
     const int panel = SelectedPanel;
     switch (key) {
         case DeskKeys::Space:
-            if (services_.Doc.Slots[panel].Direction == 1) {
+            // Turns what the operator asked for, also while a loco still brakes for a turn.
+            if (desk_->Target(panel).Direction == 1) {
                 desk_->SetReverse(panel);
             } else {
                 desk_->SetForward(panel);
@@ -201,6 +200,9 @@ void CTrainView::OnKeyDown(int key) {
             break;
         case DeskKeys::Forward:
             desk_->SetForward(panel);
+            break;
+        case DeskKeys::Brake:
+            desk_->BrakeToStop(panel);
             break;
         default:
             break;
@@ -249,6 +251,8 @@ void CTrainView::DrawSpeedDisplay(QPainter& target, int i) {
     {
         QPainter painter(&surface_);
         speedDisplay_.Paint(painter, slot, services_.Doc.SpeedKmh(i), face, colors_.SpeedShadow);
+        PaintMomentumGauge(painter, {slot.SpeedStep, slot.Direction}, desk_->Target(i),
+                           desk_->Trend(i));
     }
     target.drawImage(DisplayRect[i].topLeft(), surface_);
 }

@@ -125,6 +125,11 @@ void LinkSender::WaitIdle() {
     });
 }
 
+void LinkSender::WaitForStops() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return ending_ || (!queue_.HasStops() && !runningStop_); });
+}
+
 std::size_t LinkSender::Waiting(int slot) const {
     std::lock_guard lock(mutex_);
     return queue_.Waiting(slot);
@@ -159,11 +164,13 @@ void LinkSender::DrainHere() {
     while (TakeTask(task)) {
         running_ = true;
         runningExchange_ = task.isExchange;
+        runningStop_ = !task.isExchange && task.job.urgency == SendQueue::Urgency::Stop;
         lock.unlock();
         Perform(task);
         lock.lock();
         running_ = false;
         runningExchange_ = false;
+        runningStop_ = false;
     }
     draining_ = false;
     idle_.notify_all();
@@ -188,11 +195,13 @@ void LinkSender::Loop() {
         if (TakeTask(task)) {
             running_ = true;
             runningExchange_ = task.isExchange;
+            runningStop_ = !task.isExchange && task.job.urgency == SendQueue::Urgency::Stop;
             lock.unlock();
             Perform(task);
             lock.lock();
             running_ = false;
             runningExchange_ = false;
+            runningStop_ = false;
             idle_.notify_all();
             continue;
         }

@@ -84,6 +84,9 @@ public:
 
     // Waits until nothing waits and nothing runs (tests and figures).
     void WaitIdle();
+    // Waits until the stops handed over so far are on the wire: the program's last stop all
+    // before it ends.
+    void WaitForStops();
     std::size_t Waiting(int slot) const;
 
 private:
@@ -112,6 +115,7 @@ private:
     int claims_ = 0;
     bool running_ = false;
     bool runningExchange_ = false;
+    bool runningStop_ = false;
     bool ending_ = false;
     bool draining_ = false;
     std::thread thread_;

@@ -32,14 +32,13 @@ RemoteOutcome RemoteClient::Acquire(int address, RemoteLoco* loco) {
     if (address < CRemoteDesk::FirstAddress || address > CRemoteDesk::LastAddress) {
         return RemoteOutcome::Refused(CRemoteDesk::AddressRefusal(address));
     }
-    if (!Holds(address)) {
+    // Sharing a loco a panel drives sends nothing, so only a pick waits for a busy desk.
+    if (!Holds(address) && desk_.PanelOf(address) < 0) {
         if (desk_.Busy()) return RemoteOutcome::Refused(CRemoteDesk::BusyRefusal());
-        if (desk_.PanelOf(address) < 0) {
-            const int panel = desk_.LowestEmptyPanel();
-            if (panel < 0) return RemoteOutcome::Refused(CRemoteDesk::NoPanelRefusal());
-            const Requesting requesting(desk_.requesting_, this);
-            desk_.desk_.PickLoco(panel, address);
-        }
+        const int panel = desk_.LowestEmptyPanel();
+        if (panel < 0) return RemoteOutcome::Refused(CRemoteDesk::NoPanelRefusal());
+        const Requesting requesting(desk_.requesting_, this);
+        desk_.desk_.PickLoco(panel, address);
     }
     const std::optional<RemoteLoco> now = desk_.Loco(address);
     // The pick rules may leave the panel empty; the loco is then not driven anywhere.

@@ -41,9 +41,11 @@ bool CRemoteDesk::Busy() const { return !desk_.SendingEnabled(); }
 std::optional<RemoteLoco> CRemoteDesk::Loco(int address) const {
     const int panel = PanelOf(address);
     if (panel < 0) return std::nullopt;
-    const ThrottleSlot& slot = doc_.Slots[panel];
-    return RemoteLoco{address, panel, CThrottleDesk::LimitStep(slot.SpeedStep), slot.Direction == 1,
-                      slot.Headlight == 1};
+    // A remote throttle's slider shows what was asked for; with momentum the loco walks
+    // towards it, so the target, not the step reached, is what the holders are told.
+    const DriveState target = desk_.Target(panel);
+    return RemoteLoco{address, panel, CThrottleDesk::LimitStep(target.Step), target.Direction == 1,
+                      doc_.Slots[panel].Headlight == 1};
 }
 
 unsigned CRemoteDesk::HeldPanels() const {

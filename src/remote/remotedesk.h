@@ -24,8 +24,8 @@ class RemoteClient;
 // - Drive: step 0..14, direction, light, emergency stop, idle; each goes through the desk,
 //   which moves the panel's slider and sends the slot as for its own keys.
 // - Release: the loco stays in its panel with its state and the desk goes on refreshing it.
-// - Busy: while a modal dialog owns the link the desk sends nothing; acquiring and driving are
-//   refused then, releasing is not.
+// - Busy: while a modal dialog owns the link the desk sends nothing; a pick and driving are
+//   refused then, sharing a loco a panel drives and releasing are not.
 //
 // Everything runs on the window thread. The core must outlive its clients.
 class CRemoteDesk : private DeskListener {

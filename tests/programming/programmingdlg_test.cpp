@@ -220,7 +220,7 @@ TEST_F(ProgrammingDialog, EscapeStopsAScanBeforeItsNextCandidateAndKeepsTheDialo
 // A stop all while a scan runs: the line's owner interrupts the exchange, the packet on the wire
 // is finished, and the dialog shows no value and says why.
 TEST_F(ProgrammingDialog, AScanCutShortByAStopAllShowsNoValueAndSaysSo) {
-    gate.HoldFrom(2);
+    gate->HoldFrom(2);
     Choose(3);
     station.Decoder().SetCv(1, 200);
     QSignalSpy ended(&dialog, &CProgrammingDlg::ReadEnded);
@@ -228,7 +228,7 @@ TEST_F(ProgrammingDialog, AScanCutShortByAStopAllShowsNoValueAndSaysSo) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return packetsSeen >= 3; }, 5000));
 
     link.Interrupted = true;
-    gate.Open();
+    gate->Open();
     ASSERT_TRUE(ended.wait(5000));
 
     EXPECT_EQ(track.packets.size(), 3u);
