@@ -85,7 +85,8 @@ function showBusy() {
   } else {
     setStatus('Verbunden mit dem Pult');
   }
-  for (const id of ['slower', 'faster', 'reverse', 'forward', 'light', 'step', 'picker', 'stopAll']) {
+  // Stop all stays: it goes through even while a dialog holds the desk.
+  for (const id of ['slower', 'faster', 'reverse', 'forward', 'light', 'step', 'picker']) {
     $(id).disabled = busy;
   }
 }
