@@ -30,5 +30,6 @@ inline constexpr int StopAllLocos = 32790;
 inline constexpr int TrafficMonitor = 32791;
 inline constexpr int PhoneThrottles = 32792;
 inline constexpr int KeyList = 32794;
+inline constexpr int BrowserThrottles = 32795;
 
 }  // namespace CommandId

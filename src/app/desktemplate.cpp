@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "analoginputsdlg.h"
+#include "browserthrottles.h"
 #include "commandids.h"
 #include "gameportinputsdlg.h"
 #include "handcontrollerset.h"
@@ -68,6 +69,7 @@ CDeskTemplate::~CDeskTemplate() {
     qApp->removeEventFilter(this);
     // Remote throttles drive the view's desk: they go before it.
     phones_.reset();
+    browsers_.reset();
     remote_.reset();
     // The view's desk refers to the document: the window goes first.
     frame_.reset();
@@ -114,6 +116,9 @@ void CDeskTemplate::CreateDocumentAndWindow() {
     });
     remote_ = std::make_unique<CRemoteDesk>(view_->Desk(), *doc_);
     phones_ = std::make_unique<CPhoneThrottles>(*remote_, app_.AppProfile(), messages_, *frame_);
+    browsers_ = std::make_unique<CBrowserThrottles>(*remote_, view_->Desk(), *doc_,
+                                                    app_.AppProfile(), app_.ImagesFolder,
+                                                    messages_, *frame_);
 }
 
 void CDeskTemplate::OnFileNew() {
@@ -136,6 +141,8 @@ void CDeskTemplate::OnFileNew() {
     frame_->SetCommandChecked(CommandId::JoystickControl, view_->JoystickControlChecked());
     // Phones come once the desk runs; after the card's message, so no box hides another.
     if (first) phones_->StartIfEnabled();
+    // Browsers come once the desk runs; after the card's message, so no box hides another.
+    if (first) browsers_->StartIfEnabled();
 }
 
 void CDeskTemplate::OnFileOpen() {
@@ -367,6 +374,9 @@ void CDeskTemplate::OnCommand(int id) {
             break;
         case CommandId::PhoneThrottles:
             phones_->Toggle();
+            break;
+        case CommandId::BrowserThrottles:
+            browsers_->OpenDialog();
             break;
         case CommandId::StopAllLocos:
             view_->OnStopAll();

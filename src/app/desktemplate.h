@@ -10,6 +10,7 @@
 #include "qtwaitcursor.h"
 #include "recentfilelist.h"
 
+class CBrowserThrottles;
 class CMainFrame;
 class CMovenaApp;
 class CMovenaDoc;
@@ -64,6 +65,7 @@ public:
     CTrafficMonitorWindow* TrafficMonitor() const { return monitor_; }
     // The session core the network front ends share; null until the desk exists.
     CRemoteDesk* Remote() const { return remote_.get(); }
+    CBrowserThrottles* Browsers() const { return browsers_.get(); }
     CPhoneThrottles* Phones() const { return phones_.get(); }
 
 protected:
@@ -101,6 +103,7 @@ private:
     // Remote throttles drive the view's desk: both go before the window does.
     std::unique_ptr<CRemoteDesk> remote_;
     std::unique_ptr<CPhoneThrottles> phones_;
+    std::unique_ptr<CBrowserThrottles> browsers_;
     bool closed_ = false;
     // The last save reached the profile; nothing changed since the window closed.
     bool savedAtClose_ = false;

@@ -20,6 +20,8 @@ constexpr MainMenuItem MenuItems[] = {
     {"&Ansicht", "&Status Bar", CommandId::ViewStatusBar, nullptr},
     {"&Ansicht", "Datenverkehr...", CommandId::TrafficMonitor,
      "Zeigt jeden Austausch mit der Zentrale"},
+    {"&Ansicht", "Browser-Regler...", CommandId::BrowserThrottles,
+     "Browser als Regler zulassen: Adresse mit Schlüssel und QR-Code"},
     {"Optionen", "Lok Einstellungen...", CommandId::LocoSettings,
      "Neuerstellen / Ändern der Lokdefinitionen"},
     {"Optionen", nullptr, 0, nullptr},

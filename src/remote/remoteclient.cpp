@@ -48,6 +48,31 @@ RemoteOutcome RemoteClient::Acquire(int address, RemoteLoco* loco) {
     return {};
 }
 
+RemoteOutcome RemoteClient::AcquireInto(int panel, int address, RemoteLoco* loco) {
+    if (panel < 0 || panel >= CThrottleDesk::PanelCount) {
+        return RemoteOutcome::Refused(CRemoteDesk::PanelRefusal(panel));
+    }
+    if (address < CRemoteDesk::FirstAddress || address > CRemoteDesk::LastAddress) {
+        return RemoteOutcome::Refused(CRemoteDesk::AddressRefusal(address));
+    }
+    const int driving = desk_.PanelOf(address);
+    // The desk's own selector would empty this panel and beep; a remote pick is told why
+    // instead, and the running loco and this panel's loco stay as they are.
+    if (driving >= 0 && driving != panel) {
+        return RemoteOutcome::Refused(CRemoteDesk::DrivenElsewhereRefusal(address, driving));
+    }
+    if (driving != panel) {
+        if (desk_.Busy()) return RemoteOutcome::Refused(CRemoteDesk::BusyRefusal());
+        const Requesting requesting(desk_.requesting_, this);
+        desk_.desk_.PickLoco(panel, address);
+    }
+    const std::optional<RemoteLoco> now = desk_.Loco(address);
+    if (!now) return RemoteOutcome::Refused(CRemoteDesk::NoPanelRefusal());
+    seen_[address] = *now;
+    if (loco != nullptr) *loco = *now;
+    return {};
+}
+
 void RemoteClient::Release(int address) { seen_.erase(address); }
 
 void RemoteClient::ReleaseAll() { seen_.clear(); }

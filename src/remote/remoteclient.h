@@ -27,6 +27,11 @@ public:
     // Takes the loco by the core's rules; on success loco tells how it runs now. Acquiring a
     // loco this client holds already only answers its state.
     RemoteOutcome Acquire(int address, RemoteLoco* loco = nullptr);
+    // Takes the loco into the given panel (0..7), as a pick in that panel's selector: the loco
+    // the panel drove so far gets a stop. For front ends that show the whole desk. A loco
+    // another panel drives is refused with a reason and nothing changes; the loco the panel
+    // drives already is only held.
+    RemoteOutcome AcquireInto(int panel, int address, RemoteLoco* loco = nullptr);
     // Lets go of the loco; it runs on in its panel. Releasing a loco not held does nothing.
     void Release(int address);
     void ReleaseAll();

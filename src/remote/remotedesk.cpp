@@ -59,6 +59,11 @@ unsigned CRemoteDesk::HeldPanels() const {
     return panels;
 }
 
+RemoteOutcome CRemoteDesk::StopAll() {
+    if (!desk_.StopAll()) return RemoteOutcome::Refused(BusyRefusal());
+    return {};
+}
+
 void CRemoteDesk::Resynchronise() { ReportChanges(); }
 
 std::string CRemoteDesk::AddressRefusal(int address) {
@@ -77,6 +82,16 @@ std::string CRemoteDesk::BusyRefusal() {
 
 std::string CRemoteDesk::NotHeldRefusal(int address) {
     return "Lok " + std::to_string(address) + " ist diesem Regler nicht zugeteilt.";
+}
+
+std::string CRemoteDesk::PanelRefusal(int panel) {
+    return "Regler " + std::to_string(panel + 1) + " gibt es nicht: das Pult hat die Regler 1 bis " +
+           std::to_string(CThrottleDesk::PanelCount) + ".";
+}
+
+std::string CRemoteDesk::DrivenElsewhereRefusal(int address, int panel) {
+    return "Lok " + std::to_string(address) + " fährt schon auf Regler " +
+           std::to_string(panel + 1) + ".";
 }
 
 void CRemoteDesk::PanelChanged(int) { ReportChanges(); }

@@ -51,6 +51,10 @@ public:
     unsigned HeldPanels() const;
     int ClientCount() const { return static_cast<int>(clients_.size()); }
 
+    // The operator's stop all, for any remote throttle: every occupied panel to step 0,
+    // direction and light kept. Refused while the desk is busy.
+    RemoteOutcome StopAll();
+
     // The desk's panels may have changed without going out (a new document): compares and
     // reports as for any change.
     void Resynchronise();
@@ -60,6 +64,8 @@ public:
     static std::string NoPanelRefusal();
     static std::string BusyRefusal();
     static std::string NotHeldRefusal(int address);
+    static std::string PanelRefusal(int panel);
+    static std::string DrivenElsewhereRefusal(int address, int panel);
 
 private:
     friend class RemoteClient;

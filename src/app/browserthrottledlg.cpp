@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "browserthrottledlg.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "qrcodeimage.h"
+
+CBrowserThrottleDlg::CBrowserThrottleDlg(Actions actions, QWidget* parent)
+    : QDialog(parent),
+      actions_(std::move(actions)),
+      enabled_(new QCheckBox("Browser-Regler eingeschaltet", this)),
+      address_(new QLineEdit(this)),
+      qrCode_(new QLabel(this)),
+      newToken_(new QPushButton("Neuer Schlüssel", this)) {
+    setWindowTitle("Browser-Regler");
+    auto* layout = new QVBoxLayout(this);
+    auto* hint = new QLabel(
+        "Wer diese Adresse kennt, kann im Browser jede Lok des Pults fahren und alle Loks "
+        "anhalten, solange der Browser-Regler eingeschaltet ist. Ein neuer Schlüssel sperrt "
+        "alle bisher weitergegebenen Adressen sofort.",
+        this);
+    hint->setWordWrap(true);
+    address_->setObjectName("address");
+    address_->setReadOnly(true);
+    address_->setMinimumWidth(420);
+    qrCode_->setObjectName("qrCode");
+    qrCode_->setAlignment(Qt::AlignCenter);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->addButton(newToken_, QDialogButtonBox::ActionRole);
+
+    layout->addWidget(enabled_);
+    layout->addWidget(new QLabel("Adresse für den Browser:", this));
+    layout->addWidget(address_);
+    layout->addWidget(qrCode_);
+    layout->addWidget(hint);
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(enabled_, &QCheckBox::toggled, this, [this](bool on) {
+        if (actions_.Switch) actions_.Switch(on);
+        Refresh();
+    });
+    connect(newToken_, &QPushButton::clicked, this, [this] {
+        if (actions_.NewToken) actions_.NewToken();
+        Refresh();
+    });
+    Refresh();
+}
+
+void CBrowserThrottleDlg::Refresh() {
+    const QString address = actions_.Address ? actions_.Address() : QString();
+    const bool on = !address.isEmpty();
+    {
+        const QSignalBlocker quiet(enabled_);
+        enabled_->setChecked(on);
+    }
+    address_->setText(on ? address : "(ausgeschaltet)");
+    address_->setEnabled(on);
+    newToken_->setEnabled(on);
+    const QImage code = on ? MakeQrCode(address) : QImage();
+    qrCode_->setPixmap(code.isNull() ? QPixmap() : QPixmap::fromImage(code));
+    qrCode_->setVisible(!code.isNull());
+}
+
+QString CBrowserThrottleDlg::ShownAddress() const {
+    return address_->isEnabled() ? address_->text() : QString();
+}
+
+bool CBrowserThrottleDlg::ShowsQrCode() const {
+    return qrCode_->isVisibleTo(this) && !qrCode_->pixmap().isNull();
+}

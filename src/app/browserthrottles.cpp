@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "browserthrottles.h"
+
+#include <QNetworkInterface>
+
+#include "browserthrottledlg.h"
+#include "jsonhub.h"
+#include "mainframe.h"
+#include "messagesink.h"
+#include "profile.h"
+#include "webaccess.h"
+#include "webpictures.h"
+#include "webthrottleserver.h"
+
+#ifndef MOVENA_VERSION
+#define MOVENA_VERSION "1.0"
+#endif
+
+CBrowserThrottles::CBrowserThrottles(CRemoteDesk& remote, CThrottleDesk& desk,
+                                     const CMovenaDoc& doc, Profile& profile,
+                                     const std::string& imagesFolder, MessageSink& messages,
+                                     CMainFrame& frame)
+    : profile_(profile),
+      messages_(messages),
+      frame_(frame),
+      pictures_(std::make_unique<WebPictures>(doc, QString::fromStdString(imagesFolder))) {
+    hub_ = std::make_unique<JsonHub>(remote, desk, doc, MOVENA_VERSION,
+                                     [this](int address) { return pictures_->Has(address); });
+    server_ = std::make_unique<WebThrottleServer>(
+        *hub_, [this](int address) { return pictures_->Png(address); });
+}
+
+CBrowserThrottles::~CBrowserThrottles() {
+    // The server's sessions hold on to the hub: they go first.
+    server_.reset();
+}
+
+void CBrowserThrottles::StartIfEnabled() {
+    if (WebSettings::Read(profile_).Enabled) Start();
+}
+
+void CBrowserThrottles::OpenDialog() {
+    CBrowserThrottleDlg dialog({.Switch = [this](bool on) { return Switch(on); },
+                                .NewToken = [this] { NewToken(); },
+                                .Address = [this] { return Address(); }},
+                               &frame_);
+    dialog.exec();
+}
+
+bool CBrowserThrottles::Switch(bool on) {
+    WebSettings settings = WebSettings::Read(profile_);
+    settings.WriteEnabled(profile_, on);
+    if (!on) {
+        server_->Stop();
+        return false;
+    }
+    return server_->Running() || Start();
+}
+
+void CBrowserThrottles::NewToken() {
+    WebSettings settings = WebSettings::Read(profile_);
+    settings.WriteNewToken(profile_);
+    server_->SetToken(settings.Token);
+}
+
+QString CBrowserThrottles::Address() const {
+    if (!server_->Running()) return {};
+    return BrowserLink(server_->Port(), WebSettings::Read(profile_).Token);
+}
+
+bool CBrowserThrottles::Start() {
+    WebSettings settings = WebSettings::Read(profile_);
+    // The first start makes the token (and a stored one that cannot be used is replaced).
+    if (settings.Token.isEmpty()) settings.WriteEnabled(profile_, true);
+    QString problem;
+    if (!server_->Start(static_cast<quint16>(settings.Port), settings.Token, &problem)) {
+        messages_.ShowMessage(problem.toStdString(), "Movena", MessageIcon::Warning,
+                              MessageButtons::Ok);
+        return false;
+    }
+    return true;
+}
+
+QString BrowserLink(quint16 port, const QString& token) {
+    QHostAddress host(QHostAddress::LocalHost);
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) {
+            host = address;
+            break;
+        }
+    }
+    return QString("http://%1:%2/?token=%3").arg(host.toString()).arg(port).arg(token);
+}

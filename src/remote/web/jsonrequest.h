@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+#include <optional>
+#include <variant>
+
+// One message of a JSON client, read and checked: every field the handler acts on is of the
+// right kind and within its range, so nothing after this point guesses. The shape is
+// {"type": …, "method": …, "data": {…}, "id": …}; keys a message does not need are ignored, as
+// clients of other servers may send them.
+struct JsonRequest {
+    enum class Kind { Hello, Ping, Goodbye, Roster, Panel, Throttle, StopAll };
+    enum class Method { Get, Post, Put, Delete, List };
+
+    // The limits of the fields, shared with the replies and the page.
+    static constexpr int FirstPanel = 1;  // panels count 1..8 in messages, as on the desk
+    static constexpr int LastPanel = 8;
+    static constexpr int FirstAddress = 1;
+    static constexpr int LastAddress = 99;
+    static constexpr int MaxStep = 14;
+    static constexpr int MaxNameLength = 64;
+
+    Kind Type = Kind::Ping;
+    Method Verb = Method::Get;
+    // Echoed in every reply to this message; undefined when the message had none.
+    QJsonValue Id = QJsonValue(QJsonValue::Undefined);
+
+    // panel: the panel, 0..7; -1 when the message names none.
+    int Panel = -1;
+    // panel post: the loco to pick; throttle: the loco to acquire.
+    std::optional<int> Address;
+    std::optional<int> Step;
+    // throttle: speed as a fraction 0..1 of full speed.
+    std::optional<double> Speed;
+    std::optional<bool> Forward;
+    // panel "light", throttle "F0".
+    std::optional<bool> Light;
+    // throttle: the client's name for it.
+    QString Name;
+    bool Release = false;
+
+    // Nothing to change: a panel post without a field to act on.
+    bool ChangesNothing() const {
+        return !Address && !Step && !Speed && !Forward && !Light && !Release;
+    }
+};
+
+// A message refused before it reached the desk: the code tells its kind, the text (German)
+// what was wrong, and the id is the message's own so the client can match it.
+struct JsonError {
+    int Code = 400;
+    QString Message;
+    QJsonValue Id = QJsonValue(QJsonValue::Undefined);
+};
+
+// The codes of refusals, after the HTTP status each resembles.
+namespace JsonCode {
+inline constexpr int BadRequest = 400;  // not JSON, not an object, wrong kind, out of range
+inline constexpr int NotFound = 404;    // unknown type, unknown throttle name, empty panel
+inline constexpr int NotAllowed = 405;  // a method the type does not have
+inline constexpr int Conflict = 409;    // the desk's rules refuse (loco driven elsewhere)
+inline constexpr int Busy = 503;        // a dialog holds the desk
+}  // namespace JsonCode
+
+using JsonParse = std::variant<JsonRequest, JsonError>;
+
+// Reads one text frame of a client. Never throws; anything it cannot take is a JsonError.
+JsonParse ParseJsonRequest(const QByteArray& text);

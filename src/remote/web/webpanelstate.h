@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "remoteloco.h"
+
+class CMovenaDoc;
+
+// A throttle panel as a browser shows it: its loco with name, and how it runs.
+struct WebPanelState {
+    int Panel = 0;    // 0..7
+    int Address = 0;  // 0: the panel drives no loco
+    std::string Name;  // UTF-8; empty when the panel drives no loco
+    int Step = 0;     // 0..14
+    bool Forward = true;
+    bool Light = true;
+    int Kmh = 0;
+
+    bool operator==(const WebPanelState&) const = default;
+};
+
+// A loco of the roster with what a browser shows of it.
+struct WebRosterLoco {
+    int Address = 0;
+    std::string Name;
+    bool HasPicture = false;
+    std::array<int, 15> Kmh{};
+
+    bool operator==(const WebRosterLoco&) const = default;
+};
+
+// The name a loco goes by: its roster name, or "Lok <address>" when it has none (as the
+// session core names it in the roster).
+std::string LocoDisplayName(const CMovenaDoc& doc, int address);
+WebPanelState ReadPanelState(const CMovenaDoc& doc, int panel);
+// The roster entries with their km/h table; hasPicture tells whether a loco's picture exists.
+std::vector<WebRosterLoco> ReadRoster(const std::vector<RosterEntry>& roster,
+                                      const CMovenaDoc& doc,
+                                      const std::function<bool(int address)>& hasPicture);
