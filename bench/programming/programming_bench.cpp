@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -93,18 +94,18 @@ int MeasureReads(int repetitions) {
     }
     NeverEscape escape;
     CDecoderProgrammer programmer(link, escape);
-    int value = 0;
+    std::optional<int> value;
     std::string ones;
     std::string zeros;
 
     const Timing direct = TimeReads(repetitions, [&] {
         return programmer.ReadCv(CDecoderProgrammer::DirectMode, 29, value, ones, zeros, nullptr,
-                                 nullptr) == 1 &&
+                                 nullptr) == ReadOutcome::Read &&
                value == 6;
     });
     const Timing paged = TimeReads(repetitions, [&] {
         return programmer.ReadCv(CDecoderProgrammer::PagedMode, 1, value, ones, zeros, nullptr,
-                                 nullptr) == 1 &&
+                                 nullptr) == ReadOutcome::Read &&
                value == 10;
     });
     channel.Close();

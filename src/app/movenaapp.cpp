@@ -129,7 +129,7 @@ void CMovenaApp::OnLocoProgramming() {
     // The desk sends no loco packet between or during the programming packets.
     SendEnabled = 0;
     {
-        CProgrammingDlg dialog(*this, messages_);
+        CProgrammingDlg dialog(*this, messages_, programmingChoice_);
         dialog.exec();
     }
     SendEnabled = 1;

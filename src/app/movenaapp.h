@@ -13,6 +13,7 @@
 #include "profile.h"
 #include "profilelocation.h"
 #include "profilelock.h"
+#include "programmingchoice.h"
 #include "rs232doc.h"
 
 class CDeskTemplate;
@@ -109,6 +110,8 @@ private:
     std::unique_ptr<CDeskTemplate> docTemplate_;
     std::unique_ptr<OneShotTimers> linkTimers_;
     std::unique_ptr<LinkSupervisor> linkSupervisor_;
+    // The programming dialog opens again as it was left, while the program runs.
+    ProgrammingChoice programmingChoice_;
 };
 
 // " Velmora Version major.minor" of a version answer byte.

@@ -21,14 +21,15 @@ int CommandStationLink::SendPaced(const uint8_t* bytes, int count) {
     if (LinkOpen == 0 || channel_.DeviceGone()) return 0;
 
     // A late answer of an earlier exchange, or any number of stray bytes, must not be taken
-    // for the answer to this one: everything waiting goes, not just one read's worth. A
-    // watcher sees what goes, so the bytes are read off before the rest is purged.
-    if (observer_ != nullptr) ReportWaiting();
-    channel_.DiscardWaiting();
+    // for the answer to this one: everything waiting goes, not just one read's worth.
+    DiscardStray();
 
     for (int i = 0; i < count; ++i) {
         // Pause sleeps at least the gap, so no byte follows the one before in under 10 ms.
         clock_.Pause(ByteGapMs);
+        // The station answers a packet only once it has all of it, so what came while the
+        // packet went out is a late answer to an earlier one and goes the same way.
+        if (i == count - 1 && i > 0) DiscardStray();
         channel_.Write(&bytes[i], 1);
         if (observer_ != nullptr) observer_->ByteSent(bytes[i]);
     }
@@ -46,6 +47,12 @@ int CommandStationLink::ReceiveTimed(uint8_t* buffer, int count, uint32_t timeou
         if (TickReached(clock_.Ticks(), deadline)) return ReportReceived(buffer, received, false);
         clock_.Pause(ReceivePollMs);
     }
+}
+
+void CommandStationLink::DiscardStray() {
+    // A watcher sees what goes, so the bytes are read off before the rest is purged.
+    if (observer_ != nullptr) ReportWaiting();
+    channel_.DiscardWaiting();
 }
 
 void CommandStationLink::ReportWaiting() {

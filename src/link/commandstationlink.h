@@ -25,7 +25,9 @@ public:
     bool DeviceGone() const { return channel_.DeviceGone(); }
 
     // Flushes everything that is waiting, then sends each byte at least 10 ms after the
-    // one before. 1 when the bytes went out, 0 when the link is not open or its device is gone.
+    // one before; what arrived meanwhile is flushed again just before the last byte, since no
+    // answer to this packet can come before it. 1 when the bytes went out, 0 when the link is not
+    // open or its device is gone.
     int SendPaced(const uint8_t* bytes, int count);
     // 1 when count bytes arrived within timeoutMs; the buffer holds what arrived either way.
     int ReceiveTimed(uint8_t* buffer, int count, uint32_t timeoutMs);
@@ -36,6 +38,8 @@ public:
     void SetTrafficObserver(LinkTrafficObserver* observer) { observer_ = observer; }
 
 private:
+    // Throws away everything that is waiting, shown to the observer as flushed.
+    void DiscardStray();
     // Reads off what is waiting and shows it to the observer as flushed.
     void ReportWaiting();
     // Tells the observer what a timed receive got; returns the receive's result.

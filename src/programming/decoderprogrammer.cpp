@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "commandstationlink.h"
+#include "cvfieldcheck.h"
 #include "escapekey.h"
 #include "progressbar.h"
 #include "valuewindow.h"
@@ -57,9 +58,8 @@ int Fill(uint8_t* buffer, uint8_t kind, uint8_t mode) {
 }  // namespace
 
 CDecoderProgrammer::PagedAddress CDecoderProgrammer::PagedRegister(int cv) {
-    const int c = LowByte(cv);
-    if (c <= 8) return {static_cast<uint8_t>((c - 1) & 7), 1};
-    return {static_cast<uint8_t>((c - 1) % 4), static_cast<uint8_t>((c - 1) / 4 + 1)};
+    if (cv <= 8) return {static_cast<uint8_t>((cv - 1) & 7), 1};
+    return {static_cast<uint8_t>((cv - 1) % 4), LowByte((cv - 1) / 4 + 1)};
 }
 
 int CDecoderProgrammer::DirectVerifyBit(uint8_t* buffer, int cv, int bit, int value) {
@@ -120,14 +120,20 @@ int CDecoderProgrammer::SimpleWrite(uint8_t* buffer, int value) {
 CDecoderProgrammer::CDecoderProgrammer(CommandStationLink& link, EscapeKey& escape)
     : link_(link), escape_(escape) {}
 
-int CDecoderProgrammer::Exchange(const uint8_t* packet, int length, int& result) {
-    // Without a link the send refuses and the answer simply does not come; the reads rely on
-    // that and do not look at the send's result.
-    link_.SendPaced(packet, length);
-    return link_.ReadProgrammingAnswer(result);
+CDecoderProgrammer::Answer CDecoderProgrammer::Exchange(const uint8_t* packet, int length) {
+    if (link_.SendPaced(packet, length) == 0) return Answer::ConnectionLost;
+    int result = 0;
+    if (link_.ReadProgrammingAnswer(result) == 0) {
+        return link_.DeviceGone() ? Answer::ConnectionLost : Answer::None;
+    }
+    return result == 1 ? Answer::Positive : Answer::Negative;
 }
 
-int CDecoderProgrammer::WriteCv(int mode, int cv, int value) {
+WriteOutcome CDecoderProgrammer::WriteCv(int mode, int cv, int value) {
+    const auto cvRange = CvNumberRange(mode);
+    if ((cvRange && !cvRange->Holds(cv)) || !CvValueRange.Holds(value)) {
+        return WriteOutcome::NotSent;
+    }
     uint8_t packet[MaxMessageLength];
     int length = 0;
     switch (mode) {
@@ -145,17 +151,27 @@ int CDecoderProgrammer::WriteCv(int mode, int cv, int value) {
             length = SimpleWrite(packet, value);
             break;
         default:
-            return 0;
+            return WriteOutcome::NotSent;
     }
-    if (link_.SendPaced(packet, length) == 0) return 0;
-    int result = 0;
-    return link_.ReadProgrammingAnswer(result) == 1 && result == 1 ? 1 : 0;
+    switch (Exchange(packet, length)) {
+        case Answer::Positive:
+            return WriteOutcome::Confirmed;
+        case Answer::Negative:
+            return WriteOutcome::Refused;
+        case Answer::None:
+            return WriteOutcome::NoAnswer;
+        case Answer::ConnectionLost:
+            break;
+    }
+    return WriteOutcome::ConnectionLost;
 }
 
-int CDecoderProgrammer::ReadCv(int mode, int cv, int& value, std::string& onePattern,
-                               std::string& zeroPattern, ValueWindow* valueWindow,
-                               ProgressBar* progress) {
-    value = 0;
+ReadOutcome CDecoderProgrammer::ReadCv(int mode, int cv, std::optional<int>& value,
+                                       std::string& onePattern, std::string& zeroPattern,
+                                       ValueWindow* valueWindow, ProgressBar* progress) {
+    value.reset();
+    const auto cvRange = CvNumberRange(mode);
+    if (cvRange && !cvRange->Holds(cv)) return ReadOutcome::NotSent;
     switch (mode) {
         case AddressOnlyMode:
             return ScanPaged(1, value, valueWindow, progress);
@@ -169,82 +185,92 @@ int CDecoderProgrammer::ReadCv(int mode, int cv, int& value, std::string& onePat
     }
 }
 
-int CDecoderProgrammer::ReadDirect(int cv, int& value, std::string& onePattern,
-                                   std::string& zeroPattern, ProgressBar* progress) {
+ReadOutcome CDecoderProgrammer::ReadDirect(int cv, std::optional<int>& value,
+                                           std::string& onePattern, std::string& zeroPattern,
+                                           ProgressBar* progress) {
     ResetProgress(progress, DirectProgressMaximum);
-    value = 0;
+    value.reset();
     std::string ones = UnknownPattern;
     std::string zeros = UnknownPattern;
     // The caller holds unknown patterns unless the whole read succeeds.
     onePattern = ones;
     zeroPattern = zeros;
 
+    // A step that is not answered in full ends the read: its bits are not known.
+    const auto failed = [progress](Answer answer) {
+        ClearProgress(progress);
+        return answer == Answer::ConnectionLost ? ReadOutcome::ConnectionLost
+                                                : ReadOutcome::NoAnswer;
+    };
     uint8_t packet[MaxMessageLength];
-    bool sound = true;
-    for (int bit = 0; bit < BitsPerCv && sound; ++bit) {
+    int bits = 0;
+    for (int bit = 0; bit < BitsPerCv; ++bit) {
         const int at = BitsPerCv - 1 - bit;
-        int result = 0;
-        if (!Exchange(packet, DirectVerifyBit(packet, cv, bit, 1), result)) {
-            sound = false;
-            break;
-        }
+        const Answer one = Exchange(packet, DirectVerifyBit(packet, cv, bit, 1));
+        if (one != Answer::Positive && one != Answer::Negative) return failed(one);
         StepProgress(progress);
-        ones[at] = result == 1 ? '1' : '0';
+        ones[at] = one == Answer::Positive ? '1' : '0';
 
-        if (!Exchange(packet, DirectVerifyBit(packet, cv, bit, 0), result)) {
-            sound = false;
-            break;
-        }
+        const Answer zero = Exchange(packet, DirectVerifyBit(packet, cv, bit, 0));
+        if (zero != Answer::Positive && zero != Answer::Negative) return failed(zero);
         StepProgress(progress);
-        zeros[at] = result == 1 ? '1' : '0';
+        zeros[at] = zero == Answer::Positive ? '1' : '0';
 
         // A sound decoder answers exactly one of the two verifies positive.
-        if (ones[at] == '1' && zeros[at] == '0') {
-            value |= 1 << bit;
-        } else if (ones[at] == '0' && zeros[at] == '1') {
-            value &= ~(1 << bit);
-        } else {
-            sound = false;
+        if (ones[at] == zeros[at]) {
+            ClearProgress(progress);
+            return ReadOutcome::NothingConfirmed;
         }
+        if (ones[at] == '1') bits |= 1 << bit;
     }
     ClearProgress(progress);
-    if (!sound) return 0;
+    value = bits;
     onePattern = ones;
     zeroPattern = zeros;
-    return 1;
+    return ReadOutcome::Read;
 }
 
-int CDecoderProgrammer::ScanPaged(int cv, int& value, ValueWindow* valueWindow,
-                                  ProgressBar* progress) {
+ReadOutcome CDecoderProgrammer::ScanPaged(int cv, std::optional<int>& value,
+                                          ValueWindow* valueWindow, ProgressBar* progress) {
     return Scan(0, PagedLastCandidate, PagedVerify, cv, value, valueWindow, progress);
 }
 
-int CDecoderProgrammer::ScanSimple(int& value, ValueWindow* valueWindow, ProgressBar* progress) {
+ReadOutcome CDecoderProgrammer::ScanSimple(std::optional<int>& value, ValueWindow* valueWindow,
+                                           ProgressBar* progress) {
     const auto verify = [](uint8_t* buffer, int, int candidate) {
         return SimpleVerify(buffer, candidate);
     };
     return Scan(SimpleFirstCandidate, SimpleLastCandidate, verify, 0, value, valueWindow, progress);
 }
 
-int CDecoderProgrammer::Scan(int first, int last, int (*verify)(uint8_t*, int, int), int cv,
-                             int& value, ValueWindow* valueWindow, ProgressBar* progress) {
-    value = 0;
+ReadOutcome CDecoderProgrammer::Scan(int first, int last, int (*verify)(uint8_t*, int, int), int cv,
+                                     std::optional<int>& value, ValueWindow* valueWindow,
+                                     ProgressBar* progress) {
+    value.reset();
     ResetProgress(progress, last);
     uint8_t packet[MaxMessageLength];
+    ReadOutcome outcome = ReadOutcome::NothingConfirmed;
     for (int candidate = first; candidate <= last; ++candidate) {
-        if (escape_.Down()) break;
+        if (escape_.Down()) {
+            outcome = ReadOutcome::Stopped;
+            break;
+        }
         ShowText(valueWindow, Format("%d ?", candidate));
-        int result = 0;
-        if (!Exchange(packet, verify(packet, cv, candidate), result)) break;
+        const Answer answer = Exchange(packet, verify(packet, cv, candidate));
+        if (answer == Answer::None || answer == Answer::ConnectionLost) {
+            outcome = answer == Answer::None ? ReadOutcome::NoAnswer : ReadOutcome::ConnectionLost;
+            break;
+        }
         StepProgress(progress);
-        if (result == 1) {
+        if (answer == Answer::Positive) {
             value = candidate;
             ShowText(valueWindow, Format("%d", candidate));
             ClearProgress(progress);
-            return 1;
+            return ReadOutcome::Read;
         }
     }
-    ShowText(valueWindow, "0");
+    // The window keeps no candidate: it would read like a value.
+    ShowText(valueWindow, "");
     ClearProgress(progress);
-    return 0;
+    return outcome;
 }

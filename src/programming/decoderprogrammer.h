@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "programmingoutcome.h"
 
 class CommandStationLink;
 class EscapeKey;
@@ -14,9 +17,11 @@ class ValueWindow;
 // modes. Every step is a paced send and the station's programming answer, so a call blocks its
 // thread until the decoder has answered; no state survives a call.
 //
-// The message builders fill a buffer with one programming packet and return its length; the
-// buffer must hold MaxMessageLength bytes. CV numbers and values are bytes: only their low 8
-// bits are used.
+// WriteCv and ReadCv send only what the mode can carry (see CvNumberRange and CvValueRange):
+// a CV number or value outside is refused before a byte goes out, never cut to fit. The message
+// builders fill a buffer with one programming packet and return its length; the buffer must
+// hold MaxMessageLength bytes. They take what they are given as it comes: the direct ones the
+// low 8 bits of the CV number, the paged ones CV numbers up to 1020.
 class CDecoderProgrammer {
 public:
     static constexpr int MaxMessageLength = 8;
@@ -36,22 +41,25 @@ public:
     // The scans ask `escape` before every candidate.
     CDecoderProgrammer(CommandStationLink& link, EscapeKey& escape);
 
-    // 1 when the station acknowledged the write and the decoder answered positive, else 0.
-    int WriteCv(int mode, int cv, int value);
-    // 1 on success. value is 0 before anything is sent; the patterns are only written by a
-    // direct-mode read. Either display may be null.
-    int ReadCv(int mode, int cv, int& value, std::string& onePattern, std::string& zeroPattern,
-               ValueWindow* valueWindow, ProgressBar* progress);
+    // One packet and its answer; nothing is retried.
+    WriteOutcome WriteCv(int mode, int cv, int value);
+    // value holds a number only when the read ends with Read; a failed read leaves none, not
+    // the bits or the candidate it got to. The patterns are only written by a direct-mode read.
+    // Either display may be null.
+    ReadOutcome ReadCv(int mode, int cv, std::optional<int>& value, std::string& onePattern,
+                       std::string& zeroPattern, ValueWindow* valueWindow, ProgressBar* progress);
 
-    // Reads the eight bits of the CV, each verified as 1 and as 0 (16 packets). On failure the
-    // value keeps the bits decided so far and the patterns stay unknown.
-    int ReadDirect(int cv, int& value, std::string& onePattern, std::string& zeroPattern,
-                   ProgressBar* progress);
+    // Reads the eight bits of the CV, each verified as 1 and as 0 (16 packets). Unless the read
+    // succeeds the patterns stay unknown.
+    ReadOutcome ReadDirect(int cv, std::optional<int>& value, std::string& onePattern,
+                           std::string& zeroPattern, ProgressBar* progress);
     // Tries the values 0 to 255 of the CV in register or paged mode until one is answered
-    // positive.
-    int ScanPaged(int cv, int& value, ValueWindow* valueWindow, ProgressBar* progress);
+    // positive. A failed scan leaves the value window empty.
+    ReadOutcome ScanPaged(int cv, std::optional<int>& value, ValueWindow* valueWindow,
+                          ProgressBar* progress);
     // Tries the addresses 1 to 99 in simple mode.
-    int ScanSimple(int& value, ValueWindow* valueWindow, ProgressBar* progress);
+    ReadOutcome ScanSimple(std::optional<int>& value, ValueWindow* valueWindow,
+                           ProgressBar* progress);
 
     // Direct mode: does bit `bit` (0..7) of the CV hold `value` (0 or 1)?
     static int DirectVerifyBit(uint8_t* buffer, int cv, int bit, int value);
@@ -66,7 +74,8 @@ public:
     // Simple mode: write the value into register 1.
     static int SimpleWrite(uint8_t* buffer, int value);
 
-    // The register (0..7, the number minus one) and page that reach a CV in paged mode.
+    // The register (0..7, the number minus one) and page that reach a CV in paged mode; CV 0
+    // is register 8 on page 1.
     struct PagedAddress {
         uint8_t reg;
         uint8_t page;
@@ -74,11 +83,12 @@ public:
     static PagedAddress PagedRegister(int cv);
 
 private:
-    // Sends one packet and reads the programming answer: 1 with result set when it came.
-    int Exchange(const uint8_t* packet, int length, int& result);
+    enum class Answer { Positive, Negative, None, ConnectionLost };
+    // Sends one packet and reads the programming answer.
+    Answer Exchange(const uint8_t* packet, int length);
     // Tries the candidates first to last, each built by verify; progress runs from 0 to last.
-    int Scan(int first, int last, int (*verify)(uint8_t*, int, int), int cv, int& value,
-             ValueWindow* valueWindow, ProgressBar* progress);
+    ReadOutcome Scan(int first, int last, int (*verify)(uint8_t*, int, int), int cv,
+                     std::optional<int>& value, ValueWindow* valueWindow, ProgressBar* progress);
 
     CommandStationLink& link_;
     EscapeKey& escape_;

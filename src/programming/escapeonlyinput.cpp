@@ -6,20 +6,39 @@
 
 void EscapeOnlyInput::Arm() {
     pressed_ = false;
-    if (!armed_) QCoreApplication::instance()->installEventFilter(this);
     armed_ = true;
+    lastEscape_.invalidate();
+    if (!installed_) QCoreApplication::instance()->installEventFilter(this);
+    installed_ = true;
 }
 
 void EscapeOnlyInput::Disarm() {
-    if (armed_) QCoreApplication::instance()->removeEventFilter(this);
     armed_ = false;
+    if (EscapeQuiet()) Detach();
+}
+
+bool EscapeOnlyInput::EscapeQuiet() const {
+    return !lastEscape_.isValid() || lastEscape_.elapsed() >= QuietMs;
+}
+
+void EscapeOnlyInput::Detach() {
+    if (installed_) QCoreApplication::instance()->removeEventFilter(this);
+    installed_ = false;
 }
 
 bool EscapeOnlyInput::eventFilter(QObject* watched, QEvent* event) {
     if (!event->isInputEvent()) return QObject::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        pressed_ = true;
+    const QEvent::Type type = event->type();
+    const bool keyEvent =
+        type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+    if (!keyEvent || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return armed_;
+
+    if (!armed_ && EscapeQuiet()) {
+        // A fresh Escape after the read: the dialog takes it again.
+        Detach();
+        return false;
     }
+    if (armed_ && type == QEvent::KeyPress) pressed_ = true;
+    lastEscape_.start();
     return true;
 }

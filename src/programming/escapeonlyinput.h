@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <atomic>
 
@@ -10,11 +11,19 @@
 // key: every key, mouse, wheel and touch event is dropped, and a press of Escape is kept until
 // the next read starts, so even a short tap stops a scan before its next candidate. Timers,
 // painting and the window system's other events go on as usual.
+//
+// The Escape that stops a scan is often still held when the read ends, and its key repeat
+// would go on to close the dialog. The window system does not always mark repeats as such (a
+// repeat can arrive as a plain release and press), so after a read Escape stays dropped until
+// it has been quiet for longer than any key repeat delay.
 class EscapeOnlyInput : public QObject, public EscapeKey {
 public:
+    // Longer than the delay before a held key repeats (usually 250 to 660 ms).
+    static constexpr qint64 QuietMs = 1000;
+
     // Starts dropping input and forgets an earlier Escape.
     void Arm();
-    // Takes input again.
+    // Takes input again; Escape once it has been quiet for QuietMs.
     void Disarm();
     // Stops a running scan as if Escape had been pressed.
     void Press() { pressed_ = true; }
@@ -26,6 +35,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool EscapeQuiet() const;
+    void Detach();
+
     std::atomic<bool> pressed_{false};
     bool armed_ = false;
+    bool installed_ = false;
+    // Since the last Escape event; invalid when there was none since Arm.
+    QElapsedTimer lastEscape_;
 };

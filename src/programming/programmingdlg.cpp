@@ -17,7 +17,7 @@ namespace {
 const char* const Caption = "LOK Programmierung";
 
 // The dialog and its controls in dialog units of its font.
-const QRect DialogArea(0, 0, 160, 218);
+const QRect DialogArea(0, 0, 160, 229);
 const QRect ModeLabelArea(59, 9, 40, 8);
 const QRect ModeListArea(7, 20, 143, 12);
 const QRect FieldsFrameArea(7, 41, 146, 106);
@@ -30,7 +30,9 @@ const QRect ZeroPatternArea(59, 125, 40, 14);
 const QRect ReadArea(7, 153, 70, 12);
 const QRect SendArea(83, 153, 70, 12);
 const QRect ProgressArea(7, 170, 146, 11);
-const QRect CloseArea(44, 195, 70, 16);
+// Two lines for how the last write or read ended.
+const QRect StatusArea(7, 184, 146, 19);
+const QRect CloseArea(44, 207, 70, 16);
 
 // The mode list's items in their order, each with the programming mode it stands for.
 struct ModeItem {
@@ -54,21 +56,32 @@ bool IsScanMode(int mode) {
     return mode >= CDecoderProgrammer::AddressOnlyMode && mode <= CDecoderProgrammer::SimpleMode;
 }
 
-int LowByte(uint32_t number) { return static_cast<int>(number & 0xFF); }
+const char* const UnknownPattern = CDecoderProgrammer::UnknownPattern;
 
 QString ControlName(int id) { return QString("control%1").arg(id); }
 }  // namespace
 
-CProgrammingDlg::CProgrammingDlg(CommandStationLink& link, MessageSink& messages, QWidget* parent)
-    : QDialog(parent), messages_(messages), programmer_(link, escape_) {
+CProgrammingDlg::CProgrammingDlg(CommandStationLink& link, MessageSink& messages,
+                                 ProgrammingChoice& choice, QWidget* parent)
+    : QDialog(parent), messages_(messages), choice_(choice), programmer_(link, escape_) {
     setWindowTitle(QString::fromUtf8(Caption));
     setObjectName("ProgrammingDialog");
     CreateControls();
     display_ = std::make_unique<ReadDisplayRelay>(*this, *cvValueField_, *progressBar_);
 
+    CvNumber = choice_.CvNumber;
+    CvValue = choice_.CvValue;
     FillUnsignedField(*cvNumberField_, CvNumber);
-    FillUnsignedField(*cvValueField_, CvValue);
-    modeList_->setCurrentIndex(0);
+    if (CvValue) {
+        FillUnsignedField(*cvValueField_, *CvValue);
+    } else {
+        cvValueField_->clear();
+    }
+    int index = 0;
+    for (std::size_t i = 0; i < std::size(ModeItems); ++i) {
+        if (ModeItems[i].mode == choice_.Mode) index = static_cast<int>(i);
+    }
+    modeList_->setCurrentIndex(index);
     OnModeChanged();
 }
 
@@ -132,6 +145,11 @@ void CProgrammingDlg::CreateControls() {
     progressBar_->setValue(0);
     place(progressBar_, ProgressArea, ProgressId);
 
+    status_ = new QLabel(this);
+    status_->setWordWrap(true);
+    status_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    place(status_, StatusArea, StatusId);
+
     closeButton_ = new QPushButton(QString::fromUtf8("Schließen"), this);
     closeButton_->setDefault(true);
     place(closeButton_, CloseArea, CloseId);
@@ -143,6 +161,8 @@ void CProgrammingDlg::CreateControls() {
 }
 
 QWidget* CProgrammingDlg::Control(int id) const { return findChild<QWidget*>(ControlName(id)); }
+
+QString CProgrammingDlg::StatusText() const { return status_->text(); }
 
 int CProgrammingDlg::ProgrammingMode() const {
     const int index = modeList_->currentIndex();
@@ -157,48 +177,95 @@ void CProgrammingDlg::OnModeChanged() {
 
 bool CProgrammingDlg::TakeFields() {
     // The exchange stops at the first field it rejects.
-    return TakeUnsignedField(*cvNumberField_, CvNumber, messages_) &&
-           TakeUnsignedField(*cvValueField_, CvValue, messages_);
+    return TakeUnsignedField(*cvNumberField_, CvNumber, messages_) && TakeValueField();
+}
+
+bool CProgrammingDlg::TakeValueField() {
+    // An empty field is no value, as a failed read leaves it; only a write needs one.
+    if (cvValueField_->text().trimmed().isEmpty()) {
+        CvValue.reset();
+        return true;
+    }
+    uint32_t value = CvValue.value_or(0);
+    if (!TakeUnsignedField(*cvValueField_, value, messages_)) return false;
+    CvValue = value;
+    return true;
+}
+
+void CProgrammingDlg::Refuse(const FieldRefusal& refusal) {
+    status_->setText(QString::fromStdString(refusal.message));
+    QLineEdit* field =
+        refusal.field == FieldRefusal::Field::CvNumber ? cvNumberField_ : cvValueField_;
+    field->setFocus();
+    field->selectAll();
 }
 
 void CProgrammingDlg::OnSend() {
     if (Reading() || !TakeFields()) return;
-    // The outcome is not shown: a failed write leaves the dialog as it was.
-    programmer_.WriteCv(ProgrammingMode(), LowByte(CvNumber), LowByte(CvValue));
+    const int mode = ProgrammingMode();
+    std::optional<int64_t> value;
+    if (CvValue) value = *CvValue;
+    if (const auto refusal = CheckWriteFields(mode, CvNumber, value)) {
+        Refuse(*refusal);
+        return;
+    }
+    status_->clear();
+    status_->repaint();
+    const WriteOutcome outcome =
+        programmer_.WriteCv(mode, static_cast<int>(CvNumber), static_cast<int>(*CvValue));
+    status_->setText(QString::fromStdString(WriteOutcomeText(outcome)));
 }
 
 void CProgrammingDlg::OnRead() {
     if (Reading() || !TakeFields()) return;
+    const int mode = ProgrammingMode();
+    if (const auto refusal = CheckReadFields(mode, CvNumber)) {
+        Refuse(*refusal);
+        return;
+    }
     EnableButtons(false);
     onePatternField_->clear();
     zeroPatternField_->clear();
+    status_->clear();
 
-    const int mode = ProgrammingMode();
-    const int cv = LowByte(CvNumber);
+    const int cv = static_cast<int>(CvNumber);
     escape_.Arm();
     reader_ = std::thread([this, mode, cv] {
-        int value = 0;
+        std::optional<int> value;
         std::string ones;
         std::string zeros;
-        programmer_.ReadCv(mode, cv, value, ones, zeros, display_.get(), display_.get());
+        const ReadOutcome outcome =
+            programmer_.ReadCv(mode, cv, value, ones, zeros, display_.get(), display_.get());
         // Queued behind the read's last display change.
         QMetaObject::invokeMethod(
-            this, [this, mode, value, ones, zeros] { FinishRead(mode, value, ones, zeros); },
+            this,
+            [this, mode, outcome, value, ones, zeros] {
+                FinishRead(mode, outcome, value, ones, zeros);
+            },
             Qt::QueuedConnection);
     });
 }
 
-void CProgrammingDlg::FinishRead(int mode, int value, const std::string& onePattern,
-                                 const std::string& zeroPattern) {
+void CProgrammingDlg::FinishRead(int mode, ReadOutcome outcome, std::optional<int> value,
+                                 const std::string& onePattern, const std::string& zeroPattern) {
     if (!Reading()) return;  // the dialog closed meanwhile
     reader_.join();
     escape_.Disarm();
-    // The outcome shows in the fields: a failed read leaves "0" and unknown patterns.
+    // A failed read shows no number at all, so nothing half read can be written back; the
+    // line below says why.
+    const bool read = outcome == ReadOutcome::Read && value.has_value();
     if (!IsScanMode(mode)) {
-        onePatternField_->setText(QString::fromStdString(onePattern));
-        zeroPatternField_->setText(QString::fromStdString(zeroPattern));
+        onePatternField_->setText(read ? QString::fromStdString(onePattern) : UnknownPattern);
+        zeroPatternField_->setText(read ? QString::fromStdString(zeroPattern) : UnknownPattern);
     }
-    cvValueField_->setText(QString::number(value));
+    if (read) {
+        cvValueField_->setText(QString::number(*value));
+        CvValue = static_cast<uint32_t>(*value);
+    } else {
+        cvValueField_->clear();
+        CvValue.reset();
+    }
+    status_->setText(QString::fromStdString(ReadOutcomeText(outcome)));
     EnableButtons(true);
     emit ReadEnded();
 }
@@ -225,6 +292,10 @@ void CProgrammingDlg::accept() {
 
 void CProgrammingDlg::done(int result) {
     StopReader();
+    // Escape leaves the fields untaken, so the next opening shows what was last exchanged.
+    choice_.Mode = ProgrammingMode();
+    choice_.CvNumber = CvNumber;
+    choice_.CvValue = CvValue;
     QDialog::done(result);
 }
 

@@ -11,6 +11,16 @@
 namespace {
 constexpr uint8_t LocoPacket[] = {0xFF, 0xFF, 0x03, 0x02, 0x03, 0x75, 0x00};
 
+// Counts the bytes a watcher is shown as flushed.
+class FlushCounter : public LinkTrafficObserver {
+public:
+    void SendStarting() override {}
+    void Flushed(const uint8_t*, int count) override { flushed += count; }
+    void ByteSent(uint8_t) override {}
+    void Received(const uint8_t*, int, bool) override {}
+    int flushed = 0;
+};
+
 class CommandStationLinkTest : public testing::Test {
 protected:
     CommandStationLinkTest() { link.LinkOpen = 1; }
@@ -84,6 +94,53 @@ TEST_F(CommandStationLinkTest, FlushDiscardsEveryWaitingByteSoOnlyTheRealAnswerC
         uint8_t answer = 0;
         EXPECT_EQ(link.ReceiveTimed(&answer, 1, 20), 1);
         EXPECT_EQ(answer, CommandStationLink::Acknowledge) << stray;
+    }
+}
+
+// A station whose late answer to an earlier packet arrives after the given byte of the packet
+// now going out.
+class LateAnswerTransport : public FakeSerialTransport {
+public:
+    using FakeSerialTransport::FakeSerialTransport;
+    int Write(const uint8_t* buffer, int n) override {
+        const int result = FakeSerialTransport::Write(buffer, n);
+        if (written.size() == arrivesAfter)
+            incoming.insert(incoming.end(), late.begin(), late.end());
+        return result;
+    }
+    std::size_t arrivesAfter = 0;
+    std::vector<uint8_t> late;
+};
+
+// What arrives while a packet goes out cannot answer it: the station has not got it all yet.
+// It is thrown away just before the last byte, and a watcher is shown it as flushed; what comes
+// after the last byte is the answer.
+TEST(CommandStationLinkLateAnswer, BytesArrivingBeforeTheLastByteAreNotTheAnswer) {
+    struct Case {
+        std::size_t arrivesAfter;
+        std::vector<uint8_t> late;
+        bool acknowledged;
+        int flushed;
+    };
+    for (const Case& c :
+         {Case{1, {'!'}, false, 1}, Case{6, {'!', 1}, false, 2}, Case{7, {'!'}, true, 0}}) {
+        ManualTickClock clock;
+        LateAnswerTransport port(clock);
+        port.arrivesAfter = c.arrivesAfter;
+        port.late = c.late;
+        CommandStationLink link(port, clock);
+        link.LinkOpen = 1;
+        FlushCounter watcher;
+        link.SetTrafficObserver(&watcher);
+
+        ASSERT_EQ(link.SendPaced(LocoPacket, sizeof LocoPacket), 1);
+        uint8_t answer = 0;
+        EXPECT_EQ(link.ReceiveTimed(&answer, 1, 20) == 1, c.acknowledged) << c.arrivesAfter;
+        EXPECT_EQ(watcher.flushed, c.flushed) << c.arrivesAfter;
+        // Nothing on the wire changes.
+        EXPECT_EQ(port.WrittenBytes(),
+                  std::vector<uint8_t>(std::begin(LocoPacket), std::end(LocoPacket)));
+        EXPECT_EQ(port.written.back().tick - port.written.front().tick, 60u);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "commandstationlink.h"
 #include "decoderprogrammer.h"
@@ -15,6 +16,7 @@ using P = CDecoderProgrammer;
 
 const Bytes Positive = {'!', 1};
 const Bytes Negative = {'!', 0};
+constexpr auto Read = ReadOutcome::Read;
 
 Bytes Build(int (*builder)(uint8_t*, int, int), int cv, int value) {
     uint8_t buffer[P::MaxMessageLength];
@@ -51,14 +53,14 @@ protected:
     P programmer{link, escape};
     RecordingValueWindow window;
     RecordingProgressBar progress;
-    int value = -1;
+    std::optional<int> value = -1;
     std::string ones = "unset";
     std::string zeros = "unset";
 };
 
 TEST_F(CvProcedures, DirectReadVerifiesEveryBitAsOneThenZero) {
     Decoder().SetCv(1, 3);
-    EXPECT_EQ(programmer.ReadCv(P::DirectMode, 1, value, ones, zeros, &window, &progress), 1);
+    EXPECT_EQ(programmer.ReadCv(P::DirectMode, 1, value, ones, zeros, &window, &progress), Read);
 
     EXPECT_EQ(value, 3);
     EXPECT_EQ(ones, "00000011");
@@ -87,7 +89,7 @@ TEST_F(CvProcedures, EveryByteLeavesAtLeastTenMillisecondsAfterTheOneBefore) {
 
 TEST_F(CvProcedures, PagedScanShowsEachCandidateAndStopsAtThePositiveOne) {
     Decoder().SetCv(1, 3);
-    EXPECT_EQ(programmer.ReadCv(P::PagedMode, 1, value, ones, zeros, &window, &progress), 1);
+    EXPECT_EQ(programmer.ReadCv(P::PagedMode, 1, value, ones, zeros, &window, &progress), Read);
 
     EXPECT_EQ(value, 3);
     EXPECT_EQ(window.texts, (std::vector<std::string>{"0 ?", "1 ?", "2 ?", "3 ?", "3"}));
@@ -105,7 +107,7 @@ TEST_F(CvProcedures, PagedScanShowsEachCandidateAndStopsAtThePositiveOne) {
 TEST_F(CvProcedures, SimpleScanIgnoresTheCvAndNeverTriesZero) {
     Decoder().SetCv(1, 2);
     Decoder().SetCv(29, 0);
-    EXPECT_EQ(programmer.ReadCv(P::SimpleMode, 29, value, ones, zeros, &window, &progress), 1);
+    EXPECT_EQ(programmer.ReadCv(P::SimpleMode, 29, value, ones, zeros, &window, &progress), Read);
 
     EXPECT_EQ(value, 2);
     EXPECT_EQ(window.texts, (std::vector<std::string>{"1 ?", "2 ?", "2"}));
@@ -131,43 +133,124 @@ TEST_F(CvProcedures, ReadModesChooseTheirCv) {
     }
 }
 
-TEST_F(CvProcedures, WriteModesBuildTheirPacketFromTheLowBytes) {
+TEST_F(CvProcedures, WriteModesBuildTheirPacket) {
     struct Case {
         int mode;
+        int cv;
         std::vector<Bytes> packets;
-        int result;
+        WriteOutcome outcome;
     };
-    // CV 285 is CV 29 and value 300 is 44 once cut to 8 bits.
-    for (const Case& c : {Case{P::DirectMode, {Build(P::DirectWriteByte, 29, 44)}, 1},
-                          Case{P::AddressOnlyMode, {Build(P::PagedWrite, 1, 44)}, 1},
-                          Case{P::RegisterMode, {Build(P::PagedWrite, 29, 44)}, 1},
-                          Case{P::PagedMode, {Build(P::PagedWrite, 29, 44)}, 1},
-                          Case{P::SimpleMode, {Simple(P::SimpleWrite, 44)}, 1}, Case{0, {}, 0},
-                          Case{10, {}, 0}, Case{-11, {}, 0}}) {
+    constexpr auto Confirmed = WriteOutcome::Confirmed;
+    constexpr auto NotSent = WriteOutcome::NotSent;
+    // Address only and simple mode do not use the CV number, whatever it is.
+    for (const Case& c :
+         {Case{P::DirectMode, 29, {Build(P::DirectWriteByte, 29, 44)}, Confirmed},
+          Case{P::AddressOnlyMode, 5000, {Build(P::PagedWrite, 1, 44)}, Confirmed},
+          Case{P::RegisterMode, 4, {Build(P::PagedWrite, 4, 44)}, Confirmed},
+          Case{P::PagedMode, 29, {Build(P::PagedWrite, 29, 44)}, Confirmed},
+          Case{P::SimpleMode, 0, {Simple(P::SimpleWrite, 44)}, Confirmed}, Case{0, 29, {}, NotSent},
+          Case{10, 29, {}, NotSent}, Case{-11, 29, {}, NotSent}}) {
         track.packets.clear();
-        EXPECT_EQ(programmer.WriteCv(c.mode, 285, 300), c.result) << "mode " << c.mode;
+        EXPECT_EQ(programmer.WriteCv(c.mode, c.cv, 44), c.outcome) << "mode " << c.mode;
         EXPECT_EQ(track.packets, c.packets) << "mode " << c.mode;
     }
     EXPECT_EQ(Decoder().Cv(29), 44);
+    EXPECT_EQ(Decoder().Cv(4), 44);
     EXPECT_EQ(Decoder().Cv(1), 44);
 }
 
-TEST_F(CvProcedures, WriteSucceedsOnlyOnAnAcknowledgedPositiveResult) {
+// A CV number or value that a mode's packet cannot carry was once cut to its low byte: CV 257
+// wrote CV 1, the loco's address. Now it is refused before a byte goes out; at the ends of the
+// range the packet reaches exactly the CV asked for.
+TEST_F(CvProcedures, EveryModeRefusesCvAndValueBeyondItsEndsBeforeAnyByte) {
+    struct Case {
+        int mode;
+        int cv;
+        int value;
+        bool sent;
+        int reaches;  // the CV the decoder finds written, when sent; 0: a read-only one
+    };
+    const Case cases[] = {
+        {P::DirectMode, 1, 0, true, 1},         {P::DirectMode, 256, 255, true, 256},
+        {P::DirectMode, 0, 42, false, 0},       {P::DirectMode, 257, 42, false, 0},
+        {P::DirectMode, 1030, 42, false, 0},    {P::DirectMode, 1, 256, false, 0},
+        {P::DirectMode, 1, -1, false, 0},       {P::DirectMode, 1, 300, false, 0},
+        {P::RegisterMode, 1, 9, true, 1},       {P::RegisterMode, 8, 9, true, 0},
+        {P::RegisterMode, 0, 9, false, 0},      {P::RegisterMode, 9, 9, false, 0},
+        {P::RegisterMode, 2, 256, false, 0},    {P::PagedMode, 1, 9, true, 1},
+        {P::PagedMode, 300, 9, true, 300},      {P::PagedMode, 1020, 255, true, 1020},
+        {P::PagedMode, 0, 9, false, 0},         {P::PagedMode, 1021, 9, false, 0},
+        {P::PagedMode, 2, 256, false, 0},       {P::AddressOnlyMode, 99999, 255, true, 1},
+        {P::AddressOnlyMode, 1, 256, false, 0}, {P::SimpleMode, -5, 0, true, 1},
+        {P::SimpleMode, 1, 256, false, 0},
+    };
+    for (const Case& c : cases) {
+        SimulatedStation fresh;
+        station = fresh;
+        track.packets.clear();
+        const WriteOutcome outcome = programmer.WriteCv(c.mode, c.cv, c.value);
+        const std::string what = "mode " + std::to_string(c.mode) + " CV " + std::to_string(c.cv) +
+                                 " = " + std::to_string(c.value);
+        if (!c.sent) {
+            EXPECT_EQ(outcome, WriteOutcome::NotSent) << what;
+            EXPECT_TRUE(track.packets.empty()) << what;
+            EXPECT_EQ(Decoder().Cv(1), 3) << what;
+            continue;
+        }
+        EXPECT_EQ(track.packets.size(), 1u) << what;
+        if (c.reaches == 0) {
+            EXPECT_EQ(outcome, WriteOutcome::Refused) << what;
+            continue;
+        }
+        EXPECT_EQ(outcome, WriteOutcome::Confirmed) << what;
+        EXPECT_EQ(Decoder().Cv(c.reaches), c.value) << what;
+    }
+    // A read asks only about the CV number.
+    for (const Case& c : cases) {
+        track.packets.clear();
+        CountingEscapeKey stopAtOnce(0);
+        P reader(link, stopAtOnce);
+        const ReadOutcome outcome =
+            reader.ReadCv(c.mode, c.cv, value, ones, zeros, nullptr, nullptr);
+        const bool cvFits = c.sent || c.value < 0 || c.value > 255;
+        EXPECT_EQ(outcome == ReadOutcome::NotSent, !cvFits) << "mode " << c.mode << " CV " << c.cv;
+        if (!cvFits) {
+            EXPECT_TRUE(track.packets.empty()) << "mode " << c.mode << " CV " << c.cv;
+        }
+    }
+}
+
+TEST_F(CvProcedures, WriteSaysWhetherTheStationConfirmedRefusedOrDidNotAnswer) {
     struct Case {
         Bytes reply;
-        int result;
+        bool gone;
+        WriteOutcome outcome;
     };
-    for (const Case& c : {Case{Positive, 1}, Case{{'!', 7}, 1}, Case{Negative, 0},
-                          Case{{'?', 1}, 0}, Case{{'!'}, 0}, Case{{}, 0}}) {
-        AnswerWith([&c](const Bytes&) { return c.reply; });
+    for (const Case& c :
+         {Case{Positive, false, WriteOutcome::Confirmed},
+          Case{{'!', 7}, false, WriteOutcome::Confirmed},
+          Case{Negative, false, WriteOutcome::Refused},
+          Case{{'?', 1}, false, WriteOutcome::NoAnswer}, Case{{'!'}, false, WriteOutcome::NoAnswer},
+          Case{{}, false, WriteOutcome::NoAnswer}, Case{{}, true, WriteOutcome::ConnectionLost}}) {
+        track.gone = false;
+        AnswerWith([this, &c](const Bytes&) {
+            track.gone = c.gone;
+            return c.reply;
+        });
         track.packets.clear();
-        EXPECT_EQ(programmer.WriteCv(P::DirectMode, 1, 3), c.result);
+        EXPECT_EQ(programmer.WriteCv(P::DirectMode, 1, 3), c.outcome);
         // Nothing is retried.
         EXPECT_EQ(track.packets.size(), 1u);
     }
 }
 
-TEST_F(CvProcedures, ScanWithoutPositiveAnswerTriesEveryCandidate) {
+TEST_F(CvProcedures, AWriteToAReadOnlyCvIsRefusedByTheDecoder) {
+    EXPECT_EQ(programmer.WriteCv(P::DirectMode, 7, 5), WriteOutcome::Refused);
+    EXPECT_EQ(Decoder().Cv(7), 0x10);
+    EXPECT_EQ(programmer.WriteCv(P::DirectMode, 3, 9), WriteOutcome::Confirmed);
+}
+
+TEST_F(CvProcedures, ScanWithoutPositiveAnswerTriesEveryCandidateAndShowsNoValue) {
     AnswerWith([](const Bytes&) { return Negative; });
     struct Case {
         int mode;
@@ -177,12 +260,13 @@ TEST_F(CvProcedures, ScanWithoutPositiveAnswerTriesEveryCandidate) {
     for (const Case& c : {Case{P::PagedMode, 256, "255 ?"}, Case{P::SimpleMode, 99, "99 ?"}}) {
         track.packets.clear();
         window.texts.clear();
-        EXPECT_EQ(programmer.ReadCv(c.mode, 1, value, ones, zeros, &window, &progress), 0);
+        EXPECT_EQ(programmer.ReadCv(c.mode, 1, value, ones, zeros, &window, &progress),
+                  ReadOutcome::NothingConfirmed);
         EXPECT_EQ(track.packets.size(), c.packets);
-        EXPECT_EQ(value, 0);
+        EXPECT_EQ(value, std::nullopt);
         ASSERT_GE(window.texts.size(), 2u);
         EXPECT_EQ(window.texts[window.texts.size() - 2], c.lastTried);
-        EXPECT_EQ(window.texts.back(), "0");
+        EXPECT_EQ(window.texts.back(), "");
         EXPECT_EQ(progress.position, 0);
     }
 }
@@ -195,10 +279,11 @@ TEST_F(CvProcedures, EscapeStopsAScanBeforeTheNextCandidate) {
         window.texts.clear();
         Decoder().SetCv(1, 200);
 
-        EXPECT_EQ(stoppable.ReadCv(P::PagedMode, 1, value, ones, zeros, &window, &progress), 0);
+        EXPECT_EQ(stoppable.ReadCv(P::PagedMode, 1, value, ones, zeros, &window, &progress),
+                  ReadOutcome::Stopped);
         EXPECT_EQ(track.packets.size(), static_cast<std::size_t>(upFor));
-        EXPECT_EQ(window.texts.back(), "0");
-        EXPECT_EQ(value, 0);
+        EXPECT_EQ(window.texts.back(), "");
+        EXPECT_EQ(value, std::nullopt);
         EXPECT_EQ(progress.position, 0);
     }
 }
@@ -206,35 +291,46 @@ TEST_F(CvProcedures, EscapeStopsAScanBeforeTheNextCandidate) {
 TEST_F(CvProcedures, EscapeDoesNotStopADirectRead) {
     CountingEscapeKey down(0);
     P direct(link, down);
-    EXPECT_EQ(direct.ReadCv(P::DirectMode, 29, value, ones, zeros, &window, &progress), 1);
+    EXPECT_EQ(direct.ReadCv(P::DirectMode, 29, value, ones, zeros, &window, &progress), Read);
     EXPECT_EQ(value, 6);
 }
 
-// Bits 0 to 2 read 1, 0, 1; bit 3 then goes wrong in the way the case says.
-TEST_F(CvProcedures, DirectReadFailingAtBitThreeKeepsTheBitsDecidedAndUnknownPatterns) {
+// Bits 0 to 2 read 1, 0, 1; bit 3 then goes wrong in the way the case says. Once the value
+// 5 was left behind, indistinguishable from a CV that holds 5.
+TEST_F(CvProcedures, DirectReadFailingAtBitThreeShowsNoValueAndSaysWhy) {
     struct Case {
         const char* name;
         Bytes bitThreeOne;
         Bytes bitThreeZero;
+        bool goneAtBitThree;
         std::size_t packets;
+        ReadOutcome outcome;
     };
     for (const Case& c :
-         {Case{"no answer", {}, Negative, 7}, Case{"refused", {'?'}, Negative, 7},
-          Case{"no result byte", {'!'}, Negative, 7}, Case{"both positive", Positive, Positive, 8},
-          Case{"both negative", Negative, Negative, 8}}) {
-        AnswerWith([&c](const Bytes& packet) {
+         {Case{"no answer", {}, Negative, false, 7, ReadOutcome::NoAnswer},
+          Case{"refused", {'?'}, Negative, false, 7, ReadOutcome::NoAnswer},
+          Case{"no result byte", {'!'}, Negative, false, 7, ReadOutcome::NoAnswer},
+          Case{"both positive", Positive, Positive, false, 8, ReadOutcome::NothingConfirmed},
+          Case{"both negative", Negative, Negative, false, 8, ReadOutcome::NothingConfirmed},
+          Case{"device gone", {}, {}, true, 7, ReadOutcome::ConnectionLost}}) {
+        track.gone = false;
+        AnswerWith([this, &c](const Bytes& packet) {
             const int bit = packet[6] & 7;
             const int asked = (packet[6] >> 3) & 1;
-            if (bit == 3) return asked == 1 ? c.bitThreeOne : c.bitThreeZero;
+            if (bit == 3) {
+                if (c.goneAtBitThree) track.gone = true;
+                return asked == 1 ? c.bitThreeOne : c.bitThreeZero;
+            }
             const int holds = (0b101 >> bit) & 1;
             return holds == asked ? Positive : Negative;
         });
         track.packets.clear();
         progress = RecordingProgressBar();
 
-        EXPECT_EQ(programmer.ReadCv(P::DirectMode, 1, value, ones, zeros, &window, &progress), 0)
+        EXPECT_EQ(programmer.ReadCv(P::DirectMode, 1, value, ones, zeros, &window, &progress),
+                  c.outcome)
             << c.name;
-        EXPECT_EQ(value, 5) << c.name;
+        EXPECT_EQ(value, std::nullopt) << c.name;
         EXPECT_EQ(ones, "????????") << c.name;
         EXPECT_EQ(zeros, "????????") << c.name;
         EXPECT_EQ(track.packets.size(), c.packets) << c.name;
@@ -242,26 +338,66 @@ TEST_F(CvProcedures, DirectReadFailingAtBitThreeKeepsTheBitsDecidedAndUnknownPat
     }
 }
 
-TEST_F(CvProcedures, WithoutLinkAWriteFailsAtOnceAndAReadAfterTenMilliseconds) {
+// The CV holds 200; the third candidate goes wrong in the way the case says.
+TEST_F(CvProcedures, ScanFailingPartWayShowsNoValueAndSaysWhy) {
+    struct Case {
+        const char* name;
+        Bytes third;
+        bool gone;
+        ReadOutcome outcome;
+    };
+    for (const Case& c : {Case{"no answer", {}, false, ReadOutcome::NoAnswer},
+                          Case{"no result byte", {'!'}, false, ReadOutcome::NoAnswer},
+                          Case{"device gone", {}, true, ReadOutcome::ConnectionLost}}) {
+        track.gone = false;
+        AnswerWith([this, &c](const Bytes& packet) {
+            if (packet[5] < 2) return Negative;
+            track.gone = c.gone;
+            return c.third;
+        });
+        track.packets.clear();
+        window.texts.clear();
+        EXPECT_EQ(programmer.ReadCv(P::PagedMode, 1, value, ones, zeros, &window, &progress),
+                  c.outcome)
+            << c.name;
+        EXPECT_EQ(value, std::nullopt) << c.name;
+        EXPECT_EQ(track.packets.size(), 3u) << c.name;
+        EXPECT_EQ(window.texts, (std::vector<std::string>{"0 ?", "1 ?", "2 ?", ""})) << c.name;
+    }
+}
+
+TEST_F(CvProcedures, WithoutLinkNothingIsSentAndNothingWaitedFor) {
     link.LinkOpen = 0;
     const uint32_t start = clock.Ticks();
-    EXPECT_EQ(programmer.WriteCv(P::DirectMode, 1, 3), 0);
-    EXPECT_EQ(clock.Ticks(), start);
-
-    EXPECT_EQ(programmer.ReadCv(P::DirectMode, 1, value, ones, zeros, &window, &progress), 0);
-    EXPECT_EQ(clock.Ticks() - start, 10u);
+    EXPECT_EQ(programmer.WriteCv(P::DirectMode, 1, 3), WriteOutcome::ConnectionLost);
+    EXPECT_EQ(programmer.ReadCv(P::DirectMode, 1, value, ones, zeros, &window, &progress),
+              ReadOutcome::ConnectionLost);
     EXPECT_EQ(ones, "????????");
+    EXPECT_EQ(value, std::nullopt);
 
-    EXPECT_EQ(programmer.ReadCv(P::PagedMode, 1, value, ones, zeros, &window, &progress), 0);
-    EXPECT_EQ(window.texts, (std::vector<std::string>{"0 ?", "0"}));
+    EXPECT_EQ(programmer.ReadCv(P::PagedMode, 1, value, ones, zeros, &window, &progress),
+              ReadOutcome::ConnectionLost);
+    EXPECT_EQ(window.texts, (std::vector<std::string>{"0 ?", ""}));
     EXPECT_TRUE(track.packets.empty());
+    EXPECT_EQ(clock.Ticks(), start);
 }
 
 TEST_F(CvProcedures, ReadWorksWithoutDisplays) {
-    EXPECT_EQ(programmer.ReadCv(P::PagedMode, 29, value, ones, zeros, nullptr, nullptr), 1);
+    EXPECT_EQ(programmer.ReadCv(P::PagedMode, 29, value, ones, zeros, nullptr, nullptr), Read);
     EXPECT_EQ(value, 6);
-    EXPECT_EQ(programmer.ReadCv(P::SimpleMode, 0, value, ones, zeros, nullptr, nullptr), 1);
+    EXPECT_EQ(programmer.ReadCv(P::SimpleMode, 0, value, ones, zeros, nullptr, nullptr), Read);
     EXPECT_EQ(value, 3);
+}
+
+TEST(ProgrammingOutcomeTexts, EveryFailureSaysWhyInGerman) {
+    EXPECT_EQ(WriteOutcomeText(WriteOutcome::Confirmed), "Schreiben von der Zentrale bestätigt.");
+    EXPECT_NE(WriteOutcomeText(WriteOutcome::Refused).find("abgelehnt"), std::string::npos);
+    EXPECT_NE(WriteOutcomeText(WriteOutcome::NoAnswer).find("Keine Antwort"), std::string::npos);
+    EXPECT_NE(ReadOutcomeText(ReadOutcome::NoAnswer).find("Keine Antwort"), std::string::npos);
+    EXPECT_NE(ReadOutcomeText(ReadOutcome::NothingConfirmed).find("Kein Wert bestätigt"),
+              std::string::npos);
+    EXPECT_NE(ReadOutcomeText(ReadOutcome::ConnectionLost).find("Keine Verbindung"),
+              std::string::npos);
 }
 
 }  // namespace

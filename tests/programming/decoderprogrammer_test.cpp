@@ -80,9 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageCase{"PagedVerifyCv0Register7Page1",
                                 [](uint8_t* b) { return P::PagedVerify(b, 0, 0); },
                                 {0xFF, 0xFF, 0x04, 0x20, 0x77, 0x00, 0x01, 0xB0}},
-                    MessageCase{"PagedVerifyCv256LikeCv0",
+                    MessageCase{"PagedVerifyCv256Page64",
                                 [](uint8_t* b) { return P::PagedVerify(b, 256, 0); },
-                                {0xFF, 0xFF, 0x04, 0x20, 0x77, 0x00, 0x01, 0xB0}},
+                                {0xFF, 0xFF, 0x04, 0x20, 0x73, 0x00, 0x40, 0xB0}},
+                    MessageCase{"PagedWriteCv1020Page255",
+                                [](uint8_t* b) { return P::PagedWrite(b, 1020, 1); },
+                                {0xFF, 0xFF, 0x04, 0x21, 0x7B, 0x01, 0xFF, 0xB1}},
                     MessageCase{"PagedWriteCv1Value3",
                                 [](uint8_t* b) { return P::PagedWrite(b, 1, 3); },
                                 {0xFF, 0xFF, 0x04, 0x21, 0x78, 0x03, 0x01, 0xB1}},
@@ -106,9 +109,9 @@ TEST(PagedRegister, EveryCvOnItsPage) {
         int reg;
         int page;
     };
-    for (const Case& c :
-         {Case{1, 0, 1}, Case{5, 4, 1}, Case{8, 7, 1}, Case{0, 7, 1}, Case{9, 0, 3}, Case{12, 3, 3},
-          Case{13, 0, 4}, Case{29, 0, 8}, Case{255, 2, 64}, Case{256, 7, 1}, Case{257, 0, 1}}) {
+    for (const Case& c : {Case{1, 0, 1}, Case{5, 4, 1}, Case{8, 7, 1}, Case{0, 7, 1}, Case{9, 0, 3},
+                          Case{12, 3, 3}, Case{13, 0, 4}, Case{29, 0, 8}, Case{255, 2, 64},
+                          Case{256, 3, 64}, Case{257, 0, 65}, Case{1020, 3, 255}}) {
         const CDecoderProgrammer::PagedAddress where = CDecoderProgrammer::PagedRegister(c.cv);
         EXPECT_EQ(where.reg, c.reg) << "CV " << c.cv;
         EXPECT_EQ(where.page, c.page) << "CV " << c.cv;

@@ -63,7 +63,7 @@ protected:
         link.LinkOpen = 1;
         dialog.show();
     }
-    ~ProgrammingDialog() override { gate.Open(); }
+    ~ProgrammingDialog() override { gate->Open(); }
 
     QLineEdit* Field(int id) { return qobject_cast<QLineEdit*>(dialog.Control(id)); }
     QPushButton* Button(int id) { return qobject_cast<QPushButton*>(dialog.Control(id)); }
@@ -87,20 +87,27 @@ protected:
         QApplication::sendEvent(target, &press);
         QApplication::sendEvent(target, &release);
     }
+    // One key event, as the window system sends them while a key is held down.
+    void SendKey(QWidget* target, QEvent::Type type, int key, bool autoRepeat) {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+        QApplication::sendEvent(target, &event);
+    }
+    QString Text(int id) { return Field(id)->text(); }
 
     ManualTickClock clock;
     SimulatedStation station;
-    Gate gate;
+    std::unique_ptr<Gate> gate = std::make_unique<Gate>();
     std::atomic<std::size_t> packetsSeen{0};
     ProgrammingTrack track{clock, [this](const Bytes& packet) {
-                               gate.PassOrWait(packetsSeen++);
+                               gate->PassOrWait(packetsSeen++);
                                Bytes reply;
                                for (uint8_t byte : packet) reply = station.Receive(byte, 0);
                                return reply;
                            }};
     CommandStationLink link{track, clock};
     RecordingMessageSink messages;
-    CProgrammingDlg dialog{link, messages};
+    ProgrammingChoice choice;
+    CProgrammingDlg dialog{link, messages, choice};
 };
 
 TEST_F(ProgrammingDialog, OpensInDirectModeWithCvOneValueZeroAndEmptyResults) {
@@ -124,7 +131,8 @@ TEST_F(ProgrammingDialog, OpensInDirectModeWithCvOneValueZeroAndEmptyResults) {
     EXPECT_TRUE(Button(CProgrammingDlg::CloseId)->isDefault());
     QStringList labels;
     for (const QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
-    EXPECT_EQ(labels, (QStringList{"Protokolltyp:", "CV Register Nr:", "CV Inhalt:"}));
+    EXPECT_EQ(labels, (QStringList{"Protokolltyp:", "CV Register Nr:", "CV Inhalt:", ""}));
+    EXPECT_TRUE(dialog.StatusText().isEmpty());
 }
 
 TEST_F(ProgrammingDialog, AddressOnlyAndSimpleModeHideTheCvNumber) {
@@ -144,12 +152,12 @@ TEST_F(ProgrammingDialog, DirectReadShowsBothPatternsAndTheValue) {
     EXPECT_EQ(Field(CProgrammingDlg::CvValueId)->text(), "6");
     EXPECT_EQ(track.packets.size(), 16u);
     EXPECT_EQ(Progress()->value(), 0);
-    // The value shown is taken by the next exchange, not at once.
-    EXPECT_EQ(dialog.CvValue, 0u);
+    EXPECT_EQ(dialog.CvValue, 6u);
+    EXPECT_EQ(dialog.StatusText(), "Wert gelesen.");
 }
 
 TEST_F(ProgrammingDialog, ButtonsAreDisabledAndInputIgnoredDuringARead) {
-    gate.HoldFrom(4);
+    gate->HoldFrom(4);
     Choose(3);
     station.Decoder().SetCv(1, 9);
     QSignalSpy ended(&dialog, &CProgrammingDlg::ReadEnded);
@@ -166,7 +174,7 @@ TEST_F(ProgrammingDialog, ButtonsAreDisabledAndInputIgnoredDuringARead) {
     EXPECT_EQ(ModeList()->currentIndex(), 3);
     EXPECT_TRUE(dialog.isVisible());
 
-    gate.Open();
+    gate->Open();
     ASSERT_TRUE(ended.wait(5000));
     EXPECT_EQ(Field(CProgrammingDlg::CvValueId)->text(), "9");
     for (int id : {CProgrammingDlg::CloseId, CProgrammingDlg::SendId, CProgrammingDlg::ReadId}) {
@@ -179,7 +187,7 @@ TEST_F(ProgrammingDialog, ButtonsAreDisabledAndInputIgnoredDuringARead) {
 }
 
 TEST_F(ProgrammingDialog, EscapeStopsAScanBeforeItsNextCandidateAndKeepsTheDialogOpen) {
-    gate.HoldFrom(2);
+    gate->HoldFrom(2);
     Choose(3);
     station.Decoder().SetCv(1, 200);
     QSignalSpy texts(Field(CProgrammingDlg::CvValueId), &QLineEdit::textChanged);
@@ -188,15 +196,19 @@ TEST_F(ProgrammingDialog, EscapeStopsAScanBeforeItsNextCandidateAndKeepsTheDialo
     ASSERT_TRUE(QTest::qWaitFor([this] { return packetsSeen >= 3; }, 5000));
 
     PressKey(&dialog, Qt::Key_Escape);
-    gate.Open();
+    gate->Open();
     ASSERT_TRUE(ended.wait(5000));
 
     EXPECT_EQ(track.packets.size(), 3u);
-    EXPECT_EQ(Field(CProgrammingDlg::CvValueId)->text(), "0");
+    EXPECT_EQ(Text(CProgrammingDlg::CvValueId), "");
     EXPECT_TRUE(dialog.isVisible());
     QStringList shown;
     for (const auto& args : texts) shown << args.at(0).toString();
-    EXPECT_EQ(shown, (QStringList{"0 ?", "1 ?", "2 ?", "0"}));
+    EXPECT_EQ(shown, (QStringList{"0 ?", "1 ?", "2 ?", ""}));
+    EXPECT_EQ(dialog.StatusText(), "Abgebrochen: kein Wert gelesen.");
+    // Mode and CV are as they were.
+    EXPECT_EQ(ModeList()->currentIndex(), 3);
+    EXPECT_EQ(Text(CProgrammingDlg::CvNumberId), "1");
 }
 
 // Counts the paintings of a widget.
@@ -209,9 +221,11 @@ public:
     int paints = 0;
 };
 
-TEST_F(ProgrammingDialog, ScanWithoutStationShowsItsCandidateThenZero) {
+TEST_F(ProgrammingDialog, ScanWithoutStationShowsItsCandidateThenNoValue) {
     link.LinkOpen = 0;
     Choose(3);
+    // Without a link the scan ends at once; only a window on screen paints.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     PaintCounter counter;
     Field(CProgrammingDlg::CvValueId)->installEventFilter(&counter);
     QSignalSpy texts(Field(CProgrammingDlg::CvValueId), &QLineEdit::textChanged);
@@ -219,23 +233,161 @@ TEST_F(ProgrammingDialog, ScanWithoutStationShowsItsCandidateThenZero) {
 
     QStringList shown;
     for (const auto& args : texts) shown << args.at(0).toString();
-    EXPECT_EQ(shown, (QStringList{"0 ?", "0"}));
+    EXPECT_EQ(shown, (QStringList{"0 ?", ""}));
+    EXPECT_EQ(dialog.StatusText(),
+              QString::fromUtf8("Keine Verbindung zur Zentrale: kein Wert gelesen."));
     // Each text was painted as soon as it was set.
     EXPECT_GE(counter.paints, 2);
     EXPECT_TRUE(Field(CProgrammingDlg::OnePatternId)->text().isEmpty());
     EXPECT_TRUE(track.packets.empty());
 }
 
-TEST_F(ProgrammingDialog, SendWritesTheLowBytesAndChangesNoControl) {
+// CV 257 with value 42 once wrote 42 into CV 1, the loco's address.
+TEST_F(ProgrammingDialog, SendRefusesACvOrValueTheModeCannotCarryAndNamesTheField) {
+    struct Case {
+        int mode;
+        const char* cv;
+        const char* value;
+        int field;
+        const char* message;
+    };
+    const char* const NumberTo256 = "Bitte für „CV Register Nr“ eine Zahl von 1 bis 256 eingeben.";
+    const char* const ValueTo255 = "Bitte für „CV Inhalt“ eine Zahl von 0 bis 255 eingeben.";
+    for (const Case& c : {Case{0, "257", "42", CProgrammingDlg::CvNumberId, NumberTo256},
+                          Case{0, "0", "42", CProgrammingDlg::CvNumberId, NumberTo256},
+                          Case{0, "1", "300", CProgrammingDlg::CvValueId, ValueTo255},
+                          Case{0, "1", "", CProgrammingDlg::CvValueId, ValueTo255},
+                          Case{2, "9", "1", CProgrammingDlg::CvNumberId,
+                               "Bitte für „CV Register Nr“ eine Zahl von 1 bis 8 eingeben."},
+                          Case{3, "1021", "1", CProgrammingDlg::CvNumberId,
+                               "Bitte für „CV Register Nr“ eine Zahl von 1 bis 1020 eingeben."},
+                          Case{4, "1", "256", CProgrammingDlg::CvValueId, ValueTo255}}) {
+        Choose(c.mode);
+        Enter(CProgrammingDlg::CvNumberId, c.cv);
+        Enter(CProgrammingDlg::CvValueId, c.value);
+        Click(CProgrammingDlg::SendId);
+        EXPECT_TRUE(track.packets.empty()) << c.cv << " = " << c.value;
+        EXPECT_EQ(dialog.StatusText(), QString::fromUtf8(c.message)) << c.cv << " = " << c.value;
+        EXPECT_EQ(dialog.focusWidget(), Field(c.field)) << c.cv << " = " << c.value;
+    }
+    EXPECT_EQ(station.Decoder().Cv(1), 3);
+    EXPECT_TRUE(messages.shown.empty());
+
+    // A CV number the read cannot reach is refused the same way.
+    Choose(0);
     Enter(CProgrammingDlg::CvNumberId, "257");
-    Enter(CProgrammingDlg::CvValueId, "300");
+    Click(CProgrammingDlg::ReadId);
+    EXPECT_FALSE(dialog.Reading());
+    EXPECT_TRUE(track.packets.empty());
+    EXPECT_EQ(dialog.StatusText(), QString::fromUtf8(NumberTo256));
+}
+
+TEST_F(ProgrammingDialog, SendSaysWhetherTheWriteWasConfirmedRefusedOrUnanswered) {
+    Enter(CProgrammingDlg::CvNumberId, "3");
+    Enter(CProgrammingDlg::CvValueId, "12");
     Click(CProgrammingDlg::SendId);
-    ASSERT_EQ(track.packets.size(), 1u);
-    uint8_t expected[P::MaxMessageLength];
-    EXPECT_EQ(track.packets[0], Bytes(expected, expected + P::DirectWriteByte(expected, 1, 44)));
-    EXPECT_EQ(station.Decoder().Cv(1), 44);
-    EXPECT_EQ(Field(CProgrammingDlg::CvValueId)->text(), "300");
-    EXPECT_EQ(dialog.CvNumber, 257u);
+    EXPECT_EQ(station.Decoder().Cv(3), 12);
+    EXPECT_EQ(dialog.StatusText(), QString::fromUtf8("Schreiben von der Zentrale bestätigt."));
+
+    // CV 7, the version, is read only.
+    Enter(CProgrammingDlg::CvNumberId, "7");
+    Click(CProgrammingDlg::SendId);
+    EXPECT_EQ(dialog.StatusText(),
+              QString::fromUtf8("Schreiben abgelehnt: der Decoder hat den Wert nicht übernommen."));
+
+    station.SetMuted(true);
+    Enter(CProgrammingDlg::CvNumberId, "3");
+    Click(CProgrammingDlg::SendId);
+    EXPECT_EQ(dialog.StatusText(), QString::fromUtf8("Keine Antwort der Zentrale: ob geschrieben "
+                                                     "wurde, ist unbekannt."));
+    EXPECT_EQ(track.packets.size(), 3u);
+    // The fields stay as they were.
+    EXPECT_EQ(Text(CProgrammingDlg::CvValueId), "12");
+}
+
+// A failed read once left "0" or the bits read so far, and "Senden" wrote that back.
+TEST_F(ProgrammingDialog, AFailedReadShowsNoValueSaysWhyAndLeavesNothingToSend) {
+    struct Case {
+        int mode;
+        const char* message;
+        QString patterns;
+    };
+    station.SetMuted(true);
+    for (const Case& c : {Case{0, "Keine Antwort der Zentrale: kein Wert gelesen.", "????????"},
+                          Case{3, "Keine Antwort der Zentrale: kein Wert gelesen.", ""}}) {
+        Choose(c.mode);
+        Enter(CProgrammingDlg::CvValueId, "5");
+        ASSERT_TRUE(ReadAndWait());
+        EXPECT_EQ(Text(CProgrammingDlg::CvValueId), "") << c.mode;
+        EXPECT_EQ(Text(CProgrammingDlg::OnePatternId), c.patterns) << c.mode;
+        EXPECT_EQ(Text(CProgrammingDlg::ZeroPatternId), c.patterns) << c.mode;
+        EXPECT_EQ(dialog.StatusText(), QString::fromUtf8(c.message)) << c.mode;
+        EXPECT_EQ(dialog.CvValue, std::nullopt) << c.mode;
+    }
+    const std::size_t sent = track.packets.size();
+    Click(CProgrammingDlg::SendId);
+    EXPECT_EQ(track.packets.size(), sent);
+    EXPECT_EQ(dialog.StatusText(),
+              QString::fromUtf8("Bitte für „CV Inhalt“ eine Zahl von 0 bis 255 eingeben."));
+    // Reading again and closing need no value.
+    station.SetMuted(false);
+    station.Decoder().SetCv(1, 2);
+    ASSERT_TRUE(ReadAndWait());
+    EXPECT_EQ(Text(CProgrammingDlg::CvValueId), "2");
+    Enter(CProgrammingDlg::CvValueId, "");
+    Click(CProgrammingDlg::CloseId);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ProgrammingDialog, OpensAgainAsItWasLeft) {
+    Choose(3);
+    Enter(CProgrammingDlg::CvNumberId, "29");
+    ASSERT_TRUE(ReadAndWait());
+    PressKey(&dialog, Qt::Key_Escape);
+    ASSERT_FALSE(dialog.isVisible());
+
+    CProgrammingDlg again(link, messages, choice);
+    EXPECT_EQ(again.ProgrammingMode(), P::PagedMode);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(again.Control(CProgrammingDlg::CvNumberId))->text(), "29");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(again.Control(CProgrammingDlg::CvValueId))->text(), "6");
+    again.reject();
+
+    // After a failed read it opens with no value.
+    choice.CvValue.reset();
+    CProgrammingDlg third(link, messages, choice);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(third.Control(CProgrammingDlg::CvValueId))->text(), "");
+}
+
+// The Escape that stops a scan is often still held when the scan has ended; its key repeat must
+// not close the dialog, even where the window system sends the repeats as plain releases and
+// presses. Once Escape has been quiet for a while, it closes the dialog again.
+TEST_F(ProgrammingDialog, EscapeHeldPastTheEndOfAScanDoesNotCloseTheDialog) {
+    for (bool markedAsRepeat : {true, false}) {
+        gate = std::make_unique<Gate>();
+        gate->HoldFrom(packetsSeen + 1);
+        Choose(3);
+        station.Decoder().SetCv(1, 200);
+        QSignalSpy ended(&dialog, &CProgrammingDlg::ReadEnded);
+        const std::size_t before = packetsSeen;
+        Click(CProgrammingDlg::ReadId);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return packetsSeen >= before + 2; }, 5000));
+
+        SendKey(&dialog, QEvent::KeyPress, Qt::Key_Escape, false);
+        gate->Open();
+        ASSERT_TRUE(ended.wait(5000));
+        for (int i = 0; i < 3; ++i) {
+            QTest::qWait(40);
+            SendKey(&dialog, QEvent::KeyRelease, Qt::Key_Escape, markedAsRepeat);
+            SendKey(&dialog, QEvent::KeyPress, Qt::Key_Escape, markedAsRepeat);
+        }
+        SendKey(&dialog, QEvent::KeyRelease, Qt::Key_Escape, false);
+        EXPECT_TRUE(dialog.isVisible()) << markedAsRepeat;
+        EXPECT_EQ(dialog.StatusText(), "Abgebrochen: kein Wert gelesen.");
+        QTest::qWait(static_cast<int>(EscapeOnlyInput::QuietMs) + 100);
+    }
+    PressKey(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(ProgrammingDialog, AFieldThatIsNotAnUnsignedNumberBringsThePromptAndSendsNothing) {
@@ -285,7 +437,7 @@ TEST_F(ProgrammingDialog, CloseTakesTheFieldsEscapeDoesNot) {
 }
 
 TEST_F(ProgrammingDialog, ClosingDuringAScanStopsItBeforeTheNextPacket) {
-    gate.HoldFrom(1);
+    gate->HoldFrom(1);
     Choose(3);
     station.Decoder().SetCv(1, 200);
     Click(CProgrammingDlg::ReadId);
@@ -293,7 +445,7 @@ TEST_F(ProgrammingDialog, ClosingDuringAScanStopsItBeforeTheNextPacket) {
     // Closing waits for the packet on the wire, which is answered a little later.
     std::thread answerLater([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        gate.Open();
+        gate->Open();
     });
     dialog.reject();
     answerLater.join();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,7 +23,10 @@ public:
 
     int Read(uint8_t* buffer, int n) override;
     int Write(const uint8_t* buffer, int n) override;
+    bool DeviceGone() const override { return gone; }
 
+    // Set by an answer to make the device vanish, as an unplugged adapter does.
+    std::atomic<bool> gone{false};
     std::vector<Bytes> packets;
     std::vector<uint32_t> byteTicks;
 
