@@ -132,8 +132,8 @@ void CMovenaDoc::LoadSlots() {
         // that other controllers on the layout may be running. Only an address the roster can
         // hold is driven; anything else (0, 150, 999, a word) would reach a stranger's loco, or
         // every loco at once, so such a panel starts empty too.
-        const int address = profile_.GetProfileInt(LastSelectionSection, SlotKey(i),
-                                                   ThrottleSlot::EmptyAddress);
+        const int address =
+            profile_.GetProfileInt(LastSelectionSection, SlotKey(i), ThrottleSlot::EmptyAddress);
         Slots[i].Address = address >= FirstAddress && address <= LastAddress
                                ? static_cast<uint8_t>(address)
                                : ThrottleSlot::EmptyAddress;

@@ -132,8 +132,7 @@ int Profile::Section::GetInt(std::string_view key, int defaultValue) const {
     return ParseProfileInt(*value);
 }
 
-std::string Profile::Section::GetString(std::string_view key,
-                                        std::string_view defaultValue) const {
+std::string Profile::Section::GetString(std::string_view key, std::string_view defaultValue) const {
     const std::string* value = Find(key);
     return value != nullptr ? *value : std::string(defaultValue);
 }
