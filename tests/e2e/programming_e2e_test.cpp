@@ -14,9 +14,9 @@ namespace {
 using namespace std::chrono_literals;
 using Packet = std::vector<unsigned>;
 
-// An empty roster puts locos 1 to 8 on the panels, so the desk refreshes all the time.
+// Eight panels driving, so the desk refreshes all the time.
 std::string ProfileFor(const std::string& device) {
-    return "[System]\nCommDevice=" + device + "\n";
+    return "[System]\nCommDevice=" + device + "\n" + EightPanels();
 }
 
 bool IsLocoCommand(const Packet& bytes) {
@@ -58,8 +58,9 @@ bool IsProgrammingPacket(const Packet& bytes) { return bytes.size() == 8 && byte
 }  // namespace
 
 // Through the dialog: CV 257 = 42 in direct mode is refused before anything goes out (it once
-// wrote CV 1, the loco's address); CV 1 then reads 3 and CV 29 reads 6. The desk stays silent
-// from opening the dialog to closing it and refreshes again afterwards.
+// wrote CV 1, the loco's address); CV 1 then still reads 3 (a paged scan: four packets) and CV 29
+// reads 6 in direct mode. The desk stays silent from opening the dialog to closing it and
+// refreshes again afterwards.
 TEST(ProgrammingDialogRun, RefusesCv257ReadsCv1AndCv29AndHoldsTheDeskBack) {
     DeskRun run;
     const std::string device = run.StartSimulator();
@@ -71,9 +72,10 @@ TEST(ProgrammingDialogRun, RefusesCv257ReadsCv1AndCv29AndHoldsTheDeskBack) {
     const auto cv29 = run.Folder() / "cv29.txt";
     run.StartDesk("1500 stamp " + stamp + ";1500 command 32779;1800 field 1031 257;" +
                   "1800 field 1032 42;1900 click 1033;2000 dump " + refused.string() +
-                  ";2100 field 1031 1;2200 click 1034;5200 dump " + cv1.string() +
-                  ";5300 field 1031 29;5400 click 1034;8400 dump " + cv29.string() +
-                  ";8400 stamp " + stamp + ";8500 accept;11000 close");
+                  ";2100 select 1030 3;2150 field 1031 1;2200 click 1034;4000 dump " +
+                  cv1.string() + ";4100 select 1030 0;4150 field 1031 29;4200 click 1034;" +
+                  "9000 dump " + cv29.string() + ";9000 stamp " + stamp +
+                  ";9100 accept;12000 close");
     ASSERT_TRUE(run.Desk().Wait(60s));
 
     const std::string afterRefusal = ReadDump(refused);
@@ -82,7 +84,6 @@ TEST(ProgrammingDialogRun, RefusesCv257ReadsCv1AndCv29AndHoldsTheDeskBack) {
         << afterRefusal;
     const std::string afterCv1 = ReadDump(cv1);
     EXPECT_TRUE(Shows(afterCv1, 1032, "3")) << afterCv1;
-    EXPECT_TRUE(Shows(afterCv1, 1036, "00000011")) << afterCv1;
     const std::string afterCv29 = ReadDump(cv29);
     EXPECT_TRUE(Shows(afterCv29, 1036, "00000110")) << afterCv29;
     EXPECT_TRUE(Shows(afterCv29, 1035, "11111001")) << afterCv29;
@@ -95,11 +96,12 @@ TEST(ProgrammingDialogRun, RefusesCv257ReadsCv1AndCv29AndHoldsTheDeskBack) {
     const auto whileOpen = Between(packets, stamps[0], stamps[1]);
     // Reads only: no write went out.
     std::vector<Packet> expected;
-    for (unsigned cv : {1u, 29u}) {
-        for (unsigned bit = 0; bit < 8; ++bit) {
-            expected.push_back(DirectVerifyBit(cv, bit, 1));
-            expected.push_back(DirectVerifyBit(cv, bit, 0));
-        }
+    for (unsigned candidate = 0; candidate <= 3; ++candidate) {
+        expected.push_back({0xFF, 0xFF, 0x04, 0x20, 0x70, candidate, 0x01, 0xB0});
+    }
+    for (unsigned bit = 0; bit < 8; ++bit) {
+        expected.push_back(DirectVerifyBit(29, bit, 1));
+        expected.push_back(DirectVerifyBit(29, bit, 0));
     }
     std::vector<Packet> sent;
     for (const auto& packet : whileOpen) sent.push_back(packet.bytes);
