@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QTimer>
 #include <cstdio>
 #include <fstream>
 
@@ -206,14 +207,14 @@ bool CDeskTemplate::AnyLocoRunning() const {
     return false;
 }
 
-bool CDeskTemplate::ConfirmQuit() {
-    if (closed_ || !AnyLocoRunning()) return true;
+void CDeskTemplate::AskToQuit() {
     const MessageAnswer answer = messages_.ShowMessage(QuitWhileRunningText, "Movena",
                                                        MessageIcon::Question,
                                                        MessageButtons::YesNoCancel);
-    if (answer == MessageAnswer::Cancel) return false;
+    if (answer == MessageAnswer::Cancel || !frame_) return;
     if (answer == MessageAnswer::Yes && view_ != nullptr) view_->OnStopAll();
-    return true;
+    quitConfirmed_ = true;
+    frame_->close();
 }
 
 void CDeskTemplate::StopRunningLocos() {
@@ -225,9 +226,12 @@ void CDeskTemplate::StopRunningLocos() {
 
 bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
     if (watched == frame_.get() && event->type() == QEvent::Close) {
-        // Running trains are not left behind unasked; "stay" keeps the window open.
-        if (!ConfirmQuit()) {
+        // Running trains are not left behind unasked. The question waits until the close has
+        // been turned down: a box of its own inside the window's close would hold that close
+        // half done. The answer closes the window again, or leaves it open.
+        if (!closed_ && !quitConfirmed_ && AnyLocoRunning()) {
             event->ignore();
+            QTimer::singleShot(0, this, [this] { AskToQuit(); });
             return true;
         }
         CloseDocument();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <filesystem>
 
 #include "mainframe.h"
@@ -193,6 +194,8 @@ TEST(DeskTemplate, QuittingWhileLocosRanClosedWithoutAsking) {
         run.desk.Doc()->Slots[2].SpeedStep = 5;
         run.messages.answers = {c.answer};
         run.desk.Frame()->close();
+        EXPECT_TRUE(run.desk.Frame()->isVisible());  // until the answer
+        QCoreApplication::processEvents();
         ASSERT_EQ(run.messages.shown.size(), 1u);
         EXPECT_EQ(run.messages.shown[0].buttons, MessageButtons::YesNoCancel);
         EXPECT_NE(run.messages.shown[0].text.find("Es fahren noch Loks"), std::string::npos);
