@@ -207,14 +207,19 @@ bool CDeskTemplate::AnyLocoRunning() const {
     return false;
 }
 
-void CDeskTemplate::AskToQuit() {
-    const MessageAnswer answer = messages_.ShowMessage(QuitWhileRunningText, "Movena",
-                                                       MessageIcon::Question,
-                                                       MessageButtons::YesNoCancel);
-    if (answer == MessageAnswer::Cancel || !frame_) return;
-    if (answer == MessageAnswer::Yes && view_ != nullptr) view_->OnStopAll();
-    quitConfirmed_ = true;
-    frame_->close();
+void CDeskTemplate::Quit() {
+    quitPending_ = false;
+    if (closed_ || !frame_) return;
+    if (AnyLocoRunning()) {
+        const MessageAnswer answer = messages_.ShowMessage(QuitWhileRunningText, "Movena",
+                                                           MessageIcon::Question,
+                                                           MessageButtons::YesNoCancel);
+        if (answer == MessageAnswer::Cancel || closed_) return;
+        if (answer == MessageAnswer::Yes && view_ != nullptr) view_->OnStopAll();
+    }
+    CloseDocument();
+    frame_->hide();
+    QCoreApplication::quit();
 }
 
 void CDeskTemplate::StopRunningLocos() {
@@ -225,22 +230,21 @@ void CDeskTemplate::StopRunningLocos() {
 }
 
 bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == frame_.get() && event->type() == QEvent::Close) {
-        // Running trains are not left behind unasked. The question waits until the close has
-        // been turned down: a box of its own inside the window's close would hold that close
-        // half done. The answer closes the window again, or leaves it open.
-        if (!closed_ && !quitConfirmed_ && AnyLocoRunning()) {
-            event->ignore();
-            QTimer::singleShot(0, this, [this] { AskToQuit(); });
-            return true;
-        }
+    if (watched == frame_.get() && event->type() == QEvent::Close && !closed_ && opening_) {
+        // Closed while the open dialog or a box about the file is up: that goes too, and the
+        // rest of the file is read without boxes, so the program can end.
         CloseDocument();
-        // A shutdown signal closes the window while the open dialog or a box about the file
-        // may be up: that goes too, and the rest of the file is read without boxes, so the
-        // program can end.
-        if (opening_) {
-            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    } else if (watched == frame_.get() && event->type() == QEvent::Close && !closed_) {
+        // The desk ends the program itself, right after this close: running trains are not
+        // left behind unasked, and a question inside the window's own close (or a close turned
+        // down for it) would leave that close half done.
+        event->ignore();
+        if (!quitPending_) {
+            quitPending_ = true;
+            QTimer::singleShot(0, this, [this] { Quit(); });
         }
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -36,6 +36,7 @@ TEST(DeskTemplate, ClosingTheMainWindowSavesThePanelsLocos) {
     DeskUnderTest run(folder);
     run.desk.Doc()->Slots[0].Address = 4;
     run.desk.Frame()->close();
+    QCoreApplication::processEvents();
 
     const std::string profile = ReadBytes(folder.File("Movena.ini"));
     EXPECT_NE(profile.find("[LastSelection]\nLoc1=4\nLoc2=255\n"), std::string::npos) << profile;
@@ -67,6 +68,7 @@ TEST(DeskTemplate, ACancelledLogoutLostTheLaterChanges) {
 
     run.desk.Doc()->Slots[0].Address = 7;  // the logout was cancelled; the operator goes on
     run.desk.Frame()->close();
+    QCoreApplication::processEvents();
     EXPECT_NE(ReadBytes(folder.File("Movena.ini")).find("Loc1=7\n"), std::string::npos);
     EXPECT_TRUE(run.messages.shown.empty());
 }
@@ -96,6 +98,7 @@ TEST(DeskTemplate, AShutdownSavesTheRosterUnlessTheCloseHasSavedIt) {
     TempFolder closedFirst;
     DeskUnderTest closed(closedFirst);
     closed.desk.Frame()->close();
+    QCoreApplication::processEvents();
     std::filesystem::remove(closedFirst.File("Movena.ini"));
     EXPECT_EQ(closed.desk.SaveForShutdown(), 0);
     EXPECT_FALSE(std::filesystem::exists(closedFirst.File("Movena.ini")));
@@ -194,7 +197,7 @@ TEST(DeskTemplate, QuittingWhileLocosRanClosedWithoutAsking) {
         run.desk.Doc()->Slots[2].SpeedStep = 5;
         run.messages.answers = {c.answer};
         run.desk.Frame()->close();
-        EXPECT_TRUE(run.desk.Frame()->isVisible());  // until the answer
+        EXPECT_TRUE(run.desk.Frame()->isVisible());  // until the question
         QCoreApplication::processEvents();
         ASSERT_EQ(run.messages.shown.size(), 1u);
         EXPECT_EQ(run.messages.shown[0].buttons, MessageButtons::YesNoCancel);
@@ -209,6 +212,7 @@ TEST(DeskTemplate, QuittingWhileLocosRanClosedWithoutAsking) {
     run.desk.Frame()->show();
     run.desk.Doc()->Slots[2].Address = 9;
     run.desk.Frame()->close();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(run.messages.shown.empty());
     EXPECT_FALSE(run.desk.Frame()->isVisible());
 }
