@@ -30,6 +30,8 @@ const char* const ErrorTitle = "Movena Fehler";
 // would hide the many Linux files without an extension.)
 const char* const OpenDialogTitle = "Open";
 const char* const OpenDialogFilter = "All Files (*)";
+// While locos run, the end of the program follows the main window's close on a timer of its own.
+constexpr int QuitDelayMs = 1;
 const char* const QuitWhileRunningText =
     "Es fahren noch Loks.\n\nJa: alle Loks anhalten und Movena beenden\n"
     "Nein: Movena beenden, die Loks fahren weiter\nAbbrechen: Movena nicht beenden";
@@ -210,7 +212,7 @@ bool CDeskTemplate::AnyLocoRunning() const {
 void CDeskTemplate::Quit() {
     quitPending_ = false;
     if (closed_ || !frame_) return;
-    if (AnyLocoRunning()) {
+    {
         const MessageAnswer answer = messages_.ShowMessage(QuitWhileRunningText, "Movena",
                                                            MessageIcon::Question,
                                                            MessageButtons::YesNoCancel);
@@ -230,21 +232,25 @@ void CDeskTemplate::StopRunningLocos() {
 }
 
 bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == frame_.get() && event->type() == QEvent::Close && !closed_ && opening_) {
-        // Closed while the open dialog or a box about the file is up: that goes too, and the
-        // rest of the file is read without boxes, so the program can end.
-        CloseDocument();
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    } else if (watched == frame_.get() && event->type() == QEvent::Close && !closed_) {
-        // The desk ends the program itself, right after this close: running trains are not
-        // left behind unasked, and a question inside the window's own close (or a close turned
-        // down for it) would leave that close half done.
+    if (watched == frame_.get() && event->type() == QEvent::Close && !closed_ &&
+        (quitPending_ || AnyLocoRunning())) {
+        // Running trains are not left behind unasked. The desk ends the program itself, right
+        // after this close: a question inside the window's own close would leave that close
+        // half done.
         event->ignore();
         if (!quitPending_) {
             quitPending_ = true;
-            QTimer::singleShot(0, this, [this] { Quit(); });
+            QTimer::singleShot(QuitDelayMs, this, [this] { Quit(); });
         }
         return true;
+    }
+    if (watched == frame_.get() && event->type() == QEvent::Close) {
+        CloseDocument();
+        // Closed while the open dialog or a box about the file is up: that goes too, and the
+        // rest of the file is read without boxes, so the program can end.
+        if (opening_) {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -63,7 +63,7 @@ private:
     void CreateDocumentAndWindow();
     // Any panel's loco above step 0.
     bool AnyLocoRunning() const;
-    // The main window is to close: while locos run, asks first (stop them all and quit, quit
+    // The main window was to close while locos run: asks first (stop them all and quit, quit
     // and leave them running, or stay); then writes the roster and ends the program.
     void Quit();
     void StopRunningLocos();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTest>
 #include <filesystem>
 
 #include "mainframe.h"
@@ -198,7 +199,7 @@ TEST(DeskTemplate, QuittingWhileLocosRanClosedWithoutAsking) {
         run.messages.answers = {c.answer};
         run.desk.Frame()->close();
         EXPECT_TRUE(run.desk.Frame()->isVisible());  // until the question
-        QCoreApplication::processEvents();
+        QTest::qWait(20);
         ASSERT_EQ(run.messages.shown.size(), 1u);
         EXPECT_EQ(run.messages.shown[0].buttons, MessageButtons::YesNoCancel);
         EXPECT_NE(run.messages.shown[0].text.find("Es fahren noch Loks"), std::string::npos);
@@ -212,7 +213,6 @@ TEST(DeskTemplate, QuittingWhileLocosRanClosedWithoutAsking) {
     run.desk.Frame()->show();
     run.desk.Doc()->Slots[2].Address = 9;
     run.desk.Frame()->close();
-    QCoreApplication::processEvents();
     EXPECT_TRUE(run.messages.shown.empty());
     EXPECT_FALSE(run.desk.Frame()->isVisible());
 }
