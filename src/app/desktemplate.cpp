@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QTimer>
 #include <cstdio>
 #include <fstream>
 
@@ -30,11 +29,6 @@ const char* const ErrorTitle = "Movena Fehler";
 // would hide the many Linux files without an extension.)
 const char* const OpenDialogTitle = "Open";
 const char* const OpenDialogFilter = "All Files (*)";
-// While locos run, the end of the program follows the main window's close on a timer of its own.
-constexpr int QuitDelayMs = 1;
-const char* const QuitWhileRunningText =
-    "Es fahren noch Loks.\n\nJa: alle Loks anhalten und Movena beenden\n"
-    "Nein: Movena beenden, die Loks fahren weiter\nAbbrechen: Movena nicht beenden";
 
 // Passes the boxes on until the document is closed; after that nobody is left to answer them.
 class BoxesUntilClosed : public MessageSink {
@@ -209,21 +203,6 @@ bool CDeskTemplate::AnyLocoRunning() const {
     return false;
 }
 
-void CDeskTemplate::Quit() {
-    quitPending_ = false;
-    if (closed_ || !frame_) return;
-    {
-        const MessageAnswer answer = messages_.ShowMessage(QuitWhileRunningText, "Movena",
-                                                           MessageIcon::Question,
-                                                           MessageButtons::YesNoCancel);
-        if (answer == MessageAnswer::Cancel || closed_) return;
-        if (answer == MessageAnswer::Yes && view_ != nullptr) view_->OnStopAll();
-    }
-    CloseDocument();
-    frame_->hide();
-    QCoreApplication::quit();
-}
-
 void CDeskTemplate::StopRunningLocos() {
     // One round of stops, and only on a link that is open and not held by a dialog: the program
     // ends right after, so nothing must wait for an answer long.
@@ -232,22 +211,11 @@ void CDeskTemplate::StopRunningLocos() {
 }
 
 bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == frame_.get() && event->type() == QEvent::Close && !closed_ &&
-        (quitPending_ || AnyLocoRunning())) {
-        // Running trains are not left behind unasked. The desk ends the program itself, right
-        // after this close: a question inside the window's own close would leave that close
-        // half done.
-        event->ignore();
-        if (!quitPending_) {
-            quitPending_ = true;
-            QTimer::singleShot(QuitDelayMs, this, [this] { Quit(); });
-        }
-        return true;
-    }
     if (watched == frame_.get() && event->type() == QEvent::Close) {
         CloseDocument();
-        // Closed while the open dialog or a box about the file is up: that goes too, and the
-        // rest of the file is read without boxes, so the program can end.
+        // A shutdown signal closes the window while the open dialog or a box about the file
+        // may be up: that goes too, and the rest of the file is read without boxes, so the
+        // program can end.
         if (opening_) {
             if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
         }

@@ -63,9 +63,6 @@ private:
     void CreateDocumentAndWindow();
     // Any panel's loco above step 0.
     bool AnyLocoRunning() const;
-    // The main window was to close while locos run: asks first (stop them all and quit, quit
-    // and leave them running, or stay); then writes the roster and ends the program.
-    void Quit();
     void StopRunningLocos();
     void OnCommand(int id);
     // Writes the roster and the panels; true when they are in the profile (or there is nothing
@@ -90,5 +87,4 @@ private:
     // The last save reached the profile; nothing changed since the window closed.
     bool savedAtClose_ = false;
     bool opening_ = false;  // the open command runs: its dialog or the file's boxes may be up
-    bool quitPending_ = false;  // a close of the main window waits for Quit
 };

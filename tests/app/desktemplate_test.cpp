@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QTest>
 #include <filesystem>
 
 #include "mainframe.h"
@@ -179,42 +178,6 @@ TEST(DeskTemplate, ClosingTheWindowDuringAnOpenEndsTheBoxes) {
     EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(desk.Doc()->Grid[7][4].Kind, 1);  // the file was still read to its end
     EXPECT_NE(ReadBytes(folder.File("Movena.ini")).find("[LastSelection]"), std::string::npos);
-}
-
-// "Beenden" and the close box closed at once while locos ran. The desk asks first: Yes stops them
-// all and quits, No quits and leaves them running, Cancel stays.
-TEST(DeskTemplate, QuittingWhileLocosRanClosedWithoutAsking) {
-    struct Case {
-        MessageAnswer answer;
-        bool closes;
-        int stepAfter;
-    };
-    for (const Case c : {Case{MessageAnswer::Cancel, false, 5}, Case{MessageAnswer::No, true, 5},
-                         Case{MessageAnswer::Yes, true, 0}}) {
-        TempFolder folder;
-        DeskUnderTest run(folder);
-        run.desk.Frame()->show();
-        run.desk.Doc()->Slots[2].Address = 9;
-        run.desk.Doc()->Slots[2].SpeedStep = 5;
-        run.messages.answers = {c.answer};
-        run.desk.Frame()->close();
-        EXPECT_TRUE(run.desk.Frame()->isVisible());  // until the question
-        QTest::qWait(20);
-        ASSERT_EQ(run.messages.shown.size(), 1u);
-        EXPECT_EQ(run.messages.shown[0].buttons, MessageButtons::YesNoCancel);
-        EXPECT_NE(run.messages.shown[0].text.find("Es fahren noch Loks"), std::string::npos);
-        EXPECT_EQ(run.desk.Frame()->isVisible(), !c.closes);
-        EXPECT_EQ(run.desk.Doc()->Slots[2].SpeedStep, c.stepAfter);
-        EXPECT_EQ(std::filesystem::exists(folder.File("Movena.ini")), c.closes);
-    }
-    // Nothing running: no question.
-    TempFolder folder;
-    DeskUnderTest run(folder);
-    run.desk.Frame()->show();
-    run.desk.Doc()->Slots[2].Address = 9;
-    run.desk.Frame()->close();
-    EXPECT_TRUE(run.messages.shown.empty());
-    EXPECT_FALSE(run.desk.Frame()->isVisible());
 }
 
 // A signal ended the program with the trains still running and nobody at the screen. The running

@@ -68,7 +68,7 @@ TEST(DeskMends, RePickingTheShownLocoSendsNothing) {
     run.StartDesk(
         "1400 key 1;1500 key Up;1600 key Up;1700 focus selector9001;1800 key Space;"
         "2200 dump " +
-        dump + ";2300 key Return;2400 dump " + dump + ";2600 key Up;3100 key Escape;3300 close");
+        dump + ";2300 key Return;2400 dump " + dump + ";2600 key Up;3100 close");
     ASSERT_TRUE(run.Desk().Wait(40s));
     // The list was open before the Return, and closed after it.
     const std::string windows = run.DumpText();
@@ -76,10 +76,9 @@ TEST(DeskMends, RePickingTheShownLocoSendsNothing) {
     ASSERT_NE(closedAt, std::string::npos) << windows;
     EXPECT_NE(windows.substr(0, closedAt).find("ComboBox"), std::string::npos) << windows;
     EXPECT_EQ(windows.find("ComboBox", closedAt), std::string::npos) << windows;
-    // Start-up round, two steps up (each sent twice), the pick: nothing, one more step up, and
-    // the stop before the end.
+    // Start-up round, two steps up (each sent twice), the pick: nothing, one more step up.
     EXPECT_EQ(SpeedBytesOf(run.ReceivedPackets(), 0, 3),
-              (std::vector<unsigned>{0x70, 0x71, 0x71, 0x72, 0x72, 0x73, 0x73, 0x70}));
+              (std::vector<unsigned>{0x70, 0x71, 0x71, 0x72, 0x72, 0x73, 0x73}));
 }
 
 // Picking the loco that panel 1 runs in panel 2 sent it a stop from panel 2. Now panel 2 sends
@@ -89,7 +88,7 @@ TEST(DeskMends, PickingAnotherPanelsRunningLocoLeavesItRunning) {
     run.WriteProfile(TwoLocos(run.StartSimulator(), "LocAutoRefresh=400\n"));
     run.StartDesk(
         "1400 key 1;1500 key Up;1600 key Up;1700 key Up;2000 focus selector9002;"
-        "2100 key Up;4500 key Escape;4700 close");
+        "2100 key Up;4500 close");
     ASSERT_TRUE(run.Desk().Wait(40s));
     const auto packets = run.ReceivedPackets();
     for (const ReceivedPacket& packet : packets) {
@@ -104,12 +103,11 @@ TEST(DeskMends, PickingAnotherPanelsRunningLocoLeavesItRunning) {
     ASSERT_GE(panelTwo.size(), 3u);
     EXPECT_EQ(panelTwo[panelTwo.size() - 2], (std::vector<unsigned>{0xFF, 0xFF, 3, 1, 5, 0x70, 0}));
     EXPECT_EQ(panelTwo.back(), (std::vector<unsigned>{0xFF, 0xFF, 3, 1, 255, 0x70, 0}));
-    // Panel 1's loco runs on at step 3: every packet after the key presses says so, until the
-    // stop before the end.
+    // Panel 1's loco runs on at step 3: every packet after the key presses says so.
     const auto loco3 = SpeedBytesOf(packets, 0, 3);
-    ASSERT_GE(loco3.size(), 11u);
-    EXPECT_EQ(loco3.back(), 0x70u);
-    EXPECT_EQ(std::count(loco3.end() - 6, loco3.end() - 1, 0x73u), 5);
+    ASSERT_GE(loco3.size(), 10u);
+    EXPECT_EQ(loco3.back(), 0x73u);
+    EXPECT_EQ(std::count(loco3.end() - 5, loco3.end(), 0x73u), 5);
 }
 
 // With LocAutoRefresh=300 six slots are always due; "lowest due first" never reached 5 and 6.
@@ -143,14 +141,13 @@ TEST(DeskMends, AfterNewASliderKeyMovesARunningLocoByOneStep) {
     run.WriteProfile(TwoLocos(run.StartSimulator()));
     std::string script = "1400 key 1";
     for (int n = 0; n < 5; ++n) script += ";" + std::to_string(1500 + 100 * n) + " key Up";
-    script += ";2200 command 57600;2500 key Up;2800 key Escape;3000 close";
+    script += ";2200 command 57600;2500 key Up;2800 close";
     run.StartDesk(script);
     ASSERT_TRUE(run.Desk().Wait(40s));
     const auto bytes = SpeedBytesOf(run.ReceivedPackets(), 0, 3);
-    ASSERT_GE(bytes.size(), 3u);
-    EXPECT_EQ(bytes[bytes.size() - 3], 0x76u);
+    ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes[bytes.size() - 2], 0x76u);
-    EXPECT_EQ(bytes.back(), 0x70u);  // the stop before the end
+    EXPECT_EQ(bytes.back(), 0x76u);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0x71u), 2) << "only on the way up";
 }
 
