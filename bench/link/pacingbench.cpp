@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Sends loco packets through the real channel and paced send onto a pseudo-terminal while a
-// second thread reads the far end, and reports the gaps between bytes on both sides and the
-// processor time the sender used.
+// Sends loco packets through the real channel and paced send, on the line owner's own thread,
+// onto a pseudo-terminal while a second thread reads the far end, and reports the gaps between
+// bytes on both sides and the processor time the sender used. Beside them, the machine's own
+// overshoot of a 10 ms sleep, with the default timer slack and with the owner's minimal one.
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "commandstationlink.h"
+#include "linksender.h"
 #include "pseudoterminal.h"
 #include "rs232doc.h"
 #include "steadytickclock.h"
@@ -29,6 +32,7 @@ class StampingTransport : public SerialTransport {
 public:
     explicit StampingTransport(SerialTransport& inner) : inner_(inner) {}
     int Read(uint8_t* buffer, int n) override { return inner_.Read(buffer, n); }
+    bool WaitReadable(uint32_t ms) override { return inner_.WaitReadable(ms); }
     int Write(const uint8_t* buffer, int n) override {
         stamps.push_back(Clock::now());
         return inner_.Write(buffer, n);
@@ -60,6 +64,20 @@ double ThreadCpuSeconds() {
     getrusage(RUSAGE_THREAD, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// How far 10 ms sleeps to absolute deadlines overshoot on this machine, in ms, sorted.
+std::vector<double> SleepOvershoots(int count) {
+    SteadyTickClock clock;
+    std::vector<double> overs;
+    for (int i = 0; i < count; ++i) {
+        const auto start = Clock::now();
+        clock.Pause(10);
+        overs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count() -
+                        10.0);
+    }
+    std::sort(overs.begin(), overs.end());
+    return overs;
 }
 
 void Report(const char* what, const std::vector<double>& gaps) {
@@ -112,7 +130,9 @@ int main(int argc, char** argv) {
 
     double cpuSeconds = 0;
     double wallSeconds = 0;
-    std::thread sender([&] {
+    LinkSender owner(link, clock);
+    owner.Start();
+    owner.RunAndWait([&](CommandStationLink&) {
         const double cpuStart = ThreadCpuSeconds();
         const auto wallStart = Clock::now();
         ThrottleSlot slot;
@@ -127,7 +147,7 @@ int main(int argc, char** argv) {
         cpuSeconds = ThreadCpuSeconds() - cpuStart;
         senderDone = true;
     });
-    sender.join();
+    owner.Stop();
     receiver.join();
     channel.Close();
 
@@ -139,5 +159,10 @@ int main(int argc, char** argv) {
     Report("gap between writes (sender):", sent);
     std::printf("sender processor time: %.3f s = %.2f %% of one core\n", cpuSeconds,
                 wallSeconds > 0 ? 100.0 * cpuSeconds / wallSeconds : 0.0);
+    std::thread([] {
+        Report("10 ms sleep overshoot, default slack:", SleepOvershoots(200));
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        Report("10 ms sleep overshoot, minimal slack:", SleepOvershoots(200));
+    }).join();
     return arrivals.size() == expected ? 0 : 1;
 }

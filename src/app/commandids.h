@@ -26,5 +26,6 @@ inline constexpr int LocoProgramming = 32779;
 // The stop of every loco and the traffic monitor, numbered after the desk's own commands.
 inline constexpr int StopAllLocos = 32790;
 inline constexpr int TrafficMonitor = 32791;
+inline constexpr int PhoneThrottles = 32792;
 
 }  // namespace CommandId

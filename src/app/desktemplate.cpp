@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <cstdio>
 #include <fstream>
 
@@ -17,7 +18,9 @@
 #include "mainframe.h"
 #include "movenaapp.h"
 #include "movenadoc.h"
+#include "phonethrottles.h"
 #include "programfolder.h"
+#include "remotedesk.h"
 #include "throttledesk.h"
 #include "trafficmonitorwindow.h"
 #include "trafficrecorder.h"
@@ -56,6 +59,10 @@ CDeskTemplate::CDeskTemplate(CMovenaApp& app, TickClock& clock, MessageSink& mes
       traffic_(std::make_unique<TrafficRecorder>(app, clock)) {}
 
 CDeskTemplate::~CDeskTemplate() {
+    qApp->removeEventFilter(this);
+    // Remote throttles drive the view's desk: they go before it.
+    phones_.reset();
+    remote_.reset();
     // The view's desk refers to the document: the window goes first.
     frame_.reset();
 }
@@ -77,16 +84,21 @@ void CDeskTemplate::CreateDocumentAndWindow() {
                                 .Messages = messages_,
                                 .Status = *frame_,
                                 .Gameport = controllers ? &controllers->Gameport() : nullptr,
-                                .IoCard = controllers ? &controllers->IoCard() : nullptr,
+                                .IoCard = controllers ? &controllers->DeskIoCard() : nullptr,
                                 .Timers = nullptr,
-                                .ImagesFolder = app_.ImagesFolder};
+                                .ImagesFolder = app_.ImagesFolder,
+                                .Sender = &app_.Sender()};
     view_ = new CTrainView(services, frame_.get());
     frame_->setCentralWidget(view_);
     frame_->installEventFilter(this);
+    // Pause stops the trains also while a modal dialog has the keys.
+    qApp->installEventFilter(this);
     connect(frame_.get(), &CMainFrame::Command, this, [this](int id) { OnCommand(id); });
     connect(view_, &CTrainView::JoystickControlChanged, frame_.get(), [this](bool checked) {
         frame_->SetCommandChecked(CommandId::JoystickControl, checked);
     });
+    remote_ = std::make_unique<CRemoteDesk>(view_->Desk(), *doc_);
+    phones_ = std::make_unique<CPhoneThrottles>(*remote_, app_.AppProfile(), messages_, *frame_);
 }
 
 void CDeskTemplate::OnFileNew() {
@@ -106,6 +118,8 @@ void CDeskTemplate::OnFileNew() {
         app_.Controllers->ReportUnreachableCard(app_.AppProfile(), messages_);
     }
     frame_->SetCommandChecked(CommandId::JoystickControl, view_->JoystickControlChecked());
+    // Phones come once the desk runs; after the card's message, so no box hides another.
+    if (first) phones_->StartIfEnabled();
 }
 
 void CDeskTemplate::OnFileOpen() {
@@ -208,9 +222,20 @@ void CDeskTemplate::StopRunningLocos() {
     // ends right after, so nothing must wait for an answer long.
     if (view_ == nullptr || app_.LinkOpen != 1 || !AnyLocoRunning()) return;
     view_->Desk().StopAll();
+    // The line's owner sends them ahead of everything else; the program ends only once they
+    // are on the wire.
+    app_.Sender().WaitForStops();
 }
 
 bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && view_ != nullptr &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Pause &&
+        QApplication::activeModalWidget() != nullptr) {
+        // Whatever dialog holds the desk: a programming exchange gives the line up after the
+        // packet on the wire, the stops go out in panel order, and the line goes back.
+        view_->OnStopAll();
+        return true;
+    }
     if (watched == frame_.get() && event->type() == QEvent::Close) {
         CloseDocument();
         // A shutdown signal closes the window while the open dialog or a box about the file
@@ -233,8 +258,10 @@ void CDeskTemplate::OnCommand(int id) {
             break;
         case CommandId::LocoSettings:
             doc_->OnLocoSettings(app_.SendEnabled, [this] {
+                app_.HoldLine();
                 CLocoDefinitionsDlg dialog(*doc_, messages_, frame_.get());
                 dialog.exec();
+                app_.ReleaseLine();
             });
             // The selectors must offer the roster as it is now, or a pick would drive whatever
             // loco has moved to the picked position.
@@ -251,10 +278,16 @@ void CDeskTemplate::OnCommand(int id) {
         case CommandId::IoCardMonitor:
             if (app_.Controllers) {
                 RunWithoutSending([this] {
+                    // The monitor reads the card itself; the desk's polls wait meanwhile.
+                    app_.Controllers->DeskIoCard().Hold();
                     CAnalogInputsDlg dialog(app_.Controllers->IoCard(), frame_.get());
                     dialog.exec();
+                    app_.Controllers->DeskIoCard().Resume();
                 });
             }
+            break;
+        case CommandId::PhoneThrottles:
+            phones_->Toggle();
             break;
         case CommandId::StopAllLocos:
             view_->OnStopAll();
@@ -275,6 +308,8 @@ void CDeskTemplate::OnCommand(int id) {
 void CDeskTemplate::RunWithoutSending(const std::function<void()>& runDialog) {
     // The desk keeps polling and merging while the dialog runs, but sends nothing.
     app_.SendEnabled = 0;
+    app_.HoldLine();
     runDialog();
+    app_.ReleaseLine();
     app_.SendEnabled = 1;
 }

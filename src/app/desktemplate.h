@@ -13,6 +13,8 @@
 class CMainFrame;
 class CMovenaApp;
 class CMovenaDoc;
+class CPhoneThrottles;
+class CRemoteDesk;
 class CTrafficMonitorWindow;
 class CTrainView;
 class MessageSink;
@@ -55,6 +57,9 @@ public:
     void OnTrafficMonitor();
     // Null until it is first opened.
     CTrafficMonitorWindow* TrafficMonitor() const { return monitor_; }
+    // The session core the network front ends share; null until the desk exists.
+    CRemoteDesk* Remote() const { return remote_.get(); }
+    CPhoneThrottles* Phones() const { return phones_.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,6 +88,9 @@ private:
     // Its times count from the start of the program; it records only while the monitor is open.
     std::unique_ptr<TrafficRecorder> traffic_;
     CTrafficMonitorWindow* monitor_ = nullptr;  // owned by the frame
+    // Remote throttles drive the view's desk: both go before the window does.
+    std::unique_ptr<CRemoteDesk> remote_;
+    std::unique_ptr<CPhoneThrottles> phones_;
     bool closed_ = false;
     // The last save reached the profile; nothing changed since the window closed.
     bool savedAtClose_ = false;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "backgroundiocard.h"
 #include "gameportinput.h"
 #include "iocardinput.h"
 #include "joystickread.h"
@@ -31,6 +32,9 @@ public:
 
     CGameportInput& Gameport() { return gameport_; }
     CIoCardInput& IoCard() { return ioCard_; }
+    // The card as the desk polls it: read on a thread of its own, so its waits never reach
+    // the window.
+    BackgroundIoCard& DeskIoCard() { return deskCard_; }
     // The file the simulated card takes its inputs from; empty with the real card.
     const std::string& SimulationFile() const { return simulationFile_; }
 
@@ -38,6 +42,7 @@ private:
     std::unique_ptr<JoystickRead> joysticks_;
     CGameportInput gameport_;
     CIoCardInput ioCard_;
+    BackgroundIoCard deskCard_{ioCard_};
     std::unique_ptr<CardPorts> ports_;
     X86CardPorts* hardware_ = nullptr;  // ports_, when they are the real ones
     std::string simulationFile_;

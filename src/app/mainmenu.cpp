@@ -8,6 +8,8 @@ namespace {
 constexpr MainMenuItem MenuItems[] = {
     {"&Datei", "Be&enden", CommandId::AppExit, nullptr},
     {"Steuerung", "Regler an Joystick-Ports", CommandId::JoystickControl, nullptr},
+    {"Steuerung", "Handy-Regler (WiThrottle)", CommandId::PhoneThrottles,
+     "Handys und Tablets mit einer WiThrottle-kompatiblen App als Regler zulassen"},
     // The keys are the desk's own (Esc, Pause); the item only names the first of them.
     {"Steuerung", "Alle Loks anhalten\tEsc", CommandId::StopAllLocos,
      "Alle Loks sofort auf Fahrstufe 0, Richtung und Licht bleiben"},

@@ -19,6 +19,11 @@
 #include "trainview.h"
 
 namespace {
+// Runs the call on the window thread's event loop, after what is queued there already.
+void PostToWindow(std::function<void()> call) {
+    QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
+}
+
 const uint8_t VersionQuery[] = {0xFF, 0xFF, 0x02, 0x99, 0x99};
 constexpr uint32_t VersionTimeoutMs = 100;
 // Names another folder for the loco pictures; empty keeps "images/" beside the profile.
@@ -46,18 +51,22 @@ CMovenaApp::CMovenaApp(TickClock& clock, MessageSink& messages)
       clock_(clock),
       messages_(messages),
       profile_(std::make_unique<Profile>(std::string())) {
-    linkTimers_ =
-        std::make_unique<QtOneShotTimers>([this](int id) { linkSupervisor_->OnTimer(id); });
+    // The watch runs on the line's own thread between its packets (see OpenLink); these timers
+    // are never armed.
+    linkTimers_ = std::make_unique<QtOneShotTimers>([](int) {});
     linkSupervisor_ = std::make_unique<LinkSupervisor>(Channel, *this, *linkTimers_);
-    linkSupervisor_->OnLost = [this] { OnLinkLost(); };
-    linkSupervisor_->OnRestored = [this] { OnLinkRestored(); };
-    // The modal dialogs hold the desk's sending off; the programming dialog also uses the
-    // channel from its read thread meanwhile.
-    linkSupervisor_->Paused = [this] { return SendEnabled == 0; };
+    // Told on the line's thread, shown on the window's.
+    linkSupervisor_->OnLost = [this] { PostToWindow([this] { OnLinkLost(); }); };
+    linkSupervisor_->OnRestored = [this] { PostToWindow([this] { OnLinkRestored(); }); };
+    sender_ = std::make_unique<LinkSender>(*this, clock);
+    // Results reach the window thread in the order sent: queued calls keep their order.
+    sender_->SetDeliver([](std::function<void()> result) { PostToWindow(std::move(result)); });
 }
 
 CMovenaApp::~CMovenaApp() {
-    // The desk goes before the link it sends on; the channel closes last.
+    // The packet on the wire is finished and the line's thread ends before anything it uses
+    // goes; the desk goes before the link it sends on; the channel closes last.
+    sender_->Stop();
     docTemplate_.reset();
     linkSupervisor_.reset();
     linkTimers_.reset();
@@ -126,14 +135,27 @@ void CMovenaApp::OnCommand(int id) {
 }
 
 void CMovenaApp::OnLocoProgramming() {
-    // The desk sends no loco packet between or during the programming packets.
+    // The desk sends no loco packet between or during the programming packets; the dialog's
+    // exchanges run on the line's owner.
     SendEnabled = 0;
+    HoldLine();
     {
-        CProgrammingDlg dialog(*this, messages_, programmingChoice_);
+        QWidget* frame = docTemplate_ ? docTemplate_->Frame() : nullptr;
+        CProgrammingDlg dialog(*this, messages_, programmingChoice_, frame, sender_.get());
+        // Modal to the desk only: the traffic monitor beside it stays usable meanwhile.
+        if (frame != nullptr) dialog.setWindowModality(Qt::WindowModal);
+        if (linkSupervisor_->Lost()) dialog.ShowConnection(false);
+        programming_ = &dialog;
         dialog.exec();
+        programming_ = nullptr;
     }
+    ReleaseLine();
     SendEnabled = 1;
 }
+
+void CMovenaApp::HoldLine() { sender_->Claim(); }
+
+void CMovenaApp::ReleaseLine() { sender_->Release(); }
 
 bool CMovenaApp::LocateProfile(const std::string& executablePath) {
     return LocateProfile(executablePath, ProfileSurroundings::OfThisProcess());
@@ -213,9 +235,13 @@ int CMovenaApp::OpenLink() {
         const std::string cause = PortFailureText(Channel.LastFailure(), Channel.PortName(), baud);
         messages_.ShowMessage(text + cause, "Movena Fehler", MessageIcon::Error,
                               MessageButtons::Ok);
+        // The line's owner runs all the same: the desk's packets go nowhere, without a wait.
+        sender_->Start();
         return 0;
     }
-    linkSupervisor_->Start();
+    // From here on only the line's thread touches the channel; it watches it between packets.
+    if (!sender_->Started()) sender_->SetWatch([this] { return linkSupervisor_->Step(); });
+    sender_->Start();
     return 1;
 }
 
@@ -228,19 +254,25 @@ void CMovenaApp::ReportUnwritableProfile() {
 }
 
 int CMovenaApp::OnShutdownSignal() {
+    // The running trains get their stops (the line's owner sends them first and the desk waits
+    // for them to be on the wire), the roster is saved; then the packet on the wire is
+    // finished and nothing is sent after it.
     const int status = docTemplate_ ? docTemplate_->SaveForShutdown() : 0;
+    sender_->Stop();
     // As the destruction of the application object would: drop DTR, purge, close.
     Channel.Close();
     return status;
 }
 
 void CMovenaApp::OnLinkLost() {
+    if (programming_ != nullptr) programming_->ShowConnection(false);
     if (docTemplate_ && docTemplate_->Frame()) {
         docTemplate_->Frame()->SetStatusText(CommandStationLink::DeviceGoneText);
     }
 }
 
 void CMovenaApp::OnLinkRestored() {
+    if (programming_ != nullptr) programming_->ShowConnection(true);
     if (!docTemplate_ || !docTemplate_->Frame() || !docTemplate_->View()) return;
     docTemplate_->Frame()->SetStatusText(LinkSupervisor::RestoredText);
     // As at start: every occupied slot is due at the next poll, and they go out one per poll
@@ -251,10 +283,15 @@ void CMovenaApp::OnLinkRestored() {
 
 std::string CMovenaApp::QueryVersionText() {
     std::string text = CAboutDlg::NoConnectionText;
-    if (SendPaced(VersionQuery, sizeof VersionQuery) == 1) {
-        uint8_t version = 0;
-        if (ReceiveTimed(&version, 1, VersionTimeoutMs) == 1) text = FormatVersionText(version);
-    }
+    // On the line's owner like every exchange; the About box waits for its one answer.
+    sender_->RunAndWait([&text](CommandStationLink& link) {
+        if (link.SendPaced(VersionQuery, sizeof VersionQuery) == 1) {
+            uint8_t version = 0;
+            if (link.ReceiveTimed(&version, 1, VersionTimeoutMs) == 1) {
+                text = FormatVersionText(version);
+            }
+        }
+    });
     return text;
 }
 

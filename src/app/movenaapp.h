@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "commandstationlink.h"
+#include "linksender.h"
 #include "linksupervisor.h"
 #include "messagesink.h"
 #include "profile.h"
@@ -17,6 +18,7 @@
 #include "rs232doc.h"
 
 class CDeskTemplate;
+class CProgrammingDlg;
 class HandControllerSet;
 class OneShotTimers;
 class QWidget;
@@ -48,7 +50,8 @@ public:
     // Handler of the application's own commands (About, programming).
     void OnCommand(int id);
 
-    // 1 lets the desk send loco packets; the modal dialogs clear it while they run.
+    // 1 lets the desk send loco packets; the modal dialogs clear it while they run, and hold
+    // the line (see HoldLine) while they do.
     int SendEnabled = 1;
     // The hand controllers, built before start-up by whoever runs the program; null: none.
     HandControllerSet* Controllers = nullptr;
@@ -79,6 +82,13 @@ public:
     // told which value was not used.
     int ProfileBaudRate();
     LinkSupervisor& LinkWatch() { return *linkSupervisor_; }
+    // The one owner of the serial line: everything sent goes through it. It moves to a thread
+    // of its own once the link has been opened.
+    LinkSender& Sender() { return *sender_; }
+    // A modal dialog that must have the line to itself: the desk sends nothing from the packet
+    // on the wire until ReleaseLine (a stop all still goes out).
+    void HoldLine();
+    void ReleaseLine();
 
     // A profile that is there but cannot be written is told at start, not only when the roster
     // is lost at the end.
@@ -112,6 +122,9 @@ private:
     std::unique_ptr<LinkSupervisor> linkSupervisor_;
     // The programming dialog opens again as it was left, while the program runs.
     ProgrammingChoice programmingChoice_;
+    std::unique_ptr<LinkSender> sender_;
+    // The programming dialog while it is open, told when the link is lost and back.
+    CProgrammingDlg* programming_ = nullptr;
 };
 
 // " Velmora Version major.minor" of a version answer byte.

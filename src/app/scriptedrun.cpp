@@ -26,6 +26,7 @@ namespace {
 int KeyFromName(const QString& name) {
     if (name == "Return") return Qt::Key_Return;
     if (name == "Escape") return Qt::Key_Escape;
+    if (name == "Pause") return Qt::Key_Pause;
     if (name == "Tab") return Qt::Key_Tab;
     if (name == "Space") return Qt::Key_Space;
     if (name == "Up") return Qt::Key_Up;

@@ -32,11 +32,22 @@ bool TrafficListModel::Refresh() {
     }
     if (paused_) return false;
 
+    // The row that was still under way shows its exchange as it is now.
+    const auto live = std::lower_bound(rows_.begin(), rows_.end(), live_);
+    if (live != rows_.end() && *live == live_) {
+        const int row = static_cast<int>(live - rows_.begin());
+        texts_[static_cast<std::size_t>(row)] = RowTexts{};
+        emit dataChanged(index(row, 0), index(row, TrafficLine::ColumnCount - 1));
+    }
+
+    // Read once: the line's thread may begin the next exchange meanwhile.
+    const uint64_t next = recorder_.NextNumber();
     std::vector<uint64_t> fresh;
-    for (uint64_t n = std::max({taken_, firstKept, floor_}); n < recorder_.NextNumber(); ++n) {
+    for (uint64_t n = std::max({taken_, firstKept, floor_}); n < next; ++n) {
         if (Passes(recorder_.At(n))) fresh.push_back(n);
     }
-    taken_ = recorder_.NextNumber();
+    taken_ = next;
+    live_ = taken_ > 0 ? taken_ - 1 : UINT64_MAX;
     if (fresh.empty()) return false;
     const int first = static_cast<int>(rows_.size());
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(fresh.size()) - 1);
@@ -78,7 +89,7 @@ bool TrafficListModel::Passes(const LinkExchange& e) const {
     return meaning.kind == PacketMeaning::Kind::LocoCommand && e.Sent[SlotByte] == slotFilter_;
 }
 
-const LinkExchange& TrafficListModel::Exchange(int row) const {
+LinkExchange TrafficListModel::Exchange(int row) const {
     return recorder_.At(rows_[static_cast<std::size_t>(row)]);
 }
 

@@ -38,7 +38,8 @@ public:
     void SetSlotFilter(int slot);
     int SlotFilter() const { return slotFilter_; }
 
-    const LinkExchange& Exchange(int row) const;
+    // A copy of the row's exchange as the recorder holds it now.
+    LinkExchange Exchange(int row) const;
     // The rows as the saved file holds them.
     std::string SaveText() const;
 
@@ -63,6 +64,9 @@ private:
     // Exchanges below this number are not shown (cleared); the next Refresh starts at taken_.
     uint64_t floor_ = 0;
     uint64_t taken_ = 0;
+    // The newest exchange at the last Refresh: it may have been under way then, so its row is
+    // formatted again at the next one, by when it has ended or is still the newest.
+    uint64_t live_ = UINT64_MAX;
     bool paused_ = false;
     int slotFilter_ = AllSlots;
 };

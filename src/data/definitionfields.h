@@ -12,6 +12,9 @@ struct DefinitionTexts {
     std::string Name;
     std::string Bitmap;
     std::array<std::string, SpeedFieldCount> Speeds;
+    // Momentum times in seconds with at most one decimal ("2,8").
+    std::string Acceleration;
+    std::string Braking;
     // False while there is no definition to show: the fields are then empty and locked.
     bool Editable = true;
 };

@@ -21,4 +21,11 @@ inline std::string SpeedRangeText(int step) {
            " eine ganze Zahl von 0 bis 999 (km/h) ein !";
 }
 
+// A momentum field ("Anfahren (s)", "Bremsen (s)") that holds no time the desk takes.
+inline std::string MomentumRangeText(const std::string& field) {
+    return "Geben Sie bei " + field +
+           " eine Zeit von 0 bis 60 Sekunden mit höchstens einer Nachkommastelle ein "
+           "(z. B. 2,8) !";
+}
+
 }  // namespace DefinitionMessages

@@ -53,6 +53,25 @@ CLocoDefinitionsDlg::CLocoDefinitionsDlg(CMovenaDoc& doc, MessageSink& messages,
         speeds->addWidget(field, r, c + 1);
     }
 
+    // The momentum times, after the speeds as they belong to the loco's running too.
+    auto* momentum = new QHBoxLayout;
+    const std::pair<int, const char*> times[] = {{AccelerationId, "Anfahren (s)"},
+                                                 {BrakingId, "Bremsen (s)"}};
+    for (const auto& [id, label] : times) {
+        QLineEdit* field = AddField(id);
+        field->setAlignment(Qt::AlignRight);
+        // As wide as a speed field: a time is a few characters.
+        field->setMaximumWidth(fields_[SpeedIds[0]]->sizeHint().width());
+        field->setToolTip(
+            QStringLiteral("Sekunden von Stufe 0 bis 14, 0 bis 60 (z. B. 2,8); "
+                           "0 = ohne Trägheit"));
+        auto* caption = new QLabel(QString::fromUtf8(label), this);
+        caption->setBuddy(field);
+        momentum->addWidget(caption);
+        momentum->addWidget(field);
+    }
+    momentum->addStretch();
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(AddButton(PreviousId, QStringLiteral("<")));
     buttons->addWidget(AddButton(NextId, QStringLiteral(">")));
@@ -66,6 +85,7 @@ CLocoDefinitionsDlg::CLocoDefinitionsDlg(CMovenaDoc& doc, MessageSink& messages,
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(group);
+    layout->addLayout(momentum);
     layout->addLayout(buttons);
 
     connect(buttons_[PreviousId], &QPushButton::clicked, this, [this] { editor_.OnPrevious(); });
@@ -122,6 +142,8 @@ void CLocoDefinitionsDlg::Fill(const DefinitionTexts& texts) {
     for (int step = 0; step < DefinitionTexts::SpeedFieldCount; ++step) {
         fields_[SpeedIds[step]]->setText(QString::fromStdString(texts.Speeds[step]));
     }
+    fields_[AccelerationId]->setText(QString::fromStdString(texts.Acceleration));
+    fields_[BrakingId]->setText(QString::fromStdString(texts.Braking));
     for (const auto& [id, field] : fields_) {
         if (id != AddressId) field->setEnabled(texts.Editable);
     }
@@ -134,6 +156,8 @@ DefinitionTexts CLocoDefinitionsDlg::Read() const {
     for (int step = 0; step < DefinitionTexts::SpeedFieldCount; ++step) {
         texts.Speeds[step] = fields_.at(SpeedIds[step])->text().toStdString();
     }
+    texts.Acceleration = fields_.at(AccelerationId)->text().toStdString();
+    texts.Braking = fields_.at(BrakingId)->text().toStdString();
     return texts;
 }
 

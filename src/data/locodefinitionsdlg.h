@@ -30,6 +30,9 @@ public:
     static constexpr int NextId = 1027;
     static constexpr int DeleteId = 1028;
     static constexpr int OkId = 1;
+    // Momentum times in seconds.
+    static constexpr int AccelerationId = 1030;
+    static constexpr int BrakingId = 1031;
     // The speed fields in speed-step order 0..14.
     static constexpr std::array<int, DefinitionTexts::SpeedFieldCount> SpeedIds = {
         1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023, 1024, 1029};

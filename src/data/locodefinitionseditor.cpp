@@ -2,6 +2,8 @@
 #include "locodefinitionseditor.h"
 
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "definitionfields.h"
 #include "definitionmessages.h"
@@ -34,6 +36,8 @@ void CLocoDefinitionsEditor::ShowDefinition() {
         for (int i = 0; i < CMovenaDoc::SpeedSteps; ++i) {
             texts.Speeds[i] = std::to_string(doc_.Kmh[shownAddress_][i]);
         }
+        texts.Acceleration = FormatSeconds(doc_.Acceleration[shownAddress_]);
+        texts.Braking = FormatSeconds(doc_.Braking[shownAddress_]);
     } else {
         // No definition: nothing to show and nothing that could be stored.
         shownAddress_ = 0;
@@ -58,6 +62,12 @@ void CLocoDefinitionsEditor::StoreDefinition() {
             doc_.Kmh[shownAddress_][i] = *kmh;
         }
     }
+    if (const std::optional<int32_t> tenths = ParseSeconds(texts.Acceleration)) {
+        doc_.Acceleration[shownAddress_] = *tenths;
+    }
+    if (const std::optional<int32_t> tenths = ParseSeconds(texts.Braking)) {
+        doc_.Braking[shownAddress_] = *tenths;
+    }
 }
 
 int CLocoDefinitionsEditor::AskToStore() {
@@ -72,6 +82,14 @@ int CLocoDefinitionsEditor::AskToStore() {
     for (int i = 0; i < CMovenaDoc::SpeedSteps; ++i) {
         if (ParseSpeed(texts.Speeds[i])) continue;
         messages_.ShowMessage(DefinitionMessages::SpeedRangeText(i),
+                              DefinitionMessages::MessageTitle, MessageIcon::Warning,
+                              MessageButtons::Ok);
+        return 0;
+    }
+    for (const auto& [time, label] : {std::pair{&texts.Acceleration, "Anfahren (s)"},
+                                      std::pair{&texts.Braking, "Bremsen (s)"}}) {
+        if (ParseSeconds(*time)) continue;
+        messages_.ShowMessage(DefinitionMessages::MomentumRangeText(label),
                               DefinitionMessages::MessageTitle, MessageIcon::Warning,
                               MessageButtons::Ok);
         return 0;
@@ -144,4 +162,29 @@ std::optional<int32_t> CLocoDefinitionsEditor::ParseSpeed(const std::string& tex
         value = 10 * value + (c - '0');
     }
     return value;
+}
+
+std::string CLocoDefinitionsEditor::FormatSeconds(int32_t tenths) {
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10 != 0) text += "," + std::to_string(tenths % 10);
+    return text;
+}
+
+std::optional<int32_t> CLocoDefinitionsEditor::ParseSeconds(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return 0;
+    const std::size_t last = text.find_last_not_of(' ');
+    const std::string time = text.substr(first, last - first + 1);
+    const std::size_t comma = time.find_first_of(",.");
+    const std::string whole = time.substr(0, comma);
+    const std::string tenth = comma == std::string::npos ? "" : time.substr(comma + 1);
+    const auto digits = [](const std::string& part) {
+        return part.find_first_not_of("0123456789") == std::string::npos;
+    };
+    // Two digits are a minute already; a decimal comma takes exactly one digit after it.
+    if (whole.empty() || whole.size() > 2 || !digits(whole)) return std::nullopt;
+    if (comma != std::string::npos && (tenth.size() != 1 || !digits(tenth))) return std::nullopt;
+    const int32_t tenths = 10 * std::stoi(whole) + (tenth.empty() ? 0 : tenth[0] - '0');
+    if (tenths > CMovenaDoc::MaxMomentumTenths) return std::nullopt;
+    return tenths;
 }

@@ -58,6 +58,13 @@ public:
     // The km/h a speed text stands for: a whole number from 0 to 999, blanks around it allowed;
     // nothing for any other text.
     static std::optional<int32_t> ParseSpeed(const std::string& text);
+    // A momentum time in tenths of a second as the field shows it: whole seconds alone, else
+    // with one decimal after a comma ("3", "2,8").
+    static std::string FormatSeconds(int32_t tenths);
+    // The tenths a time text stands for: seconds from 0 to 60 with at most one decimal after a
+    // comma or a point, blanks around it allowed; an empty field is 0. Nothing for any other
+    // text.
+    static std::optional<int32_t> ParseSeconds(const std::string& text);
 
 private:
     CMovenaDoc& doc_;

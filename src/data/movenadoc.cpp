@@ -26,6 +26,10 @@ constexpr const char* GameportRefreshKey = "RefreshMilliSecs";
 constexpr int GameportRefreshDefault = 100;
 constexpr const char* NameKey = "Name";
 constexpr const char* BitmapKey = "Bitmap";
+// Written only for a loco that has momentum, so a profile without it stays as it was.
+constexpr const char* AccelerationKey = "Acceleration";
+constexpr const char* BrakingKey = "Braking";
+constexpr int MomentumDefault = 0;
 
 // The names are made once: a load and a close go through all of them. Index a is the section
 // of address a (0 included, which never holds a definition).
@@ -69,6 +73,8 @@ const std::vector<std::string_view>& DefinitionKeys() {
     static const std::vector<std::string_view> keys = [] {
         std::vector<std::string_view> names = {NameKey, BitmapKey};
         for (int n = 0; n < CMovenaDoc::SpeedSteps; ++n) names.push_back(SpeedStepKey(n));
+        names.push_back(AccelerationKey);
+        names.push_back(BrakingKey);
         return names;
     }();
     return keys;
@@ -122,6 +128,8 @@ void CMovenaDoc::LoadDefinitions() {
         for (int n = 0; n < SpeedSteps; ++n) {
             Kmh[a][n] = std::clamp(section.GetInt(SpeedStepKey(n), n), MinKmh, MaxKmh);
         }
+        Acceleration[a] = LimitMomentum(section.GetInt(AccelerationKey, MomentumDefault));
+        Braking[a] = LimitMomentum(section.GetInt(BrakingKey, MomentumDefault));
         if (!Name[a].empty()) DefinedAddresses[DefinedCount++] = a;
     }
 }
@@ -169,6 +177,12 @@ bool CMovenaDoc::OnCloseDocument() {
         for (int n = 0; n < SpeedSteps; ++n) {
             written &= profile_.WriteProfileInt(section, SpeedStepKey(n), Kmh[a][n]);
         }
+        if (Acceleration[a] != MomentumDefault) {
+            written &= profile_.WriteProfileInt(section, AccelerationKey, Acceleration[a]);
+        }
+        if (Braking[a] != MomentumDefault) {
+            written &= profile_.WriteProfileInt(section, BrakingKey, Braking[a]);
+        }
     }
     // Commit first: it ends the batch whatever the single writes gave.
     const bool committed = batch.Commit();
@@ -192,6 +206,11 @@ int CMovenaDoc::AppendDefined(int a) {
     if (a < FirstAddress || a > LastAddress || DefinedCount >= AddressCount) return 0;
     DefinedAddresses[DefinedCount++] = a;
     return 1;
+}
+
+int32_t CMovenaDoc::LimitMomentum(int64_t tenths) {
+    if (tenths < 0) return 0;
+    return tenths > MaxMomentumTenths ? MaxMomentumTenths : static_cast<int32_t>(tenths);
 }
 
 int32_t CMovenaDoc::SpeedKmh(int i) const {

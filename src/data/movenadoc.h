@@ -24,6 +24,8 @@ public:
     static constexpr int FirstAddress = 1;
     static constexpr int LastAddress = 99;
     static constexpr int SpeedSteps = 15;  // km/h for steps 0..14
+    // Momentum times in tenths of a second; 0 (the default) drives without momentum.
+    static constexpr int32_t MaxMomentumTenths = 600;
     // The km/h a definition may hold: whole numbers of at most three digits, as the speed
     // display shows them and the definitions dialog accepts them.
     static constexpr int32_t MinKmh = 0;
@@ -47,6 +49,9 @@ public:
     std::array<std::string, AddressCount> Name;    // UTF-8
     std::array<std::string, AddressCount> Bitmap;  // picture name without folder and extension
     std::array<std::array<int32_t, SpeedSteps>, AddressCount> Kmh{};
+    // Time from step 0 to 14 and from 14 to 0, in tenths of a second (0..600).
+    std::array<int32_t, AddressCount> Acceleration{};
+    std::array<int32_t, AddressCount> Braking{};
 
     // The defined addresses in list order; the first DefinedCount entries are valid.
     std::array<int32_t, AddressCount> DefinedAddresses{};
@@ -73,6 +78,9 @@ public:
     // Puts address a at the end of the list. 0 (nothing changed) for an address outside 1..99
     // or a full list.
     int AppendDefined(int a);
+
+    // A momentum time as the tables hold it: limited to 0..MaxMomentumTenths.
+    static int32_t LimitMomentum(int64_t tenths);
 
     // The km/h of slot i's speed step. A slot whose address or step has no row in the tables
     // reads like an undefined loco: the step number itself.

@@ -36,6 +36,7 @@ int FromEvent(const QKeyEvent& event) {
     if (key == Qt::Key_L) return Light;
     if (key == Qt::Key_R) return Reverse;
     if (key == Qt::Key_V) return Forward;
+    if (key == Qt::Key_B) return Brake;
     if (key == Qt::Key_Escape || key == Qt::Key_Pause) return StopAll;
     return None;
 }

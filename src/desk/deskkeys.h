@@ -15,6 +15,8 @@ constexpr int Digit8 = 56;
 constexpr int Light = 76;    // L
 constexpr int Reverse = 82;  // R
 constexpr int Forward = 86;  // V
+// Brakes the selected panel's loco to a stop with its braking time.
+constexpr int Brake = 66;  // B
 // Escape and Pause both stop every loco; the operator reaches for either in a hurry.
 constexpr int StopAll = 27;  // Escape
 

@@ -10,4 +10,6 @@ public:
     virtual void MoveSlider(int panel, int position) = 0;
     virtual void ClearLocoSelection(int panel) = 0;
     virtual void RedrawSpeedDisplay(int panel) = 0;
+    // The selector shows the given loco: a pick that came from elsewhere than the selector.
+    virtual void ShowLocoSelection(int /*panel*/, int /*address*/) {}
 };

@@ -8,6 +8,7 @@ class CommandStationLink;
 class DeskStatus;
 class GameportThrottles;
 class IoCardThrottles;
+class LinkSender;
 class MessageSink;
 class OneShotTimers;
 class Profile;
@@ -31,4 +32,7 @@ struct DeskServices {
     OneShotTimers* Timers = nullptr;
     // Where the selectors find the loco pictures, ending with '/'.
     std::string ImagesFolder;
+    // The owner of the line that the desk hands its packets to; null: the desk sends at once
+    // on its own thread.
+    LinkSender* Sender = nullptr;
 };

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "commandstationlink.h"
+#include "desklistener.h"
 #include "deskpanels.h"
 #include "deskstatus.h"
 #include "handcontrollers.h"
@@ -48,7 +50,35 @@ CThrottleDesk::CThrottleDesk(CMovenaDoc& doc, CommandStationLink& link, const in
       status_(status),
       panels_(panels),
       gameport_(gameport),
-      ioCard_(ioCard) {}
+      ioCard_(ioCard),
+      ownSender_(std::make_unique<LinkSender>(link, clock)) {
+    Attach(*ownSender_);
+}
+
+CThrottleDesk::~CThrottleDesk() {
+    sender_->OnSent = nullptr;
+    sender_->OnStopsDone = nullptr;
+}
+
+void CThrottleDesk::UseSender(LinkSender& sender) {
+    if (&sender == sender_) return;
+    sender_->OnSent = nullptr;
+    sender_->OnStopsDone = nullptr;
+    Attach(sender);
+}
+
+void CThrottleDesk::Attach(LinkSender& sender) {
+    sender_ = &sender;
+    sender_->OnSent = [this](const LinkSender::Sent& sent) { OnSent(sent); };
+    sender_->OnStopsDone = [this](int stopped, int unanswered) {
+        int waiting = 0;
+        if (!stopsWaitingForZero_.empty()) {
+            waiting = stopsWaitingForZero_.front();
+            stopsWaitingForZero_.pop_front();
+        }
+        status_.ShowNotice(StopAllNotice(stopped, unanswered, waiting));
+    };
+}
 
 void CThrottleDesk::ReadSettings(const Profile& profile) {
     ioCardControlled_ =
@@ -120,6 +150,8 @@ void CThrottleDesk::OnTimer(int id) {
     // One-shot use: a tick that takes long never lets the next one pile up behind it.
     timers_.Cancel(id);
     status_.UpdateActivity(ToggleActivity, 0);
+    // Every tick, so a walking loco steps on time whichever timer comes next.
+    StepMomentum();
     if (id == ActivityTimerId) {
         timers_.Arm(PollTimerId, TickIntervalMs);
         return;
@@ -132,7 +164,7 @@ void CThrottleDesk::OnTimer(int id) {
     // interval), the lowest due slot first would starve every slot above it.
     const int due = NextRefresh();
     if (due >= 0) {
-        SendLocoCommand(due, false);
+        HandOver(due, false, false);
         timers_.Arm(PollTimerId, TickIntervalMs);
         return;
     }
@@ -194,7 +226,7 @@ void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, 
     if (!ValidPanel(panel)) return;
     ThrottleSlot& slot = doc_.Slots[panel];
     // Compared as it would be stored, so a reading beyond full speed is sent once, not on
-    // every poll.
+    // every poll. A lever sets the target: a loco walking towards it is not set again.
     uint8_t limited = LimitStep(step);
     // A panel stopped by stop all stays at 0 while its lever still stands where it was: the
     // loco would otherwise start again at the next poll. Back at 0, the lever drives again.
@@ -202,60 +234,178 @@ void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, 
         if (limited == 0) heldAtZero_[panel] = false;
         limited = 0;
     }
-    if (limited == slot.SpeedStep && direction == slot.Direction && light == slot.Headlight) return;
+    const DriveState target = Target(panel);
+    if (limited == target.Step && direction == target.Direction && light == slot.Headlight) return;
 
-    slot.SpeedStep = limited;
-    panels_.MoveSlider(panel, MaxSpeedStep - slot.SpeedStep);
-    slot.Direction = direction == 1 ? 1 : 0;
+    panels_.MoveSlider(panel, MaxSpeedStep - limited);
+    const bool lightChanged = (light == 1 ? 1 : 0) != slot.Headlight;
     slot.Headlight = light == 1 ? 1 : 0;
-    SendLocoCommand(panel, true);
+    // The light has no momentum: it goes out at once, with the step the loco has reached.
+    if (Steer(panel, {limited, direction == 1 ? 1 : 0}) || lightChanged) {
+        SendLocoCommand(panel, true);
+    } else {
+        panels_.RedrawSpeedDisplay(panel);
+    }
 }
 
 void CThrottleDesk::SendLocoCommand(int panel, bool redraw) {
+    ReportPanel(panel);
+    HandOver(panel, redraw, true);
+}
+
+void CThrottleDesk::HandOver(int panel, bool redraw, bool change) {
     if (sendEnabled_ == 0 || !ValidPanel(panel)) return;
     const ThrottleSlot& slot = doc_.Slots[panel];
     uint8_t packet[ThrottleSlot::LocoCommandLength];
     if (slot.BuildLocoCommand(packet, panel) == 0) return;
 
-    status_.UpdateActivity(MoveSendIndicator, panel);
-    lastAcknowledged_ = false;
-    link_.SendPaced(packet, ThrottleSlot::LocoCommandLength);
+    // Due again only a full interval after this hand-over; the send itself moves it on.
     lastSend_[panel] = clock_.Ticks();
-    status_.ShowSlotCommand(panel + 1, slot.Address, packet[SpeedBytePosition]);
-
-    if (!disableWaitForDpAnswer_) {
-        uint8_t answer = 0;
-        if (link_.ReceiveTimed(&answer, 1, AcknowledgeTimeoutMs) == 1 &&
-            answer == CommandStationLink::Acknowledge) {
-            status_.SetStatusText("OK");
-            lastAcknowledged_ = true;
-        } else {
-            // A gone device is named as such: it is not a station that answered wrong.
-            status_.SetStatusText(link_.DeviceGone() ? CommandStationLink::DeviceGoneText
-                                                     : "Fehler");
-            messages_.Beep();
-        }
-    }
+    sender_->SendState(panel, packet, change, !disableWaitForDpAnswer_);
     if (redraw) panels_.RedrawSpeedDisplay(panel);
 }
 
-void CThrottleDesk::SetForward(int panel) {
-    if (!ValidPanel(panel)) return;
-    doc_.Slots[panel].Direction = 1;
-    SendLocoCommand(panel, true);
+void CThrottleDesk::OnSent(const LinkSender::Sent& sent) {
+    if (!ValidPanel(sent.slot)) return;
+    status_.UpdateActivity(MoveSendIndicator, sent.slot);
+    lastSend_[sent.slot] = sent.tick;
+    status_.ShowSlotCommand(sent.slot + 1, sent.packet[4], sent.packet[SpeedBytePosition]);
+    switch (sent.answer) {
+        case LinkSender::Answer::Acknowledged:
+            status_.SetStatusText("OK");
+            break;
+        case LinkSender::Answer::Failed:
+            status_.SetStatusText("Fehler");
+            messages_.Beep();
+            break;
+        case LinkSender::Answer::DeviceGone:
+            // A gone device is named as such: it is not a station that answered wrong.
+            status_.SetStatusText(CommandStationLink::DeviceGoneText);
+            messages_.Beep();
+            break;
+        case LinkSender::Answer::NotAwaited:
+            break;
+    }
 }
 
-void CThrottleDesk::SetReverse(int panel) {
-    if (!ValidPanel(panel)) return;
-    doc_.Slots[panel].Direction = 0;
-    SendLocoCommand(panel, true);
-}
+void CThrottleDesk::SetForward(int panel) { SetTargetDirection(panel, 1); }
+
+void CThrottleDesk::SetReverse(int panel) { SetTargetDirection(panel, 0); }
 
 void CThrottleDesk::ToggleLight(int panel) {
     if (!ValidPanel(panel)) return;
     ThrottleSlot& slot = doc_.Slots[panel];
     slot.Headlight = slot.Headlight == 0 ? 1 : 0;
     SendLocoCommand(panel, true);
+}
+
+void CThrottleDesk::SetTargetStep(int panel, int step, bool send) {
+    if (!ValidPanel(panel)) return;
+    const bool due = Steer(panel, {LimitStep(step), Target(panel).Direction});
+    if (!send) return;
+    if (due) {
+        SendLocoCommand(panel, true);
+    } else {
+        panels_.RedrawSpeedDisplay(panel);
+    }
+}
+
+void CThrottleDesk::SetTargetDirection(int panel, int direction) {
+    if (!ValidPanel(panel)) return;
+    if (Steer(panel, {Target(panel).Step, direction == 1 ? 1 : 0})) {
+        SendLocoCommand(panel, true);
+    } else {
+        panels_.RedrawSpeedDisplay(panel);
+    }
+}
+
+void CThrottleDesk::BrakeToStop(int panel) {
+    if (!ValidPanel(panel)) return;
+    panels_.MoveSlider(panel, MaxSpeedStep);
+    SetTargetStep(panel, 0);
+}
+
+void CThrottleDesk::StopNow(int panel) {
+    if (!ValidPanel(panel)) return;
+    Halt(panel);
+    panels_.MoveSlider(panel, MaxSpeedStep);
+    SendLocoCommand(panel, true);
+}
+
+DriveState CThrottleDesk::Target(int panel) const {
+    if (!ValidPanel(panel)) return {};
+    return momentum_[panel].Walking() ? momentum_[panel].Target() : Actual(panel);
+}
+
+MomentumStepper::Trend CThrottleDesk::Trend(int panel) const {
+    if (!ValidPanel(panel) || !momentum_[panel].Walking()) return MomentumStepper::Trend::Steady;
+    return momentum_[panel].TrendOf(Actual(panel));
+}
+
+DriveState CThrottleDesk::Actual(int panel) const {
+    const ThrottleSlot& slot = doc_.Slots[panel];
+    return {slot.SpeedStep, slot.Direction};
+}
+
+MomentumTimes CThrottleDesk::TimesOf(int panel) const {
+    const uint8_t address = doc_.Slots[panel].Address;
+    if (address < CMovenaDoc::FirstAddress || address > CMovenaDoc::LastAddress) return {};
+    return {doc_.Acceleration[address], doc_.Braking[address]};
+}
+
+bool CThrottleDesk::Steer(int panel, DriveState target) {
+    ThrottleSlot& slot = doc_.Slots[panel];
+    const DriveState before = Actual(panel);
+    const DriveState next = momentum_[panel].Aim(before, target, TimesOf(panel), clock_.Ticks());
+    slot.SpeedStep = next.Step;
+    slot.Direction = next.Direction;
+    // Reached at once: sent as every change always was, also when nothing changed.
+    return next == target || !(next == before);
+}
+
+void CThrottleDesk::Halt(int panel) {
+    ThrottleSlot& slot = doc_.Slots[panel];
+    const DriveState stopped{0, Target(panel).Direction};
+    slot.SpeedStep = stopped.Step;
+    slot.Direction = stopped.Direction;
+    momentum_[panel].Settle(stopped);
+}
+
+void CThrottleDesk::StepMomentum() {
+    // While a dialog holds the line nothing reaches the loco, so its walk waits too and goes
+    // on from where the loco is when the line comes back.
+    if (sendEnabled_ == 0) return;
+    for (int k = 0; k < PanelCount; ++k) {
+        MomentumStepper& stepper = momentum_[k];
+        if (!stepper.Walking()) continue;
+        ThrottleSlot& slot = doc_.Slots[k];
+        const DriveState before = Actual(k);
+        // An emptied panel drives nothing any more: its walk ends where it stands.
+        if (!slot.Occupied()) {
+            stepper.Settle(before);
+            continue;
+        }
+        const DriveState next = stepper.Advance(before, TimesOf(k), clock_.Ticks());
+        if (next == before) continue;
+        slot.SpeedStep = next.Step;
+        slot.Direction = next.Direction;
+        SendLocoCommand(k, true);
+    }
+}
+
+void CThrottleDesk::SetSpeedStep(int panel, int step) {
+    if (!ValidPanel(panel)) return;
+    panels_.MoveSlider(panel, MaxSpeedStep - LimitStep(step));
+    SetTargetStep(panel, step);
+}
+
+void CThrottleDesk::StopLoco(int panel) { StopNow(panel); }
+
+void CThrottleDesk::PickLoco(int panel, int address) {
+    if (!ValidPanel(panel)) return;
+    SelectLoco(panel, address);
+    const uint8_t driven = doc_.Slots[panel].Address;
+    if (driven != ThrottleSlot::EmptyAddress) panels_.ShowLocoSelection(panel, driven);
 }
 
 void CThrottleDesk::SelectLoco(int panel, int address) {
@@ -268,6 +418,8 @@ void CThrottleDesk::SelectLoco(int panel, int address) {
     // The loco driven so far gets a stop before the slot moves on, and the slider shows it.
     slot.SpeedStep = 0;
     slot.Direction = 1;
+    // A stop that does not wait; the new loco starts at rest too.
+    momentum_[panel].Settle({0, 1});
     panels_.MoveSlider(panel, MaxSpeedStep);
     SendLocoCommand(panel, false);
 
@@ -309,32 +461,55 @@ void CThrottleDesk::CheckDuplicateLocos() {
 }
 
 bool CThrottleDesk::StopAll() {
-    // A modal dialog owns the link while sending is off; its own rules decide.
-    if (sendEnabled_ == 0) return false;
-    // Every panel shows the stop before the first packet goes out, and no redraw holds up the
-    // packets behind it: eight of them take 70 ms each as it is.
-    for (int k = 0; k < PanelCount; ++k) {
-        if (!doc_.Slots[k].Occupied()) continue;
-        doc_.Slots[k].SpeedStep = 0;
-        panels_.MoveSlider(k, MaxSpeedStep);
-        panels_.RedrawSpeedDisplay(k);
-    }
-    int sent = 0;
-    int failed = 0;
+    // Every panel shows the stop before the first packet goes out. A dialog that holds the line
+    // does not hold this back: the trains must stop whatever the operator is doing.
+    std::vector<SendQueue::Job> stops;
     int waiting = 0;
     for (int k = 0; k < PanelCount; ++k) {
-        if (!doc_.Slots[k].Occupied()) continue;
-        SendLocoCommand(k, false);
-        ++sent;
-        if (!disableWaitForDpAnswer_ && !lastAcknowledged_) ++failed;
+        ThrottleSlot& slot = doc_.Slots[k];
+        if (!slot.Occupied()) continue;
+        // A stop is a stop: momentum does not stretch it.
+        Halt(k);
+        panels_.MoveSlider(k, MaxSpeedStep);
+        panels_.RedrawSpeedDisplay(k);
+        SendQueue::Job stop;
+        stop.slot = k;
+        slot.BuildLocoCommand(stop.packet.data(), k);
+        lastSend_[k] = clock_.Ticks();
+        stops.push_back(stop);
         // A lever or card channel keeps the stopped loco at 0 until it has been back at 0.
         if (ControllerDrives(k)) {
             heldAtZero_[k] = true;
             if (LimitStep(ControllerStep(k)) != 0) ++waiting;
         }
     }
-    status_.ShowNotice(StopAllNotice(sent, failed, waiting));
+    if (stops.empty()) {
+        status_.ShowNotice(StopAllNotice(0, 0));
+        return true;
+    }
+    // The notice follows the last stop's answer.
+    stopsWaitingForZero_.push_back(waiting);
+    sender_->SendStops(stops, !disableWaitForDpAnswer_);
+    // Listeners learn each stop as the stops are on their way.
+    for (const SendQueue::Job& stop : stops) ReportPanel(stop.slot);
+    for (DeskListener* listener : listeners_) listener->AllStopped();
     return true;
+}
+
+void CThrottleDesk::AddListener(DeskListener* listener) {
+    if (listener != nullptr && std::find(listeners_.begin(), listeners_.end(), listener) ==
+                                   listeners_.end()) {
+        listeners_.push_back(listener);
+    }
+}
+
+void CThrottleDesk::RemoveListener(DeskListener* listener) {
+    std::erase(listeners_, listener);
+}
+
+void CThrottleDesk::ReportPanel(int panel) {
+    if (!ValidPanel(panel)) return;
+    for (DeskListener* listener : listeners_) listener->PanelChanged(panel);
 }
 
 std::string CThrottleDesk::StopAllNotice(int stopped, int unacknowledged, int waitingForZero) {

@@ -3,10 +3,17 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "linksender.h"
+#include "momentumstepper.h"
 
 class CMovenaDoc;
 class CommandStationLink;
+class DeskListener;
 class DeskPanels;
 class DeskStatus;
 class GameportThrottles;
@@ -16,10 +23,24 @@ class OneShotTimers;
 class Profile;
 class TickClock;
 
-// The desk's core: sends a slot when it changes, keeps every occupied slot alive on the command
-// station with periodic refreshes, and merges the active hand controller's readings into the
-// slots. It runs on two one-shot timers; the window system only delivers their ticks and carries
-// out what the desk asks of the status bar and the panels.
+// The desk's core: hands a slot's newest state to the line's owner when it changes, keeps every
+// occupied slot alive on the command station with periodic refreshes, and merges the active hand
+// controller's readings into the slots. It runs on two one-shot timers; the window system only
+// delivers their ticks and carries out what the desk asks of the status bar and the panels. What
+// the status bar shows of a packet (its bits, "OK"/"Fehler", the beep) comes back from the owner
+// once the packet has gone out, in the order sent.
+//
+// Driving a panel: every input (keys, slider, mouse, hand controllers, remote throttles) sets
+// the panel's target with SetTargetStep and SetTargetDirection. The slot holds the actual
+// state: what goes on the wire, is refreshed and is shown in the speed display. A loco with
+// momentum (its acceleration and braking times in the roster) walks the actual step towards
+// the target one step at a time on the desk's ticks, each change sent at once through
+// SendLocoCommand; without momentum the target is the actual state and is sent at once, as
+// every change always was. Stops that must not wait (StopNow, StopAll, a pick that stops the
+// previous loco) go to step 0 at once and end any walk; BrakeToStop is the smooth stop.
+// A remote throttle shows Target() as its slider value and the slot's SpeedStep as the step
+// the loco has reached; its emergency stop and a heartbeat stop are StopNow, never a target.
+// Nothing outside the desk writes a slot's SpeedStep or Direction.
 class CThrottleDesk {
 public:
     static constexpr int PanelCount = 8;
@@ -29,7 +50,7 @@ public:
     static constexpr int PollTimerId = 101;
     static constexpr uint32_t StartDelayMs = 1000;
     static constexpr uint32_t TickIntervalMs = 50;
-    static constexpr uint32_t AcknowledgeTimeoutMs = 20;
+    static constexpr uint32_t AcknowledgeTimeoutMs = LinkSender::AcknowledgeTimeoutMs;
     static constexpr int MaxSpeedStep = 14;
 
     // A null controller is simply not polled.
@@ -37,8 +58,13 @@ public:
                   TickClock& clock, OneShotTimers& timers, MessageSink& messages,
                   DeskStatus& status, DeskPanels& panels, GameportThrottles* gameport,
                   IoCardThrottles* ioCard);
+    ~CThrottleDesk();
     CThrottleDesk(const CThrottleDesk&) = delete;
     CThrottleDesk& operator=(const CThrottleDesk&) = delete;
+
+    // Hands every packet to this owner of the line from now on. Without one the desk keeps an
+    // owner of its own that sends at once on the caller's thread.
+    void UseSender(LinkSender& sender);
 
     // The desk's settings from section System; loads the active controller's calibration.
     void ReadSettings(const Profile& profile);
@@ -47,24 +73,62 @@ public:
     void StartCycle();
     void OnTimer(int id);
 
+    // A lever's or card channel's reading, taken as the target when it differs from it.
     void ApplyControllerReading(int panel, int direction, int light, int step);
+    // The one way a slot reaches the wire: the slot's actual state as it stands.
     void SendLocoCommand(int panel, bool redraw);
+    // SetTargetDirection(panel, 1) and (panel, 0).
     void SetForward(int panel);
     void SetReverse(int panel);
+    // The light has no momentum: switched and sent at once.
     void ToggleLight(int panel);
+
+    // What the operator asks the panel's loco to do; it follows with its momentum. send false:
+    // the slider is being dragged silently, so a loco without momentum takes the step without
+    // a packet (its next refresh carries it).
+    void SetTargetStep(int panel, int step, bool send = true);
+    // 1 forward, else reverse. At speed with momentum the loco brakes to 0, turns, and
+    // accelerates the other way.
+    void SetTargetDirection(int panel, int direction);
+    // "Bremsen": the target becomes step 0, reached with the loco's braking time.
+    void BrakeToStop(int panel);
+    // A stop that does not wait (an emergency stop, a lost remote throttle): step 0 at once,
+    // momentum ignored, sent at once. A turn that was waiting for the stop is taken with it.
+    void StopNow(int panel);
+    // The target: what the slider shows. Without a walk it is the slot's own state.
+    DriveState Target(int panel) const;
+    // Whether the panel's loco is still speeding up or braking towards its target.
+    MomentumStepper::Trend Trend(int panel) const;
+    // A new speed step for the panel from anything but its own slider or keys (a remote
+    // throttle): shown on the slider and taken as the target, which the loco follows with its
+    // momentum. The one place a step is set from outside the panel.
+    void SetSpeedStep(int panel, int step);
+    // One loco's emergency stop: step 0 at once whatever its momentum, direction and light
+    // kept, sent at once.
+    void StopLoco(int panel);
     // The operator picked a loco for the panel. A pick of the loco the panel drives already
     // changes nothing and sends nothing. Otherwise the loco driven so far gets a stop; a loco
     // that another panel drives stays with that panel and this one ends up empty, with one beep.
     void SelectLoco(int panel, int address);
+    // A pick made outside the panel's selector (a remote throttle): the same rules as
+    // SelectLoco, and the selector then shows the loco the panel drives.
+    void PickLoco(int panel, int address);
     // One address drives one slot only: the lower-numbered slot keeps it.
     void CheckDuplicateLocos();
     // The operator's emergency stop: every occupied slot to step 0, direction and light kept,
-    // sent at once in slot order. Refused (false, nothing changed) while sending is off.
+    // sent ahead of everything else in slot order, also while a dialog holds the line (the
+    // dialog's exchange gives the line up after the packet on the wire). Always true.
     bool StopAll();
     // What the message pane says after a stop: how many locos, how many went unanswered, and
     // how many panels wait for their lever or card channel to come back to 0 before it drives
     // them again.
     static std::string StopAllNotice(int stopped, int unacknowledged, int waitingForZero = 0);
+
+    // Listeners are told of every panel change; each must outlive the desk or be removed.
+    void AddListener(DeskListener* listener);
+    void RemoveListener(DeskListener* listener);
+    // False while a modal dialog owns the link and the desk sends nothing.
+    bool SendingEnabled() const { return sendEnabled_ != 0; }
 
     bool JoystickControlled() const { return joystickControlled_; }
     // The operator switches the gameport on or off. On reads the centring setting and the
@@ -85,10 +149,24 @@ public:
 
 private:
     static bool ValidPanel(int panel) { return panel >= 0 && panel < PanelCount; }
+    void HandOver(int panel, bool redraw, bool change);
+    // What came back of a packet: the status bar's bits, the answer, the beep.
+    void OnSent(const LinkSender::Sent& sent);
+    void Attach(LinkSender& sender);
     void PollControllers();
     // The due occupied slot that has waited longest, the lowest of equals; -1 when none is due.
     int NextRefresh() const;
     bool DrivenByAnotherPanel(int panel, int address) const;
+    DriveState Actual(int panel) const;
+    MomentumTimes TimesOf(int panel) const;
+    // Sets the target and takes what the momentum lets happen at once. True when that is to be
+    // sent now: the target reached at once, or a walk whose first change is already due.
+    bool Steer(int panel, DriveState target);
+    // Step 0 at once and no walk; the slot is not sent.
+    void Halt(int panel);
+    // One step of every walking loco whose step is due, each sent.
+    void StepMomentum();
+    void ReportPanel(int panel);
     // Centring setting and calibration of the gameport.
     void ReadJoystickSettings(const Profile& profile);
     // Polls the gameport once and names the joysticks that did not answer, unless already told.
@@ -106,6 +184,7 @@ private:
     DeskPanels& panels_;
     GameportThrottles* gameport_;
     IoCardThrottles* ioCard_;
+    std::vector<DeskListener*> listeners_;
 
     bool joystickControlled_ = false;
     // The operator has switched the gameport from the menu: the profile's value no longer counts.
@@ -116,9 +195,13 @@ private:
     bool disableWaitForDpAnswer_ = false;
     int32_t locAutoRefresh_ = 2000;
     std::array<uint32_t, PanelCount> lastSend_{};
+    std::array<MomentumStepper, PanelCount> momentum_{};
     // Stopped by stop all while a controller drove the panel: held at step 0 until that
     // controller reads 0.
     std::array<bool, PanelCount> heldAtZero_{};
-    // The answer to the last packet sent; false when it failed or was not awaited.
-    bool lastAcknowledged_ = false;
+    // For each stop all on its way to the wire, the panels that wait for their controller to
+    // come back to 0; the notice says so once the stops have gone out.
+    std::deque<int> stopsWaitingForZero_;
+    std::unique_ptr<LinkSender> ownSender_;
+    LinkSender* sender_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "deskkeys.h"
 #include "etchededge.h"
 #include "locoselector.h"
+#include "momentumgauge.h"
 #include "movenadoc.h"
 #include "panelgeometry.h"
 #include "qtoneshottimers.h"
@@ -27,6 +28,7 @@ CTrainView::CTrainView(const DeskServices& services, QWidget* parent)
     desk_ = std::make_unique<CThrottleDesk>(
         services_.Doc, services_.Link, services_.SendEnabled, services_.Clock, *timers,
         services_.Messages, services_.Status, *this, services_.Gameport, services_.IoCard);
+    if (services_.Sender != nullptr) desk_->UseSender(*services_.Sender);
     // Every pixel is painted by paintEvent; nothing needs clearing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -90,7 +92,7 @@ void CTrainView::CreatePanel(QPoint origin, int i) {
     slider->setGeometry(PanelGeometry::SliderRect(origin));
     // The slot keeps its step when the view is set up again: a slider at the bottom under a
     // running loco would jump it to step 1 at the next slider key.
-    const int step = CThrottleDesk::LimitStep(services_.Doc.Slots[i].SpeedStep);
+    const int step = desk_->Target(i).Step;
     slider->setValue(CThrottleSlider::MaxPosition - step);
     slider->PanelIndex = i;
     slider->show();
@@ -138,11 +140,8 @@ void CTrainView::RefillLocoSelectors() {
 void CTrainView::OnVScroll(int code, CThrottleSlider* slider) {
     const int i = slider->PanelIndex;
     if (i < 0 || i >= PanelCount) return;
-    services_.Doc.Slots[i].SpeedStep =
-        CThrottleDesk::LimitStep(CThrottleSlider::MaxPosition - slider->sliderPosition());
-    if (code != CThrottleSlider::ThumbTrack || services_.Doc.ScrollTrack) {
-        desk_->SendLocoCommand(i, true);
-    }
+    desk_->SetTargetStep(i, CThrottleSlider::MaxPosition - slider->sliderPosition(),
+                         code != CThrottleSlider::ThumbTrack || services_.Doc.ScrollTrack);
 }
 
 bool CTrainView::OnLButtonDown(QPoint point) {
@@ -186,7 +185,8 @@ void CTrainView::OnKeyDown(int key) {
     const int panel = SelectedPanel;
     switch (key) {
         case DeskKeys::Space:
-            if (services_.Doc.Slots[panel].Direction == 1) {
+            // Turns what the operator asked for, also while a loco still brakes for a turn.
+            if (desk_->Target(panel).Direction == 1) {
                 desk_->SetReverse(panel);
             } else {
                 desk_->SetForward(panel);
@@ -200,6 +200,9 @@ void CTrainView::OnKeyDown(int key) {
             break;
         case DeskKeys::Forward:
             desk_->SetForward(panel);
+            break;
+        case DeskKeys::Brake:
+            desk_->BrakeToStop(panel);
             break;
         default:
             break;
@@ -248,6 +251,8 @@ void CTrainView::DrawSpeedDisplay(QPainter& target, int i) {
     {
         QPainter painter(&surface_);
         speedDisplay_.Paint(painter, slot, services_.Doc.SpeedKmh(i), face, colors_.SpeedShadow);
+        PaintMomentumGauge(painter, {slot.SpeedStep, slot.Direction}, desk_->Target(i),
+                           desk_->Trend(i));
     }
     target.drawImage(DisplayRect[i].topLeft(), surface_);
 }
@@ -260,6 +265,17 @@ void CTrainView::MoveSlider(int panel, int position) {
 
 void CTrainView::ClearLocoSelection(int panel) {
     if (selectors_[panel] != nullptr) selectors_[panel]->setCurrentIndex(-1);
+}
+
+void CTrainView::ShowLocoSelection(int panel, int address) {
+    CLocoSelector* selector = selectors_[panel];
+    if (selector == nullptr) return;
+    int position = -1;
+    for (int p = 0; p < selector->LocoCount(); ++p) {
+        if (selector->LocoAddress(p) == address) position = p;
+    }
+    // Setting the index from here is not the operator's pick: it sends nothing.
+    selector->setCurrentIndex(position);
 }
 
 void CTrainView::RedrawSpeedDisplay(int panel) { repaint(DisplayRect[panel]); }

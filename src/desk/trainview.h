@@ -79,6 +79,8 @@ public:
     // DeskPanels: what the core asks of the panels.
     void MoveSlider(int panel, int position) override;
     void ClearLocoSelection(int panel) override;
+    // Selects the loco's item; an unlisted loco shows no item.
+    void ShowLocoSelection(int panel, int address) override;
     // Repaints the display at once.
     void RedrawSpeedDisplay(int panel) override;
 

@@ -5,8 +5,9 @@ namespace {
 constexpr uint32_t ByteGapMs = 10;
 constexpr uint32_t AcknowledgeTimeoutMs = 10;
 constexpr uint32_t ResultTimeoutMs = 500;
-// How long the timed receive sleeps between two looks at the channel. Short against every
-// time-out of the protocol, long enough that waiting costs next to no processor time.
+// How long the timed receive sleeps between two looks at a channel that cannot wait for its
+// bytes itself. Short against every time-out of the protocol, long enough that waiting costs
+// next to no processor time.
 constexpr uint32_t ReceivePollMs = 1;
 // What one read takes off while a watcher is shown the bytes flushed before a send.
 constexpr int FlushChunk = 256;
@@ -16,54 +17,64 @@ CommandStationLink::CommandStationLink(SerialTransport& channel, TickClock& cloc
     : channel_(channel), clock_(clock) {}
 
 int CommandStationLink::SendPaced(const uint8_t* bytes, int count) {
+    LinkTrafficObserver* const observer = observer_;
+    // Given up for a stop all: nothing begun, nothing shown.
+    if (Interrupted) return 0;
     // Watched also when the link is down, so a monitor shows the send that went nowhere.
-    if (observer_ != nullptr) observer_->SendStarting();
+    if (observer != nullptr) observer->SendStarting();
     if (LinkOpen == 0 || channel_.DeviceGone()) return 0;
 
     // A late answer of an earlier exchange, or any number of stray bytes, must not be taken
     // for the answer to this one: everything waiting goes, not just one read's worth.
-    DiscardStray();
+    DiscardStray(observer);
 
     for (int i = 0; i < count; ++i) {
         // Pause sleeps at least the gap, so no byte follows the one before in under 10 ms.
         clock_.Pause(ByteGapMs);
         // The station answers a packet only once it has all of it, so what came while the
         // packet went out is a late answer to an earlier one and goes the same way.
-        if (i == count - 1 && i > 0) DiscardStray();
+        if (i == count - 1 && i > 0) DiscardStray(observer);
         channel_.Write(&bytes[i], 1);
-        if (observer_ != nullptr) observer_->ByteSent(bytes[i]);
+        if (observer != nullptr) observer->ByteSent(bytes[i]);
     }
     return 1;
 }
 
 int CommandStationLink::ReceiveTimed(uint8_t* buffer, int count, uint32_t timeoutMs) {
+    LinkTrafficObserver* const observer = observer_;
     const uint32_t deadline = clock_.Ticks() + timeoutMs;
-    if (TickReached(clock_.Ticks(), deadline)) return ReportReceived(buffer, 0, false);
+    if (TickReached(clock_.Ticks(), deadline)) return ReportReceived(observer, buffer, 0, false);
 
     int received = 0;
     for (;;) {
         received += channel_.Read(buffer + received, count - received);
-        if (received >= count) return ReportReceived(buffer, received, true);
-        if (TickReached(clock_.Ticks(), deadline)) return ReportReceived(buffer, received, false);
-        clock_.Pause(ReceivePollMs);
+        if (received >= count) return ReportReceived(observer, buffer, received, true);
+        const uint32_t now = clock_.Ticks();
+        if (TickReached(now, deadline) || Interrupted) {
+            return ReportReceived(observer, buffer, received, false);
+        }
+        // The channel wakes the wait the moment a byte arrives; one that cannot is looked at
+        // again after a nap.
+        if (!channel_.WaitReadable(deadline - now)) clock_.Pause(ReceivePollMs);
     }
 }
 
-void CommandStationLink::DiscardStray() {
+void CommandStationLink::DiscardStray(LinkTrafficObserver* observer) {
     // A watcher sees what goes, so the bytes are read off before the rest is purged.
-    if (observer_ != nullptr) ReportWaiting();
+    if (observer != nullptr) ReportWaiting(observer);
     channel_.DiscardWaiting();
 }
 
-void CommandStationLink::ReportWaiting() {
+void CommandStationLink::ReportWaiting(LinkTrafficObserver* observer) {
     uint8_t chunk[FlushChunk];
     for (int n = channel_.Read(chunk, FlushChunk); n > 0; n = channel_.Read(chunk, FlushChunk)) {
-        observer_->Flushed(chunk, n);
+        observer->Flushed(chunk, n);
     }
 }
 
-int CommandStationLink::ReportReceived(const uint8_t* buffer, int received, bool complete) {
-    if (observer_ != nullptr) observer_->Received(buffer, received, complete);
+int CommandStationLink::ReportReceived(LinkTrafficObserver* observer, const uint8_t* buffer,
+                                       int received, bool complete) {
+    if (observer != nullptr) observer->Received(buffer, received, complete);
     return complete ? 1 : 0;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "linktrafficobserver.h"
@@ -21,6 +22,10 @@ public:
 
     // 1 = the serial channel is open; the paced send sends nothing while it is 0.
     int LinkOpen = 0;
+    // Set from another thread when the exchange under way must give the line up (a stop all,
+    // the end of the program): no new packet is begun and no answer awaited while it holds. A
+    // packet already on the wire is finished.
+    std::atomic<bool> Interrupted{false};
     // The device of the open link went away; nothing is sent until it is back.
     bool DeviceGone() const { return channel_.DeviceGone(); }
 
@@ -35,17 +40,19 @@ public:
     int ReadProgrammingAnswer(int& result);
 
     // Watches every exchange from now on; null stops watching.
+    // Safe to call from another thread than the one that sends.
     void SetTrafficObserver(LinkTrafficObserver* observer) { observer_ = observer; }
 
 private:
     // Throws away everything that is waiting, shown to the observer as flushed.
-    void DiscardStray();
+    void DiscardStray(LinkTrafficObserver* observer);
     // Reads off what is waiting and shows it to the observer as flushed.
-    void ReportWaiting();
+    void ReportWaiting(LinkTrafficObserver* observer);
     // Tells the observer what a timed receive got; returns the receive's result.
-    int ReportReceived(const uint8_t* buffer, int received, bool complete);
+    int ReportReceived(LinkTrafficObserver* observer, const uint8_t* buffer, int received,
+                       bool complete);
 
     SerialTransport& channel_;
     TickClock& clock_;
-    LinkTrafficObserver* observer_ = nullptr;
+    std::atomic<LinkTrafficObserver*> observer_{nullptr};
 };

@@ -20,23 +20,20 @@ void LinkSupervisor::OnTimer(int id) {
         timers_.Arm(TimerId, lost_ ? ReopenIntervalMs : WatchIntervalMs);
         return;
     }
+    timers_.Arm(TimerId, Step());
+}
+
+uint32_t LinkSupervisor::Step() {
     if (!lost_) {
-        if (channel_.CheckLine()) {
-            timers_.Arm(TimerId, WatchIntervalMs);
-            return;
-        }
+        if (channel_.CheckLine()) return WatchIntervalMs;
         lost_ = true;
         link_.LinkOpen = 0;
         if (OnLost) OnLost();
-        timers_.Arm(TimerId, ReopenIntervalMs);
-        return;
+        return ReopenIntervalMs;
     }
-    if (channel_.Open() != 1) {
-        timers_.Arm(TimerId, ReopenIntervalMs);
-        return;
-    }
+    if (channel_.Open() != 1) return ReopenIntervalMs;
     lost_ = false;
     link_.LinkOpen = 1;
     if (OnRestored) OnRestored();
-    timers_.Arm(TimerId, WatchIntervalMs);
+    return WatchIntervalMs;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -37,11 +38,14 @@ public:
     // Starts watching the link, which must be open.
     void Start();
     void OnTimer(int id);
+    // One look at the link (or one try to reopen it) without a timer, for the line's owner that
+    // watches between its packets; the milliseconds until the next look.
+    uint32_t Step();
     bool Lost() const { return lost_; }
 
 private:
     CRs232Doc& channel_;
     CommandStationLink& link_;
     OneShotTimers& timers_;
-    bool lost_ = false;
+    std::atomic<bool> lost_{false};
 };

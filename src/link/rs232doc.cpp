@@ -171,6 +171,17 @@ int CRs232Doc::Write(const uint8_t* buffer, int n) {
     return 1;
 }
 
+bool CRs232Doc::WaitReadable(uint32_t ms) {
+    if (!IsOpen()) return false;
+    pollfd line{fd_, POLLIN, 0};
+    const timespec limit{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    if (::ppoll(&line, 1, &limit, nullptr) > 0 &&
+        (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (line.revents & POLLIN) == 0) {
+        LoseDevice();
+    }
+    return true;
+}
+
 void CRs232Doc::DiscardWaiting() {
     if (!IsOpen()) return;
     // Input only: nothing goes out on the line.

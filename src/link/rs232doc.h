@@ -56,6 +56,8 @@ public:
     int Read(uint8_t* buffer, int n) override;
     // 1 when all n bytes were handed to the driver within WriteTimeoutMs, else 0.
     int Write(const uint8_t* buffer, int n) override;
+    // Waits on the descriptor itself, so an answer is taken the moment it arrives.
+    bool WaitReadable(uint32_t ms) override;
     // Purges the input, which also takes what the kernel has received but not yet queued
     // for reading (a read cannot see that yet), then reads off anything left.
     void DiscardWaiting() override;

@@ -12,6 +12,12 @@ public:
     virtual int Read(uint8_t* buffer, int n) = 0;
     // 1 when the bytes were handed to the port and the write has ended, 0 when refused.
     virtual int Write(const uint8_t* buffer, int n) = 0;
+    // Waits up to ms milliseconds for a byte to arrive, and returns as soon as one has, or when
+    // the device is gone; false when this channel cannot wait (the caller then naps instead).
+    virtual bool WaitReadable(uint32_t ms) {
+        (void)ms;
+        return false;
+    }
     // True once the device that was open has gone away (unplugged, hung up), until it is
     // opened again.
     virtual bool DeviceGone() const { return false; }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 #include "commandstationlink.h"
 #include "tickclock.h"
@@ -23,24 +24,40 @@ TrafficRecorder::~TrafficRecorder() {
 
 void TrafficRecorder::AddListener() {
     if (listeners_++ > 0) return;
-    // The ring is only paid for once somebody looks.
-    if (ring_.empty()) ring_.resize(Capacity);
+    {
+        // The ring is only paid for once somebody looks.
+        std::lock_guard lock(mutex_);
+        if (ring_.empty()) ring_.resize(Capacity);
+    }
     link_.SetTrafficObserver(this);
 }
 
 void TrafficRecorder::RemoveListener() {
     if (listeners_ == 0 || --listeners_ > 0) return;
     link_.SetTrafficObserver(nullptr);
+    std::lock_guard lock(mutex_);
     open_ = false;
 }
 
-uint64_t TrafficRecorder::FirstKept() const { return next_ > Capacity ? next_ - Capacity : 0; }
+uint64_t TrafficRecorder::NextNumber() const {
+    std::lock_guard lock(mutex_);
+    return next_;
+}
 
-const LinkExchange& TrafficRecorder::At(uint64_t number) const { return ring_[number % Capacity]; }
+uint64_t TrafficRecorder::FirstKept() const {
+    std::lock_guard lock(mutex_);
+    return FirstKeptLocked();
+}
+
+LinkExchange TrafficRecorder::At(uint64_t number) const {
+    std::lock_guard lock(mutex_);
+    return ring_[number % Capacity];
+}
 
 uint32_t TrafficRecorder::SinceStart() { return clock_.Ticks() - startTick_; }
 
 void TrafficRecorder::SendStarting() {
+    std::lock_guard lock(mutex_);
     ++next_;
     Current() = LinkExchange{};
     Current().StartMs = SinceStart();
@@ -48,6 +65,7 @@ void TrafficRecorder::SendStarting() {
 }
 
 void TrafficRecorder::Flushed(const uint8_t* bytes, int count) {
+    std::lock_guard lock(mutex_);
     if (!open_ || count <= 0) return;
     LinkExchange& exchange = Current();
     const int kept = exchange.FlushedKept();
@@ -57,6 +75,7 @@ void TrafficRecorder::Flushed(const uint8_t* bytes, int count) {
 }
 
 void TrafficRecorder::ByteSent(uint8_t byte) {
+    std::lock_guard lock(mutex_);
     if (!open_) return;
     LinkExchange& exchange = Current();
     const uint32_t now = clock_.Ticks();
@@ -70,6 +89,7 @@ void TrafficRecorder::ByteSent(uint8_t byte) {
 }
 
 void TrafficRecorder::Received(const uint8_t* bytes, int count, bool complete) {
+    std::lock_guard lock(mutex_);
     if (!open_) return;
     LinkExchange& exchange = Current();
     for (int i = 0; i < count && exchange.AnswerCount < LinkExchange::MaxAnswer; ++i) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "linkexchange.h"
@@ -14,6 +15,8 @@ class TickClock;
 // Keeps the last Capacity exchanges of the link in a ring. It watches the link only while at
 // least one listener is attached; with none, the link runs as if it were not there. Each
 // exchange gets a running number, so a reader can ask for what is new since it last looked.
+// The line's thread writes while the window thread reads: every access holds the lock, and a
+// reader gets a copy, never a half-written row.
 class TrafficRecorder : public LinkTrafficObserver {
 public:
     static constexpr std::size_t Capacity = 10000;
@@ -29,10 +32,10 @@ public:
 
     // The number the next exchange will get; the exchanges kept are FirstKept() up to
     // NextNumber() − 1. The newest may still be taking its answer.
-    uint64_t NextNumber() const { return next_; }
+    uint64_t NextNumber() const;
     uint64_t FirstKept() const;
-    // An exchange that is kept (FirstKept() <= number < NextNumber()).
-    const LinkExchange& At(uint64_t number) const;
+    // A copy of an exchange that is kept (FirstKept() <= number < NextNumber()).
+    LinkExchange At(uint64_t number) const;
 
     void SendStarting() override;
     void Flushed(const uint8_t* bytes, int count) override;
@@ -41,12 +44,14 @@ public:
 
 private:
     LinkExchange& Current() { return ring_[(next_ - 1) % Capacity]; }
+    uint64_t FirstKeptLocked() const { return next_ > Capacity ? next_ - Capacity : 0; }
     uint32_t SinceStart();
 
     CommandStationLink& link_;
     TickClock& clock_;
     const uint32_t startTick_;
     int listeners_ = 0;
+    mutable std::mutex mutex_;
     std::vector<LinkExchange> ring_;
     uint64_t next_ = 0;
     // The exchange under way takes the receives that follow its send.

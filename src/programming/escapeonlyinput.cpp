@@ -31,6 +31,9 @@ bool EscapeOnlyInput::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     const bool keyEvent =
         type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+    // The stop all key stays the operator's in every state: it goes on to whoever stops the
+    // trains, and the read ends after the packet on the wire.
+    if (keyEvent && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Pause) return false;
     if (!keyEvent || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return armed_;
 
     if (!armed_ && EscapeQuiet()) {

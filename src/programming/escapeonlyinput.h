@@ -7,10 +7,11 @@
 
 #include "escapekey.h"
 
-// While a read runs on its own thread, the application takes no input at all but the Escape
-// key: every key, mouse, wheel and touch event is dropped, and a press of Escape is kept until
-// the next read starts, so even a short tap stops a scan before its next candidate. Timers,
-// painting and the window system's other events go on as usual.
+// While a read runs on the line's owner, the application takes no input at all but the Escape
+// key and the stop all key (Pause): every other key, mouse, wheel and touch event is dropped,
+// and a press of Escape is kept until the next read starts, so even a short tap stops a scan
+// before its next candidate. Timers, painting and the window system's other events go on as
+// usual.
 //
 // The Escape that stops a scan is often still held when the read ends, and its key repeat
 // would go on to close the dialog. The window system does not always mark repeats as such (a

@@ -10,6 +10,10 @@
 #include <QPushButton>
 #include <memory>
 
+#include "commandstationlink.h"
+#include "linksender.h"
+#include "steadytickclock.h"
+
 #include "dialogunits.h"
 #include "unsignedfieldexchange.h"
 
@@ -62,8 +66,18 @@ QString ControlName(int id) { return QString("control%1").arg(id); }
 }  // namespace
 
 CProgrammingDlg::CProgrammingDlg(CommandStationLink& link, MessageSink& messages,
-                                 ProgrammingChoice& choice, QWidget* parent)
-    : QDialog(parent), messages_(messages), choice_(choice), programmer_(link, escape_) {
+                                 ProgrammingChoice& choice, QWidget* parent, LinkSender* sender)
+    : QDialog(parent),
+      messages_(messages),
+      choice_(choice),
+      sender_(sender),
+      programmer_(link, escape_) {
+    if (sender_ == nullptr) {
+        static SteadyTickClock clock;
+        ownSender_ = std::make_unique<LinkSender>(link, clock);
+        ownSender_->Start();
+        sender_ = ownSender_.get();
+    }
     setWindowTitle(QString::fromUtf8(Caption));
     setObjectName("ProgrammingDialog");
     CreateControls();
@@ -85,7 +99,12 @@ CProgrammingDlg::CProgrammingDlg(CommandStationLink& link, MessageSink& messages
     OnModeChanged();
 }
 
-CProgrammingDlg::~CProgrammingDlg() { StopReader(); }
+CProgrammingDlg::~CProgrammingDlg() {
+    StopReader();
+    // A write handed over last may still wait on the line's owner: it uses this dialog's
+    // programmer, so the dialog goes only after it.
+    sender_->RunAndWait([](CommandStationLink&) {});
+}
 
 void CProgrammingDlg::CreateControls() {
     QFont dialogFont;
@@ -210,10 +229,25 @@ void CProgrammingDlg::OnSend() {
         return;
     }
     status_->clear();
-    status_->repaint();
-    const WriteOutcome outcome =
-        programmer_.WriteCv(mode, static_cast<int>(CvNumber), static_cast<int>(*CvValue));
-    status_->setText(QString::fromStdString(WriteOutcomeText(outcome)));
+    // The write runs on the line's owner; the dialog does not wait for it.
+    const int cv = static_cast<int>(CvNumber);
+    const int written = static_cast<int>(*CvValue);
+    sender_->Run([this, mode, cv, written](CommandStationLink& link) {
+        const WriteOutcome outcome = programmer_.WriteCv(mode, cv, written);
+        const bool stopped = link.Interrupted;
+        QMetaObject::invokeMethod(
+            this,
+            [this, outcome, stopped] {
+                status_->setText(stopped ? QString::fromUtf8(StoppedText)
+                                         : QString::fromStdString(WriteOutcomeText(outcome)));
+                emit WriteEnded();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CProgrammingDlg::ShowConnection(bool connected) {
+    status_->setText(connected ? QString() : QString::fromUtf8(CommandStationLink::DeviceGoneText));
 }
 
 void CProgrammingDlg::OnRead() {
@@ -230,30 +264,38 @@ void CProgrammingDlg::OnRead() {
 
     const int cv = static_cast<int>(CvNumber);
     escape_.Arm();
-    reader_ = std::thread([this, mode, cv] {
+    reading_ = true;
+    auto ended = std::make_shared<std::promise<void>>();
+    readEnded_ = ended->get_future().share();
+    sender_->Run([this, mode, cv, ended](CommandStationLink& link) {
         std::optional<int> value;
         std::string ones;
         std::string zeros;
         const ReadOutcome outcome =
             programmer_.ReadCv(mode, cv, value, ones, zeros, display_.get(), display_.get());
+        // A stop all cut the read short: what it found is no value.
+        const bool stopped = link.Interrupted;
         // Queued behind the read's last display change.
         QMetaObject::invokeMethod(
             this,
-            [this, mode, outcome, value, ones, zeros] {
-                FinishRead(mode, outcome, value, ones, zeros);
+            [this, mode, outcome, value, ones, zeros, stopped] {
+                FinishRead(mode, outcome, value, ones, zeros, stopped);
             },
             Qt::QueuedConnection);
+        ended->set_value();
     });
 }
 
 void CProgrammingDlg::FinishRead(int mode, ReadOutcome outcome, std::optional<int> value,
-                                 const std::string& onePattern, const std::string& zeroPattern) {
+                                 const std::string& onePattern, const std::string& zeroPattern,
+                                 bool stopped) {
     if (!Reading()) return;  // the dialog closed meanwhile
-    reader_.join();
+    readEnded_.wait();
+    reading_ = false;
     escape_.Disarm();
     // A failed read shows no number at all, so nothing half read can be written back; the
     // line below says why.
-    const bool read = outcome == ReadOutcome::Read && value.has_value();
+    const bool read = !stopped && outcome == ReadOutcome::Read && value.has_value();
     if (!IsScanMode(mode)) {
         onePatternField_->setText(read ? QString::fromStdString(onePattern) : UnknownPattern);
         zeroPatternField_->setText(read ? QString::fromStdString(zeroPattern) : UnknownPattern);
@@ -265,7 +307,8 @@ void CProgrammingDlg::FinishRead(int mode, ReadOutcome outcome, std::optional<in
         cvValueField_->clear();
         CvValue.reset();
     }
-    status_->setText(QString::fromStdString(ReadOutcomeText(outcome)));
+    status_->setText(stopped ? QString::fromUtf8(StoppedText)
+                             : QString::fromStdString(ReadOutcomeText(outcome)));
     EnableButtons(true);
     emit ReadEnded();
 }
@@ -274,7 +317,9 @@ void CProgrammingDlg::StopReader() {
     if (!Reading()) return;
     // A scan ends before its next candidate; a direct read runs to its end.
     escape_.Press();
-    reader_.join();
+    // A sender that has stopped drops the read; its promise then breaks and the wait ends.
+    readEnded_.wait();
+    reading_ = false;
     escape_.Disarm();
     EnableButtons(true);
 }

@@ -5,8 +5,9 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <future>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "cvfieldcheck.h"
 #include "decoderprogrammer.h"
@@ -15,6 +16,7 @@
 #include "readdisplayrelay.h"
 
 class CommandStationLink;
+class LinkSender;
 class MessageSink;
 class QComboBox;
 class QLabel;
@@ -23,9 +25,10 @@ class QProgressBar;
 class QPushButton;
 
 // The modal dialog in which the operator writes and reads one CV of the decoder on the
-// programming track. A read runs on a thread of its own, so the dialog keeps painting the
-// candidates and the progress while it takes no input but Escape; the exchange on the link is
-// the same as from the user-interface thread. Below the buttons a line says how the last write
+// programming track. Reads and writes run on the line's owner, so the dialog keeps painting the
+// candidates and the progress while a read takes no input but Escape (and Pause, the stop all,
+// which ends a read after the packet on the wire: the dialog then says so and shows no
+// value). Below the buttons a line says how the last write
 // or read ended, or which field the mode cannot take. The dialog opens with what it was last
 // set to and leaves its mode, CV number and value there when it closes.
 class CProgrammingDlg : public QDialog {
@@ -42,8 +45,13 @@ public:
     static constexpr int ProgressId = 1040;
     static constexpr int StatusId = 1041;
 
+    // What the dialog says when a stop all ended the read or the write.
+    static constexpr const char* StoppedText = "Abgebrochen: alle Loks angehalten";
+
+    // Without a sender the dialog runs its exchanges on an owner of its own, on a thread of
+    // its own, over the link.
     CProgrammingDlg(CommandStationLink& link, MessageSink& messages, ProgrammingChoice& choice,
-                    QWidget* parent = nullptr);
+                    QWidget* parent = nullptr, LinkSender* sender = nullptr);
     ~CProgrammingDlg() override;
 
     // Exchanged with the fields 1031 and 1032. The value field may be empty, as a failed read
@@ -53,7 +61,9 @@ public:
 
     // The programming mode of the selected item of the mode list; 0 when none is selected.
     int ProgrammingMode() const;
-    bool Reading() const { return reader_.joinable(); }
+    bool Reading() const { return reading_; }
+    // Tells the operator whether the station can be reached, as the link watch finds it.
+    void ShowConnection(bool connected);
     // The control with the given id, by its object name "control<id>".
     QWidget* Control(int id) const;
 
@@ -67,6 +77,8 @@ public:
 
 signals:
     void ReadEnded();
+    // A write handed to the line's owner has been sent and answered (or not).
+    void WriteEnded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -77,7 +89,7 @@ private:
     void OnSend();
     void OnRead();
     void FinishRead(int mode, ReadOutcome outcome, std::optional<int> value,
-                    const std::string& onePattern, const std::string& zeroPattern);
+                    const std::string& onePattern, const std::string& zeroPattern, bool stopped);
     void StopReader();
     bool TakeFields();
     bool TakeValueField();
@@ -87,6 +99,8 @@ private:
 
     MessageSink& messages_;
     ProgrammingChoice& choice_;
+    std::unique_ptr<LinkSender> ownSender_;
+    LinkSender* sender_ = nullptr;
     EscapeOnlyInput escape_;
     CDecoderProgrammer programmer_;
 
@@ -102,5 +116,7 @@ private:
     QLabel* status_ = nullptr;
 
     std::unique_ptr<ReadDisplayRelay> display_;
-    std::thread reader_;
+    bool reading_ = false;
+    // Ready once the read's exchange has ended on the line's owner.
+    std::shared_future<void> readEnded_;
 };

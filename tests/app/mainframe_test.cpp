@@ -37,7 +37,10 @@ struct ExpectedItem {
 TEST_F(MainFrameTest, MenuHasThePopupsItemsAndCommandNumbers) {
     const std::vector<std::pair<QString, std::vector<ExpectedItem>>> expected = {
         {"&Datei", {{"Be&enden", 57665}}},
-        {"Steuerung", {{"Regler an Joystick-Ports", 32776}, {"Alle Loks anhalten\tEsc", 32790}}},
+        {"Steuerung",
+         {{"Regler an Joystick-Ports", 32776},
+          {"Handy-Regler (WiThrottle)", 32792},
+          {"Alle Loks anhalten\tEsc", 32790}}},
         {"&Ansicht", {{"&Status Bar", 59393}, {"Datenverkehr...", 32791}}},
         {"Optionen",
          {{"Lok Einstellungen...", 32777},

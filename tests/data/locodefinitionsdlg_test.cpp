@@ -213,6 +213,36 @@ TEST_F(LocoDefinitionsDlgTest, SpeedFieldsTakeWholeNumbersFromZeroTo999) {
     EXPECT_EQ(dialog->findChild<QLineEdit*>("control1029")->text(), "160");
 }
 
+// The momentum fields follow the dialog's rules: shown per loco in seconds, an edit asks before
+// moving on, a time the desk does not take is named and the dialog stays with every edit.
+TEST_F(LocoDefinitionsDlgTest, MomentumFieldsShowAskAndRefuseLikeTheOthers) {
+    Open(Definition(3, "BR 218") + "Acceleration=28\nBraking=140\n" + Definition(7, "V 100"));
+    EXPECT_EQ(Text(Id::AccelerationId), "2,8");
+    EXPECT_EQ(Text(Id::BrakingId), "14");
+    EXPECT_EQ(dialog->Editor().ChangedMark, 0);
+
+    Type(Id::AccelerationId, "4.5");
+    Type(Id::BrakingId, "schnell");
+    EXPECT_EQ(dialog->Editor().ChangedMark, 1);
+    Click(Id::NextId);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text,
+              "Geben Sie bei Bremsen (s) eine Zeit von 0 bis 60 Sekunden mit höchstens einer "
+              "Nachkommastelle ein (z. B. 2,8) !");
+    EXPECT_EQ(Text(Id::AddressId), "3");
+    EXPECT_EQ(doc->Acceleration[3], 28);
+    EXPECT_EQ(doc->Braking[3], 140);
+
+    Type(Id::BrakingId, " ");
+    Click(Id::NextId);
+    EXPECT_EQ(doc->Acceleration[3], 45);
+    EXPECT_EQ(doc->Braking[3], 0);
+    EXPECT_EQ(Text(Id::AccelerationId), "0");
+    Click(Id::PreviousId);
+    EXPECT_EQ(Text(Id::AccelerationId), "4,5");
+    EXPECT_EQ(Text(Id::BrakingId), "0");
+}
+
 // "-5" showed as -5, "99999" as "9999" and "abc" silently became the step number. Such a field
 // is named, and the dialog stays on the loco with every edit until it is mended.
 TEST_F(LocoDefinitionsDlgTest, AKmhThatIsNoWholeNumberFromZeroTo999IsRefusedAndSaid) {

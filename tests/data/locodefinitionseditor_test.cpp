@@ -25,6 +25,32 @@ TEST(LocoDefinitionsEditor, ParseSpeedTakesWholeNumbersFromZeroTo999Only) {
     }
 }
 
+// Seconds with a decimal comma as the dialog shows them, read back in either spelling; any
+// other text is refused, so the operator is told instead of a time being guessed.
+TEST(LocoDefinitionsEditor, MomentumSecondsFromZeroToSixtyWithOneDecimalOnly) {
+    const struct {
+        const char* text;
+        std::optional<int32_t> tenths;
+    } cases[] = {
+        {"2,8", 28},  {"2.8", 28},  {"  3 ", 30},        {"0", 0},          {"", 0},
+        {"   ", 0},   {"60", 600},  {"60,0", 600},       {"07", 70},        {"0,5", 5},
+        {"60,1", {}}, {"61", {}},   {"100", {}},         {",5", {}},        {"2,", {}},
+        {"2,85", {}}, {"-3", {}},   {"+4", {}},          {"1,5 s", {}},     {"abc", {}},
+        {"2,8,1", {}}, {"2 8", {}}, {"99999999999", {}}, {"\xC2\xBD", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CLocoDefinitionsEditor::ParseSeconds(c.text), c.tenths) << c.text;
+    }
+    const struct {
+        int32_t tenths;
+        const char* text;
+    } shown[] = {{0, "0"}, {28, "2,8"}, {30, "3"}, {5, "0,5"}, {600, "60"}};
+    for (const auto& c : shown) {
+        EXPECT_EQ(CLocoDefinitionsEditor::FormatSeconds(c.tenths), c.text) << c.tenths;
+        EXPECT_EQ(CLocoDefinitionsEditor::ParseSeconds(c.text), c.tenths) << c.text;
+    }
+}
+
 TEST(NewAddressCheck, ReadIntegerTakesWholeNumbersOnly) {
     const struct {
         const char* text;

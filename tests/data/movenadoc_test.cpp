@@ -248,6 +248,57 @@ TEST_F(MovenaDocTest, CloseWritesEachDefinitionInKeyOrder) {
     }
 }
 
+// The momentum times: read for every address and held to 0..60 s; written at close only for a
+// listed loco that has them, and deleted with the loco's other keys otherwise.
+TEST_F(MovenaDocTest, MomentumTimesLoadLimitedAndAreWrittenOnlyWhereSet) {
+    WriteProfile(Definition(3, "A") + "Acceleration=28\nBraking=14\n" + Definition(4, "B") +
+                 "Acceleration=-5\nBraking=9999\n" + Definition(5, "C") + "Acceleration=abc\n" +
+                 Definition(6, "D") + "Acceleration=600\nBraking=0\n" +
+                 "[LocDef_09]\nAcceleration=50\n");
+    {
+        Profile profile(path_);
+        CMovenaDoc doc(profile);
+        const struct {
+            int address;
+            int32_t acceleration;
+            int32_t braking;
+        } loaded[] = {{3, 28, 14}, {4, 0, 600}, {5, 0, 0}, {6, 600, 0}, {9, 50, 0}, {20, 0, 0}};
+        for (const auto& l : loaded) {
+            EXPECT_EQ(doc.Acceleration[l.address], l.acceleration) << l.address;
+            EXPECT_EQ(doc.Braking[l.address], l.braking) << l.address;
+        }
+        doc.RemoveDefinedAt(1);  // address 4, with its limited braking time
+        doc.Braking[5] = 7;
+        ASSERT_TRUE(doc.OnCloseDocument());
+    }
+    Profile profile(path_);
+    const struct {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } written[] = {
+        {"LocDef_03", "Acceleration", "28"}, {"LocDef_03", "Braking", "14"},
+        {"LocDef_04", "Braking", "none"},    {"LocDef_05", "Acceleration", "none"},
+        {"LocDef_05", "Braking", "7"},       {"LocDef_06", "Acceleration", "600"},
+        {"LocDef_06", "Braking", "none"},    {"LocDef_09", "Acceleration", "none"},
+    };
+    for (const auto& w : written) {
+        EXPECT_EQ(profile.GetProfileString(w.section, w.key, "none"), w.expected)
+            << w.section << " " << w.key;
+    }
+}
+
+// A roster without momentum is written as it always was: no new key appears.
+TEST_F(MovenaDocTest, ARosterWithoutMomentumGainsNoKeys) {
+    WriteProfile(Definition(3, "A") + Definition(7, "B"));
+    Profile profile(path_);
+    CMovenaDoc doc(profile);
+    ASSERT_TRUE(doc.OnCloseDocument());
+    const std::string text = ReadProfile();
+    EXPECT_EQ(text.find("Acceleration"), std::string::npos);
+    EXPECT_EQ(text.find("Braking"), std::string::npos);
+}
+
 TEST_F(MovenaDocTest, CloseReportsAProfileThatCannotBeWritten) {
     Profile profile(folder_.File("missing/Movena.ini"));
     CMovenaDoc doc(profile);

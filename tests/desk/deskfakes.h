@@ -45,8 +45,12 @@ public:
     void MoveSlider(int panel, int position) override { sliderMoves.emplace_back(panel, position); }
     void ClearLocoSelection(int panel) override { clearedSelections.push_back(panel); }
     void RedrawSpeedDisplay(int panel) override { redraws.push_back(panel); }
+    void ShowLocoSelection(int panel, int address) override {
+        shownSelections.emplace_back(panel, address);
+    }
 
     std::vector<std::pair<int, int>> sliderMoves;
+    std::vector<std::pair<int, int>> shownSelections;
     std::vector<int> clearedSelections;
     std::vector<int> redraws;
 };

@@ -87,18 +87,21 @@ TEST_F(StopAllTest, StopsEveryOccupiedSlotInSlotOrderAndTheRefreshCycleGoesOn) {
     EXPECT_EQ(PacketsSince(mark + 3), StopPackets);
 }
 
-TEST_F(StopAllTest, WhileSendingIsOffNothingHappens) {
+// A modal dialog holds the desk's sending off; the operator's stop all still stops every loco,
+// while the desk's own changes stay held.
+TEST_F(StopAllTest, WhileADialogHoldsTheDeskTheStopsStillGoOut) {
     Start();
     sendEnabled = 0;
-
-    EXPECT_FALSE(desk->StopAll());
-
+    desk->SetForward(0);
     EXPECT_TRUE(serial.written.empty());
-    EXPECT_TRUE(panels.sliderMoves.empty());
-    EXPECT_TRUE(panels.redraws.empty());
-    EXPECT_TRUE(status.notices.empty());
-    EXPECT_EQ(doc->Slots[0].SpeedStep, 5);
-    EXPECT_EQ(doc->Slots[4].SpeedStep, 14);
+
+    EXPECT_TRUE(desk->StopAll());
+
+    EXPECT_EQ(serial.Packets(), StopPackets);
+    EXPECT_EQ(panels.sliderMoves, (std::vector<std::pair<int, int>>{{0, 14}, {2, 14}, {4, 14}}));
+    EXPECT_EQ(status.notices, std::vector<std::string>{"Alle Loks angehalten (3 Loks)"});
+    EXPECT_EQ(doc->Slots[0].SpeedStep, 0);
+    EXPECT_EQ(doc->Slots[4].SpeedStep, 0);
 }
 
 TEST_F(StopAllTest, UnansweredStopsAreCountedInTheNotice) {

@@ -15,6 +15,7 @@
 
 #include "deskworld.h"
 #include "locoselector.h"
+#include "momentumgauge.h"
 #include "throttledesk.h"
 #include "throttleslider.h"
 
@@ -663,4 +664,31 @@ TEST_F(TrainViewTest, EscapeAndPauseStopEveryPanelWhereverTheFocusIs) {
         for (int i = 0; i < 3; ++i) EXPECT_EQ(view->Slider(i)->value(), 14);
         EXPECT_EQ(status.notices, std::vector<std::string>{"Alle Loks angehalten (3 Loks)"});
     }
+}
+
+// A loco with momentum: the slider shows the target at once, the display shows the walk to
+// come on its gauge, and "B" brakes the selected panel; nothing goes out until a tick.
+TEST_F(TrainViewTest, MomentumSliderShowsTheTargetAndTheDisplayTheWalk) {
+    std::string roster = Definitions();
+    roster.insert(roster.find("Name=Drei\n") + 10, "Acceleration=28\nBraking=14\n");
+    Start(roster + Selection);
+    ASSERT_EQ(doc->Acceleration[3], 28) << roster;
+    QTest::keyClick(view.get(), Qt::Key_1);
+    QTest::keyClick(view->Slider(0), Qt::Key_Home);
+    EXPECT_EQ(view->Slider(0)->value(), 0);
+    EXPECT_TRUE(Packets().empty());
+    EXPECT_EQ(Slot(0).SpeedStep, 0);
+    const QImage walking = view->grab().toImage();
+    EXPECT_EQ(DisplayPixel(walking, 0, MomentumGauge::Left, MomentumGauge::Segment(14).top()),
+              MomentumGauge::Accelerating());
+    // No gauge on the panel of a loco without momentum.
+    EXPECT_EQ(DisplayPixel(walking, 1, MomentumGauge::Left, MomentumGauge::Segment(1).top()),
+              QColor(Qt::black));
+
+    QTest::keyClick(view->Slider(0), Qt::Key_B);
+    EXPECT_EQ(view->Slider(0)->value(), CThrottleSlider::MaxPosition);
+    EXPECT_EQ(view->Desk().Target(0), (DriveState{0, 1}));
+    const QImage stopped = view->grab().toImage();
+    EXPECT_EQ(DisplayPixel(stopped, 0, MomentumGauge::Left, MomentumGauge::Segment(14).top()),
+              QColor(Qt::black));
 }

@@ -54,6 +54,16 @@ std::vector<unsigned> SpeedBytesOf(const std::vector<ReceivedPacket>& packets, u
     return bytes;
 }
 
+// The speed bytes with repeats of the same state taken as one: a key's state goes out once,
+// and once more only when it was already on the wire when the key came again.
+std::vector<unsigned> StatesOf(const std::vector<unsigned>& bytes) {
+    std::vector<unsigned> states;
+    for (unsigned byte : bytes) {
+        if (states.empty() || states.back() != byte) states.push_back(byte);
+    }
+    return states;
+}
+
 std::string Path(const DeskRun& run, const char* name) { return (run.Folder() / name).string(); }
 
 }  // namespace
@@ -76,9 +86,9 @@ TEST(DeskMends, RePickingTheShownLocoSendsNothing) {
     ASSERT_NE(closedAt, std::string::npos) << windows;
     EXPECT_NE(windows.substr(0, closedAt).find("ComboBox"), std::string::npos) << windows;
     EXPECT_EQ(windows.find("ComboBox", closedAt), std::string::npos) << windows;
-    // Start-up round, two steps up (each sent twice), the pick: nothing, one more step up.
-    EXPECT_EQ(SpeedBytesOf(run.ReceivedPackets(), 0, 3),
-              (std::vector<unsigned>{0x70, 0x71, 0x71, 0x72, 0x72, 0x73, 0x73}));
+    // Start-up round, two steps up, the pick: nothing, one more step up.
+    EXPECT_EQ(StatesOf(SpeedBytesOf(run.ReceivedPackets(), 0, 3)),
+              (std::vector<unsigned>{0x70, 0x71, 0x72, 0x73}));
 }
 
 // Picking the loco that panel 1 runs in panel 2 sent it a stop from panel 2. Now panel 2 sends
@@ -105,7 +115,7 @@ TEST(DeskMends, PickingAnotherPanelsRunningLocoLeavesItRunning) {
     EXPECT_EQ(panelTwo.back(), (std::vector<unsigned>{0xFF, 0xFF, 3, 1, 255, 0x70, 0}));
     // Panel 1's loco runs on at step 3: every packet after the key presses says so.
     const auto loco3 = SpeedBytesOf(packets, 0, 3);
-    ASSERT_GE(loco3.size(), 10u);
+    ASSERT_GE(loco3.size(), 8u);
     EXPECT_EQ(loco3.back(), 0x73u);
     EXPECT_EQ(std::count(loco3.end() - 5, loco3.end(), 0x73u), 5);
 }
@@ -145,10 +155,11 @@ TEST(DeskMends, AfterNewASliderKeyMovesARunningLocoByOneStep) {
     run.StartDesk(script);
     ASSERT_TRUE(run.Desk().Wait(40s));
     const auto bytes = SpeedBytesOf(run.ReceivedPackets(), 0, 3);
-    ASSERT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes[bytes.size() - 2], 0x76u);
-    EXPECT_EQ(bytes.back(), 0x76u);
-    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0x71u), 2) << "only on the way up";
+    const auto states = StatesOf(bytes);
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(states[states.size() - 2], 0x75u);
+    EXPECT_EQ(states.back(), 0x76u);
+    EXPECT_EQ(std::count(states.begin(), states.end(), 0x71u), 1) << "only on the way up";
 }
 
 // SIGTERM during the splash screen was lost: the desk came up and ran on.

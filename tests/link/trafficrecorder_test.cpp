@@ -24,7 +24,7 @@ protected:
         uint8_t answer = 0;
         link.ReceiveTimed(&answer, 1, 20);
     }
-    const LinkExchange& Last() const { return recorder.At(recorder.NextNumber() - 1); }
+    LinkExchange Last() const { return recorder.At(recorder.NextNumber() - 1); }
 
     ManualTickClock clock{5000};
     FakeSerialTransport serial{clock};

@@ -76,6 +76,12 @@ protected:
     void Choose(int index) { ModeList()->setCurrentIndex(index); }
     void Enter(int id, const char* text) { Field(id)->setText(text); }
     void Click(int id) { QTest::mouseClick(Button(id), Qt::LeftButton); }
+    // The write runs on the line's owner; the dialog does not wait for it, the test does.
+    bool SendAndWait() {
+        QSignalSpy ended(&dialog, &CProgrammingDlg::WriteEnded);
+        Click(CProgrammingDlg::SendId);
+        return ended.count() > 0 || ended.wait(5000);
+    }
     bool ReadAndWait() {
         QSignalSpy ended(&dialog, &CProgrammingDlg::ReadEnded);
         Click(CProgrammingDlg::ReadId);
@@ -211,6 +217,30 @@ TEST_F(ProgrammingDialog, EscapeStopsAScanBeforeItsNextCandidateAndKeepsTheDialo
     EXPECT_EQ(Text(CProgrammingDlg::CvNumberId), "1");
 }
 
+// A stop all while a scan runs: the line's owner interrupts the exchange, the packet on the wire
+// is finished, and the dialog shows no value and says why.
+TEST_F(ProgrammingDialog, AScanCutShortByAStopAllShowsNoValueAndSaysSo) {
+    gate->HoldFrom(2);
+    Choose(3);
+    station.Decoder().SetCv(1, 200);
+    QSignalSpy ended(&dialog, &CProgrammingDlg::ReadEnded);
+    Click(CProgrammingDlg::ReadId);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return packetsSeen >= 3; }, 5000));
+
+    link.Interrupted = true;
+    gate->Open();
+    ASSERT_TRUE(ended.wait(5000));
+
+    EXPECT_EQ(track.packets.size(), 3u);
+    EXPECT_EQ(Text(CProgrammingDlg::CvValueId), "");
+    EXPECT_EQ(dialog.StatusText(), CProgrammingDlg::StoppedText);
+    EXPECT_TRUE(Button(CProgrammingDlg::ReadId)->isEnabled());
+    // The line is the dialog's again: the next read runs.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !link.Interrupted; }, 2000));
+    dialog.ShowConnection(false);
+    EXPECT_EQ(dialog.StatusText(), "Getrennt");
+}
+
 // Counts the paintings of a widget.
 class PaintCounter : public QObject {
 public:
@@ -285,19 +315,19 @@ TEST_F(ProgrammingDialog, SendRefusesACvOrValueTheModeCannotCarryAndNamesTheFiel
 TEST_F(ProgrammingDialog, SendSaysWhetherTheWriteWasConfirmedRefusedOrUnanswered) {
     Enter(CProgrammingDlg::CvNumberId, "3");
     Enter(CProgrammingDlg::CvValueId, "12");
-    Click(CProgrammingDlg::SendId);
+    ASSERT_TRUE(SendAndWait());
     EXPECT_EQ(station.Decoder().Cv(3), 12);
     EXPECT_EQ(dialog.StatusText(), QString::fromUtf8("Schreiben von der Zentrale bestätigt."));
 
     // CV 7, the version, is read only.
     Enter(CProgrammingDlg::CvNumberId, "7");
-    Click(CProgrammingDlg::SendId);
+    ASSERT_TRUE(SendAndWait());
     EXPECT_EQ(dialog.StatusText(),
               QString::fromUtf8("Schreiben abgelehnt: der Decoder hat den Wert nicht übernommen."));
 
     station.SetMuted(true);
     Enter(CProgrammingDlg::CvNumberId, "3");
-    Click(CProgrammingDlg::SendId);
+    ASSERT_TRUE(SendAndWait());
     EXPECT_EQ(dialog.StatusText(), QString::fromUtf8("Keine Antwort der Zentrale: ob geschrieben "
                                                      "wurde, ist unbekannt."));
     EXPECT_EQ(track.packets.size(), 3u);

@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The desk core with eight occupied panels refreshing and the simulated card polled, over a
+// pseudo-terminal whose far end acknowledges every packet, run twice: sending on the window
+// thread as before (the owner not started, the card polled in place) and through the line's
+// owner on its own thread (the card polled in the background). A 1 ms probe timer on the window
+// thread shows how long the window stood still. Then the owner alone: how soon a key reaches
+// the wire on an idle line, and how soon after the packet on the wire when the line is busy.
+// Run by hand: build-bench/bench-line-owner [SECONDS].
+#include <poll.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "backgroundiocard.h"
+#include "commandstationlink.h"
+#include "deskpanels.h"
+#include "deskstatus.h"
+#include "iocardinput.h"
+#include "linksender.h"
+#include "messagesink.h"
+#include "movenadoc.h"
+#include "profile.h"
+#include "pseudoterminal.h"
+#include "qtoneshottimers.h"
+#include "rs232doc.h"
+#include "simulatediocard.h"
+#include "steadytickclock.h"
+#include "tempfolder.h"
+#include "throttledesk.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+class QuietStatus : public DeskStatus {
+public:
+    void SetStatusText(const std::string&) override {}
+    void ShowSlotCommand(int, int, int) override {}
+    void UpdateActivity(int, int) override {}
+};
+class QuietPanels : public DeskPanels {
+public:
+    void MoveSlider(int, int) override {}
+    void ClearLocoSelection(int) override {}
+    void RedrawSpeedDisplay(int) override {}
+};
+class QuietMessages : public MessageSink {
+public:
+    MessageAnswer ShowMessage(const std::string&, const std::string&, MessageIcon,
+                              MessageButtons) override {
+        return MessageAnswer::Ok;
+    }
+    void Beep() override {}
+};
+
+// Acknowledges every complete loco packet and notes when each packet's first and last byte came.
+class Station {
+public:
+    explicit Station(PseudoTerminal& pty) : pty_(pty), thread_([this] { Run(); }) {}
+    ~Station() {
+        ending_ = true;
+        thread_.join();
+    }
+    struct Arrival {
+        Clock::time_point first;
+        Clock::time_point last;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Arrival> Arrivals() {
+        std::lock_guard lock(mutex_);
+        return arrivals_;
+    }
+
+private:
+    void Run() {
+        Arrival pending;
+        while (!ending_) {
+            pollfd ready{pty_.MasterFd(), POLLIN, 0};
+            if (::poll(&ready, 1, 5) <= 0) continue;
+            uint8_t byte = 0;
+            if (::read(pty_.MasterFd(), &byte, 1) != 1) continue;
+            const auto now = Clock::now();
+            if (pending.bytes.empty()) pending.first = now;
+            pending.bytes.push_back(byte);
+            if (pending.bytes.size() < 3 || pending.bytes.size() < 4u + pending.bytes[2]) continue;
+            pending.last = now;
+            pty_.WriteMaster({'!'});
+            std::lock_guard lock(mutex_);
+            arrivals_.push_back(pending);
+            pending = Arrival{};
+        }
+    }
+    PseudoTerminal& pty_;
+    std::atomic<bool> ending_{false};
+    std::mutex mutex_;
+    std::vector<Arrival> arrivals_;
+    std::thread thread_;
+};
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The longest gap between two ticks of a 1 ms probe timer on the window thread, in ms, while the
+// desk runs for the given time.
+double LongestStall(CommandStationLink& link, TickClock& clock, Profile& profile, bool owner,
+                    int seconds, CIoCardInput& card) {
+    CMovenaDoc doc(profile);
+    const int sendEnabled = 1;
+    QuietMessages messages;
+    QuietStatus status;
+    QuietPanels panels;
+    BackgroundIoCard background(card);
+    LinkSender sender(link, clock);
+    std::unique_ptr<CThrottleDesk> desk;
+    QtOneShotTimers timers([&desk](int id) { desk->OnTimer(id); });
+    desk = std::make_unique<CThrottleDesk>(doc, link, sendEnabled, clock, timers, messages, status,
+                                           panels, nullptr,
+                                           owner ? static_cast<IoCardThrottles*>(&background)
+                                                 : static_cast<IoCardThrottles*>(&card));
+    if (owner) {
+        sender.SetDeliver([](std::function<void()> result) {
+            QMetaObject::invokeMethod(qApp, std::move(result), Qt::QueuedConnection);
+        });
+        sender.Start();
+        desk->UseSender(sender);
+    }
+    desk->ReadSettings(profile);
+    for (int k = 0; k < CThrottleDesk::PanelCount; ++k) desk->RestartRefresh(k);
+    desk->StartCycle();
+
+    QElapsedTimer since;
+    since.start();
+    qint64 last = -1;
+    double longest = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = since.nsecsElapsed();
+        // The first second is the desk's start-up delay; its stalls count from the first poll on.
+        if (last >= 0 && now > 1'000'000'000) longest = std::max(longest, (now - last) / 1e6);
+        last = now;
+    });
+    probe.start(1);
+    QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    sender.Stop();
+    desk.reset();
+    return longest;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 10;
+
+    PseudoTerminal pty;
+    CRs232Doc channel;
+    channel.SetDevice(pty.SlavePath());
+    channel.Configure(1, 9600, 8, 'N', 1, 0);
+    if (!pty.IsOpen() || channel.Open() != 1) {
+        std::fprintf(stderr, "no pseudo-terminal\n");
+        return 1;
+    }
+    Station station(pty);
+    SteadyTickClock clock;
+    CommandStationLink link(channel, clock);
+    link.LinkOpen = 1;
+
+    TempFolder folder;
+    const std::string path = folder.File("Movena.ini");
+    std::ofstream(path) << "[System]\nIoCardControlled=1\n[IoCard]\nSimulated=1\n";
+    Profile profile(path);
+    CIoCardInput card(clock);
+    card.UseProfile(&profile);
+    SimulatedIoCard simulated(card);
+    card.UsePorts(&simulated);
+
+    const double before = LongestStall(link, clock, profile, false, seconds, card);
+    const double now = LongestStall(link, clock, profile, true, seconds, card);
+    std::printf("window thread's longest stall, 8 locos refreshing, card polled (%d s each):\n",
+                seconds);
+    std::printf("  sending on the window thread: %.1f ms\n", before);
+    std::printf("  through the line's owner:     %.1f ms\n", now);
+
+    // Key to wire: from the hand-over to the first byte at the far end.
+    LinkSender sender(link, clock);
+    sender.Start();
+    std::vector<double> idle;
+    std::vector<double> behind;
+    const uint8_t key[] = {0xFF, 0xFF, 0x03, 0x00, 0x03, 0x75, 0x00};
+    const uint8_t refresh[] = {0xFF, 0xFF, 0x03, 0x01, 0x05, 0x70, 0x00};
+    for (int i = 0; i < 40; ++i) {
+        const std::size_t mark = station.Arrivals().size();
+        const auto handed = Clock::now();
+        sender.SendState(0, key, true, true);
+        sender.WaitIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const auto arrivals = station.Arrivals();
+        if (arrivals.size() > mark) idle.push_back(Ms(arrivals[mark].first - handed));
+
+        // Busy: the key comes 30 ms into another packet; how long after that packet's last byte
+        // does the key's first byte come?
+        sender.SendState(1, refresh, false, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        sender.SendState(0, key, true, true);
+        sender.WaitIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const auto busy = station.Arrivals();
+        if (busy.size() >= mark + 3) behind.push_back(Ms(busy[mark + 2].first - busy[mark + 1].last));
+    }
+    sender.Stop();
+    std::printf("key to wire on an idle line (first byte): median %.2f ms (%zu keys)\n",
+                Median(idle), idle.size());
+    std::printf("key behind a packet on the wire: first byte %.2f ms after that packet's last "
+                "(median, %zu keys; a packet is 70 ms)\n",
+                Median(behind), behind.size());
+    return 0;
+}

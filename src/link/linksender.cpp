@@ -1,0 +1,266 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "linksender.h"
+
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+
+#include "commandstationlink.h"
+#include "tickclock.h"
+
+namespace {
+// The loco packet's fields the results need.
+constexpr int LocoPacketLength = ThrottleSlot::LocoCommandLength;
+
+// Waits of the line's thread end as close to their deadline as the kernel allows: the default
+// slack of 50 µs would show in every byte gap.
+void KeepTimerSlackMinimal() { ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
+
+// True on a thread that runs a sender's loop: its results travel through Deliver. Results of
+// work done on the caller's thread (a sender not started) are handed over at once.
+thread_local bool onLineThread = false;
+}  // namespace
+
+LinkSender::LinkSender(CommandStationLink& link, TickClock& clock) : link_(link), clock_(clock) {}
+
+LinkSender::~LinkSender() { Stop(); }
+
+void LinkSender::Start() {
+    std::lock_guard lock(mutex_);
+    if (thread_.joinable() || ending_) return;
+    thread_ = std::thread([this] { Loop(); });
+}
+
+void LinkSender::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+        // An exchange under way (a long scan) ends after the packet on the wire.
+        if (runningExchange_) link_.Interrupted = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard lock(mutex_);
+    link_.Interrupted = false;
+    queue_ = SendQueue();
+    exchanges_.clear();
+    idle_.notify_all();
+}
+
+void LinkSender::SendState(int slot, const uint8_t* packet, bool change, bool awaitAnswer) {
+    SendQueue::LocoPacket bytes{};
+    std::copy(packet, packet + LocoPacketLength, bytes.begin());
+    {
+        std::lock_guard lock(mutex_);
+        if (ending_) return;
+        queue_.PutState(slot, bytes,
+                        change ? SendQueue::Urgency::Change : SendQueue::Urgency::Refresh,
+                        awaitAnswer);
+    }
+    wake_.notify_one();
+    DrainHere();
+}
+
+void LinkSender::SendStops(const std::vector<SendQueue::Job>& stops, bool awaitAnswer) {
+    if (stops.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (ending_) return;
+        std::vector<SendQueue::Job> batch = stops;
+        for (SendQueue::Job& stop : batch) stop.awaitAnswer = awaitAnswer;
+        queue_.PutStops(batch);
+        // The exchange under way gives the line up after the packet on the wire.
+        if (runningExchange_) link_.Interrupted = true;
+    }
+    wake_.notify_one();
+    DrainHere();
+}
+
+void LinkSender::Run(Exchange exchange) {
+    {
+        std::lock_guard lock(mutex_);
+        if (ending_) return;
+        exchanges_.push_back(std::move(exchange));
+    }
+    wake_.notify_one();
+    DrainHere();
+}
+
+void LinkSender::RunAndWait(const Exchange& exchange) {
+    if (!Started()) {
+        Run(exchange);
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ended = done->get_future();
+    Run([exchange, done](CommandStationLink& link) {
+        exchange(link);
+        done->set_value();
+    });
+    // A stopped sender drops the exchange; the promise then breaks and the wait ends.
+    ended.wait();
+}
+
+void LinkSender::Claim() {
+    std::lock_guard lock(mutex_);
+    ++claims_;
+}
+
+void LinkSender::Release() {
+    {
+        std::lock_guard lock(mutex_);
+        if (claims_ > 0) --claims_;
+    }
+    wake_.notify_one();
+    DrainHere();
+}
+
+void LinkSender::WaitIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] {
+        return ending_ || (!running_ && exchanges_.empty() &&
+                           (queue_.Empty() || (claims_ > 0 && !queue_.HasStops())));
+    });
+}
+
+void LinkSender::WaitForStops() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return ending_ || (!queue_.HasStops() && !runningStop_); });
+}
+
+std::size_t LinkSender::Waiting(int slot) const {
+    std::lock_guard lock(mutex_);
+    return queue_.Waiting(slot);
+}
+
+bool LinkSender::TakeTask(Task& task) {
+    // Stops first, whoever holds the line; then the exchanges; then the desk's states unless
+    // the line is claimed.
+    if (auto stop = queue_.TakeNext(false)) {
+        task = Task{false, *stop, {}};
+        return true;
+    }
+    if (!exchanges_.empty()) {
+        task = Task{true, {}, std::move(exchanges_.front())};
+        exchanges_.pop_front();
+        return true;
+    }
+    if (auto state = queue_.TakeNext(claims_ == 0)) {
+        task = Task{false, *state, {}};
+        return true;
+    }
+    return false;
+}
+
+void LinkSender::DrainHere() {
+    std::unique_lock lock(mutex_);
+    // Started, the line's thread does the work; a hand-over made while a result is being
+    // delivered here waits for the loop below.
+    if (thread_.joinable() || draining_ || ending_) return;
+    draining_ = true;
+    Task task;
+    while (TakeTask(task)) {
+        running_ = true;
+        runningExchange_ = task.isExchange;
+        runningStop_ = !task.isExchange && task.job.urgency == SendQueue::Urgency::Stop;
+        lock.unlock();
+        Perform(task);
+        lock.lock();
+        running_ = false;
+        runningExchange_ = false;
+        runningStop_ = false;
+    }
+    draining_ = false;
+    idle_.notify_all();
+}
+
+void LinkSender::Loop() {
+    onLineThread = true;
+    KeepTimerSlackMinimal();
+    using Clock = std::chrono::steady_clock;
+    auto nextWatch = Clock::now();
+    std::unique_lock lock(mutex_);
+    while (!ending_) {
+        // The watch comes first, so a flood of states never keeps a lost device unnoticed.
+        if (watch_ && Clock::now() >= nextWatch) {
+            lock.unlock();
+            const uint32_t interval = watch_();
+            lock.lock();
+            nextWatch = Clock::now() + std::chrono::milliseconds(interval);
+            continue;
+        }
+        Task task;
+        if (TakeTask(task)) {
+            running_ = true;
+            runningExchange_ = task.isExchange;
+            runningStop_ = !task.isExchange && task.job.urgency == SendQueue::Urgency::Stop;
+            lock.unlock();
+            Perform(task);
+            lock.lock();
+            running_ = false;
+            runningExchange_ = false;
+            runningStop_ = false;
+            idle_.notify_all();
+            continue;
+        }
+        idle_.notify_all();
+        if (watch_) {
+            wake_.wait_until(lock, nextWatch);
+        } else {
+            wake_.wait(lock);
+        }
+    }
+    running_ = false;
+    idle_.notify_all();
+}
+
+void LinkSender::Perform(Task& task) {
+    if (!task.isExchange) {
+        SendLoco(task.job);
+        return;
+    }
+    task.exchange(link_);
+    // The stop that cut the exchange short goes out next; later exchanges run normally.
+    link_.Interrupted = false;
+}
+
+void LinkSender::SendLoco(const SendQueue::Job& job) {
+    Sent sent;
+    sent.slot = job.slot;
+    sent.packet = job.packet;
+    sent.stop = job.urgency == SendQueue::Urgency::Stop;
+    link_.SendPaced(job.packet.data(), LocoPacketLength);
+    sent.tick = clock_.Ticks();
+    if (job.awaitAnswer) {
+        uint8_t answer = 0;
+        if (link_.ReceiveTimed(&answer, 1, AcknowledgeTimeoutMs) == 1 &&
+            answer == CommandStationLink::Acknowledge) {
+            sent.answer = Answer::Acknowledged;
+        } else {
+            // A gone device is named as such: it is not a station that answered wrong.
+            sent.answer = link_.DeviceGone() ? Answer::DeviceGone : Answer::Failed;
+        }
+    }
+    Hand([this, sent] {
+        if (OnSent) OnSent(sent);
+    });
+    if (!sent.stop) return;
+    if (job.firstOfBatch) batchSent_ = batchUnanswered_ = 0;
+    ++batchSent_;
+    if (job.awaitAnswer && sent.answer != Answer::Acknowledged) ++batchUnanswered_;
+    if (job.lastOfBatch) {
+        Hand([this, stopped = batchSent_, unanswered = batchUnanswered_] {
+            if (OnStopsDone) OnStopsDone(stopped, unanswered);
+        });
+    }
+}
+
+void LinkSender::Hand(std::function<void()> result) {
+    if (deliver_ && onLineThread) {
+        deliver_(std::move(result));
+    } else {
+        result();
+    }
+}

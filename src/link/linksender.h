@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "sendqueue.h"
+
+class CommandStationLink;
+class TickClock;
+
+// The one owner of the serial line. Started, it runs on a thread of its own: it takes what waits
+// in order of urgency (see SendQueue), sends it on the link with its pacing and answer wait, and
+// hands each result back through Deliver in the order sent. The window thread only hands over
+// states and never waits for the wire. Programming and the other exclusive users run their
+// exchanges here too (Run), and a Claim holds the desk's states back until it is released; a
+// stop all still goes out, and an exchange under way ends after the packet on the wire to let
+// it through. The link watch runs here as well, between packets, so nothing ever closes or
+// reopens the channel under an exchange.
+//
+// Not started (tests, and the moments before the link is open), every hand-over is carried
+// out at once on the caller's thread, exactly as a direct send would be.
+class LinkSender {
+public:
+    enum class Answer { Acknowledged, Failed, DeviceGone, NotAwaited };
+
+    // One loco packet as it went out.
+    struct Sent {
+        int slot = 0;
+        SendQueue::LocoPacket packet{};
+        Answer answer = Answer::NotAwaited;
+        // The tick right after the last byte.
+        uint32_t tick = 0;
+        bool stop = false;
+    };
+
+    // Carries a result from the line's thread to the thread that asked; without it, and for
+    // work done on the caller's thread, a result is handed over at once.
+    using Deliver = std::function<void(std::function<void()>)>;
+    using Exchange = std::function<void(CommandStationLink&)>;
+
+    // How long a loco packet's acknowledgement is awaited.
+    static constexpr uint32_t AcknowledgeTimeoutMs = 20;
+
+    LinkSender(CommandStationLink& link, TickClock& clock);
+    ~LinkSender();
+    LinkSender(const LinkSender&) = delete;
+    LinkSender& operator=(const LinkSender&) = delete;
+
+    // Set before Start.
+    void SetDeliver(Deliver deliver) { deliver_ = std::move(deliver); }
+    // Looks after the channel between packets; returns the milliseconds until the next look.
+    void SetWatch(std::function<uint32_t()> watch) { watch_ = std::move(watch); }
+
+    // Moves the line to a thread of its own.
+    void Start();
+    // Finishes the packet (or the exchange's packet) on the wire and ends the thread; whatever
+    // still waits is dropped and nothing is taken from then on.
+    void Stop();
+    bool Started() const { return thread_.joinable(); }
+
+    // The newest state of a slot: a change of the operator's, or a refresh.
+    void SendState(int slot, const uint8_t* packet, bool change, bool awaitAnswer);
+    // A stop all's packets, in panel order, ahead of everything else.
+    void SendStops(const std::vector<SendQueue::Job>& stops, bool awaitAnswer);
+    // An exchange of its own on the link (a version query, a programming read); it runs before
+    // any state that waits. The exchange must not wait for the caller's thread.
+    void Run(Exchange exchange);
+    // Runs the exchange and waits for it: for start-up and tests only.
+    void RunAndWait(const Exchange& exchange);
+
+    // While claimed, no state of the desk goes out (stops do); exchanges run as before.
+    void Claim();
+    void Release();
+
+    // Results, delivered through Deliver in the order sent.
+    std::function<void(const Sent&)> OnSent;
+    std::function<void(int stopped, int unanswered)> OnStopsDone;
+
+    // Waits until nothing waits and nothing runs (tests and figures).
+    void WaitIdle();
+    // Waits until the stops handed over so far are on the wire: the program's last stop all
+    // before it ends.
+    void WaitForStops();
+    std::size_t Waiting(int slot) const;
+
+private:
+    struct Task {
+        bool isExchange = false;
+        SendQueue::Job job;
+        Exchange exchange;
+    };
+    bool TakeTask(Task& task);
+    void Perform(Task& task);
+    void SendLoco(const SendQueue::Job& job);
+    void Loop();
+    void DrainHere();
+    void Hand(std::function<void()> result);
+
+    CommandStationLink& link_;
+    TickClock& clock_;
+    Deliver deliver_;
+    std::function<uint32_t()> watch_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    SendQueue queue_;
+    std::deque<Exchange> exchanges_;
+    int claims_ = 0;
+    bool running_ = false;
+    bool runningExchange_ = false;
+    bool runningStop_ = false;
+    bool ending_ = false;
+    bool draining_ = false;
+    std::thread thread_;
+
+    // The stop all under way: counted on the line's thread.
+    int batchSent_ = 0;
+    int batchUnanswered_ = 0;
+};

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sendqueue.h"
+
+#include <algorithm>
+
+void SendQueue::PutState(int slot, const LocoPacket& packet, Urgency urgency, bool awaitAnswer) {
+    if (slot < 0 || slot >= SlotCount) return;
+    Mailbox& box = boxes_[slot];
+    if (box.states.empty()) box.since = ++sequence_;
+    if (!box.states.empty() && AddressOf(box.states.back().packet) == AddressOf(packet)) {
+        Pending& newest = box.states.back();
+        newest.packet = packet;
+        newest.urgency = std::max(newest.urgency, urgency);
+        newest.awaitAnswer = awaitAnswer;
+        return;
+    }
+    box.states.push_back({packet, urgency, awaitAnswer});
+}
+
+void SendQueue::PutStops(const std::vector<Job>& stops) {
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        Job stop = stops[i];
+        stop.urgency = Urgency::Stop;
+        stop.firstOfBatch = i == 0;
+        stop.lastOfBatch = i + 1 == stops.size();
+        if (stop.slot >= 0 && stop.slot < SlotCount) {
+            auto& states = boxes_[stop.slot].states;
+            const uint8_t address = AddressOf(stop.packet);
+            states.erase(std::remove_if(states.begin(), states.end(),
+                                        [address](const Pending& w) {
+                                            return AddressOf(w.packet) == address;
+                                        }),
+                         states.end());
+        }
+        stops_.push_back(stop);
+    }
+}
+
+SendQueue::Urgency SendQueue::UrgencyOf(const Mailbox& box) {
+    Urgency most = Urgency::Refresh;
+    for (const Pending& w : box.states) most = std::max(most, w.urgency);
+    return most;
+}
+
+std::optional<SendQueue::Job> SendQueue::TakeNext(bool statesAllowed) {
+    if (!stops_.empty()) {
+        Job stop = stops_.front();
+        stops_.pop_front();
+        return stop;
+    }
+    if (!statesAllowed) return std::nullopt;
+    int chosen = -1;
+    for (int k = 0; k < SlotCount; ++k) {
+        const Mailbox& box = boxes_[k];
+        if (box.states.empty()) continue;
+        if (chosen < 0) {
+            chosen = k;
+            continue;
+        }
+        const Mailbox& best = boxes_[chosen];
+        const Urgency u = UrgencyOf(box);
+        const Urgency b = UrgencyOf(best);
+        if (u > b || (u == b && box.since < best.since)) chosen = k;
+    }
+    if (chosen < 0) return std::nullopt;
+    Mailbox& box = boxes_[chosen];
+    const Pending front = box.states.front();
+    box.states.pop_front();
+    if (!box.states.empty()) box.since = ++sequence_;
+    Job job;
+    job.slot = chosen;
+    job.packet = front.packet;
+    job.urgency = front.urgency;
+    job.awaitAnswer = front.awaitAnswer;
+    return job;
+}
+
+bool SendQueue::Empty() const {
+    if (!stops_.empty()) return false;
+    return std::all_of(boxes_.begin(), boxes_.end(),
+                       [](const Mailbox& box) { return box.states.empty(); });
+}
+
+std::size_t SendQueue::Waiting(int slot) const {
+    return slot >= 0 && slot < SlotCount ? boxes_[slot].states.size() : 0;
+}

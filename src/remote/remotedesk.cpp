@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "remotedesk.h"
+
+#include <algorithm>
+
+#include "movenadoc.h"
+#include "remoteclient.h"
+#include "remoteobserver.h"
+#include "throttledesk.h"
+
+CRemoteDesk::CRemoteDesk(CThrottleDesk& desk, const CMovenaDoc& doc) : desk_(desk), doc_(doc) {
+    desk_.AddListener(this);
+}
+
+CRemoteDesk::~CRemoteDesk() { desk_.RemoveListener(this); }
+
+std::vector<RosterEntry> CRemoteDesk::Roster() const {
+    std::vector<int> listed(doc_.DefinedAddresses.begin(),
+                            doc_.DefinedAddresses.begin() + std::clamp<int>(doc_.DefinedCount, 0,
+                                                                            CMovenaDoc::AddressCount));
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    std::vector<RosterEntry> roster;
+    for (int a : listed) {
+        if (a < FirstAddress || a > CMovenaDoc::LastAddress) continue;
+        const std::string& name = doc_.Name[a];
+        roster.push_back({a, name.empty() ? "Lok " + std::to_string(a) : name});
+    }
+    return roster;
+}
+
+std::optional<int> CRemoteDesk::AddressNamed(const std::string& name) const {
+    for (const RosterEntry& entry : Roster()) {
+        if (entry.Name == name) return entry.Address;
+    }
+    return std::nullopt;
+}
+
+bool CRemoteDesk::Busy() const { return !desk_.SendingEnabled(); }
+
+std::optional<RemoteLoco> CRemoteDesk::Loco(int address) const {
+    const int panel = PanelOf(address);
+    if (panel < 0) return std::nullopt;
+    // A remote throttle's slider shows what was asked for; with momentum the loco walks
+    // towards it, so the target, not the step reached, is what the holders are told.
+    const DriveState target = desk_.Target(panel);
+    return RemoteLoco{address, panel, CThrottleDesk::LimitStep(target.Step), target.Direction == 1,
+                      doc_.Slots[panel].Headlight == 1};
+}
+
+unsigned CRemoteDesk::HeldPanels() const {
+    unsigned panels = 0;
+    for (const RemoteClient* client : clients_) {
+        for (const auto& [address, loco] : client->seen_) {
+            const int panel = PanelOf(address);
+            if (panel >= 0) panels |= 1U << panel;
+        }
+    }
+    return panels;
+}
+
+void CRemoteDesk::Resynchronise() { ReportChanges(); }
+
+std::string CRemoteDesk::AddressRefusal(int address) {
+    return "Lokadresse " + std::to_string(address) + " gibt es hier nicht: gültig sind " +
+           std::to_string(FirstAddress) + " bis " + std::to_string(LastAddress) + ".";
+}
+
+std::string CRemoteDesk::NoPanelRefusal() {
+    return "Kein Regler frei: alle " + std::to_string(CThrottleDesk::PanelCount) +
+           " Regler des Pults fahren schon eine Lok.";
+}
+
+std::string CRemoteDesk::BusyRefusal() {
+    return "Das Pult ist gerade belegt (ein Dialog ist offen). Bitte gleich noch einmal.";
+}
+
+std::string CRemoteDesk::NotHeldRefusal(int address) {
+    return "Lok " + std::to_string(address) + " ist diesem Regler nicht zugeteilt.";
+}
+
+void CRemoteDesk::PanelChanged(int) { ReportChanges(); }
+
+void CRemoteDesk::AllStopped() {
+    // A client may go away while it is told (never from inside the call, but a copy keeps the
+    // walk safe should one detach another).
+    const std::vector<RemoteClient*> clients = clients_;
+    for (RemoteClient* client : clients) {
+        if (Attached(client) && client->observer_ != nullptr) client->observer_->DeskStoppedAll();
+    }
+}
+
+void CRemoteDesk::Attach(RemoteClient* client) { clients_.push_back(client); }
+
+void CRemoteDesk::Detach(RemoteClient* client) {
+    std::erase(clients_, client);
+    if (requesting_ == client) requesting_ = nullptr;
+}
+
+bool CRemoteDesk::Attached(const RemoteClient* client) const {
+    return std::find(clients_.begin(), clients_.end(), client) != clients_.end();
+}
+
+int CRemoteDesk::PanelOf(int address) const {
+    if (address < FirstAddress || address > CMovenaDoc::LastAddress) return -1;
+    for (int k = 0; k < CThrottleDesk::PanelCount; ++k) {
+        if (doc_.Slots[k].Address == address) return k;
+    }
+    return -1;
+}
+
+int CRemoteDesk::LowestEmptyPanel() const {
+    for (int k = 0; k < CThrottleDesk::PanelCount; ++k) {
+        if (!doc_.Slots[k].Occupied()) return k;
+    }
+    return -1;
+}
+
+void CRemoteDesk::ReportChanges() {
+    struct Report {
+        RemoteClient* client;
+        std::optional<RemoteLoco> changed;  // empty: the loco was lost
+        int address;
+    };
+    // Everything is compared first and told afterwards, so no observer sees a half-updated
+    // core.
+    std::vector<Report> reports;
+    for (RemoteClient* client : clients_) {
+        for (auto it = client->seen_.begin(); it != client->seen_.end();) {
+            const int address = it->first;
+            const std::optional<RemoteLoco> now = Loco(address);
+            if (!now) {
+                it = client->seen_.erase(it);
+                reports.push_back({client, std::nullopt, address});
+                continue;
+            }
+            if (*now != it->second) {
+                it->second = *now;
+                if (client != requesting_) reports.push_back({client, now, address});
+            }
+            ++it;
+        }
+    }
+    for (const Report& report : reports) {
+        if (!Attached(report.client) || report.client->observer_ == nullptr) continue;
+        if (report.changed) {
+            report.client->observer_->LocoChanged(*report.changed);
+        } else {
+            report.client->observer_->LocoLost(report.address);
+        }
+    }
+}

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desklistener.h"
+#include "remoteloco.h"
+
+class CMovenaDoc;
+class CThrottleDesk;
+class RemoteClient;
+
+// The session core the network front ends share: remote throttles acquire locos into the
+// desk's panels by the desk's own pick rules, drive them through the desk, and are told of
+// every change to a loco they hold, whatever made it. It knows no socket and no wire format;
+// each front end speaks its protocol over a RemoteClient of its own.
+//
+// Rules:
+// - Acquire: a loco that a panel drives already is shared with that panel, nothing changes;
+//   otherwise it goes into the lowest empty panel as a pick in that panel's selector would
+//   put it there. No free panel, an address outside 1..98 or a busy desk refuse with a reason.
+// - Drive: step 0..14, direction, light, emergency stop, idle; each goes through the desk,
+//   which moves the panel's slider and sends the slot as for its own keys.
+// - Release: the loco stays in its panel with its state and the desk goes on refreshing it.
+// - Busy: while a modal dialog owns the link the desk sends nothing; a pick and driving are
+//   refused then, sharing a loco a panel drives and releasing are not.
+//
+// Everything runs on the window thread. The core must outlive its clients.
+class CRemoteDesk : private DeskListener {
+public:
+    static constexpr int FirstAddress = 1;
+    static constexpr int LastAddress = 98;
+
+    CRemoteDesk(CThrottleDesk& desk, const CMovenaDoc& doc);
+    ~CRemoteDesk() override;
+    CRemoteDesk(const CRemoteDesk&) = delete;
+    CRemoteDesk& operator=(const CRemoteDesk&) = delete;
+
+    // The listed locos by ascending address; a loco without a name is named by its address.
+    std::vector<RosterEntry> Roster() const;
+    // The address of the listed loco with exactly this name; the lowest one if names repeat.
+    std::optional<int> AddressNamed(const std::string& name) const;
+
+    // A modal dialog holds the desk: remote throttles cannot acquire or drive now.
+    bool Busy() const;
+    // How the loco runs, if a panel drives it.
+    std::optional<RemoteLoco> Loco(int address) const;
+    // The panels that some client of this core holds a loco in, as a bit set (bit i: panel i).
+    unsigned HeldPanels() const;
+    int ClientCount() const { return static_cast<int>(clients_.size()); }
+
+    // The desk's panels may have changed without going out (a new document): compares and
+    // reports as for any change.
+    void Resynchronise();
+
+    // Texts of the refusals, for front ends that check before asking.
+    static std::string AddressRefusal(int address);
+    static std::string NoPanelRefusal();
+    static std::string BusyRefusal();
+    static std::string NotHeldRefusal(int address);
+
+private:
+    friend class RemoteClient;
+
+    void PanelChanged(int panel) override;
+    void AllStopped() override;
+    void Attach(RemoteClient* client);
+    void Detach(RemoteClient* client);
+    bool Attached(const RemoteClient* client) const;
+    int PanelOf(int address) const;
+    int LowestEmptyPanel() const;
+    // Compares every holding with the desk and tells its client what changed.
+    void ReportChanges();
+
+    CThrottleDesk& desk_;
+    const CMovenaDoc& doc_;
+    std::vector<RemoteClient*> clients_;
+    // The client whose request the desk is carrying out: it is not told of its own change.
+    RemoteClient* requesting_ = nullptr;
+};

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "withrottlelinereader.h"
+
+class QTcpSocket;
+class WiThrottleServer;
+class WiThrottleSession;
+
+// One phone's TCP connection: bytes to lines for its session, the session's lines to the
+// socket. It never waits on the socket; what the phone does not read piles up only to the
+// server's backlog bound, then the connection is closed.
+class WiThrottleConnection : public QObject {
+    Q_OBJECT
+
+public:
+    WiThrottleConnection(WiThrottleServer& server, QTcpSocket* socket);
+    ~WiThrottleConnection() override;
+
+    WiThrottleSession& Session() { return *session_; }
+    const WiThrottleSession& Session() const { return *session_; }
+    // Hands the session on (to be parked); the connection is closed after.
+    std::unique_ptr<WiThrottleSession> TakeSession();
+    // Closes at the next turn of the event loop, never from inside the desk's own work.
+    void CloseLater();
+    bool Closing() const { return closing_; }
+    // The device id taken over already (so a second HU line does not take over again).
+    bool DeviceHandled() const { return deviceHandled_; }
+    void SetDeviceHandled() { deviceHandled_ = true; }
+
+private:
+    void OnReadyRead();
+    void Write(const std::string& line);
+
+    WiThrottleServer& server_;
+    QTcpSocket* socket_;
+    WiThrottleLineReader reader_;
+    std::unique_ptr<WiThrottleSession> session_;
+    bool closing_ = false;
+    bool deviceHandled_ = false;
+};

@@ -1,0 +1,350 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "withrottlesession.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "remoteclient.h"
+#include "remotedesk.h"
+#include "withrottlecommand.h"
+
+namespace {
+constexpr std::string_view Separator = "<;>";
+// Roster entries and function labels are each introduced by this mark; fields of an entry
+// are parted by the second.
+constexpr std::string_view EntryMark = "]\\[";
+constexpr std::string_view FieldMark = "}|{";
+// The one function this wire carries.
+constexpr int LightFunction = 0;
+constexpr const char* LightLabel = "Licht";
+// 14 speed steps, as the phone's step-mode code says it.
+constexpr const char* FourteenSteps = "s8";
+// This station has no power command: its state is unknown.
+constexpr const char* PowerUnknown = "PPA2";
+constexpr const char* Version = "VN2.0";
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+    return text;
+}
+}  // namespace
+
+WiThrottleSession::WiThrottleSession(CRemoteDesk& desk, Settings settings, LineSink sink,
+                                     int64_t nowMs)
+    : desk_(desk),
+      settings_(std::move(settings)),
+      sink_(std::move(sink)),
+      client_(std::make_unique<RemoteClient>(desk, static_cast<RemoteObserver*>(this))),
+      lastHeard_(nowMs) {}
+
+WiThrottleSession::~WiThrottleSession() = default;
+
+void WiThrottleSession::Greet() {
+    Send(Version);
+    const std::vector<RosterEntry> roster = desk_.Roster();
+    std::string list = "RL" + std::to_string(roster.size());
+    for (const RosterEntry& entry : roster) {
+        list += std::string(EntryMark) + FieldText(entry.Name) + std::string(FieldMark) +
+                std::to_string(entry.Address) + std::string(FieldMark) + "S";
+    }
+    Send(list);
+    Send(PowerUnknown);
+    Send("*" + std::to_string(settings_.HeartbeatSeconds));
+}
+
+void WiThrottleSession::OnLine(std::string_view line, int64_t nowMs) {
+    lastHeard_ = nowMs;
+    lapsed_ = false;
+    const WiThrottleCommand command = WiThrottleCommand::Parse(line);
+    using Kind = WiThrottleCommand::Kind;
+    switch (command.kind) {
+        case Kind::Name:
+            deviceName_ = FieldText(command.text.substr(0, MaxDeviceText));
+            Send("*" + std::to_string(settings_.HeartbeatSeconds));
+            break;
+        case Kind::DeviceId:
+            deviceId_ = command.text.substr(0, MaxDeviceText);
+            break;
+        case Kind::HeartbeatStart:
+            monitored_ = true;
+            break;
+        case Kind::HeartbeatStop:
+            monitored_ = false;
+            break;
+        case Kind::Heartbeat:
+            break;
+        case Kind::Quit:
+            client_->ReleaseAll();
+            throttles_.clear();
+            quit_ = true;
+            break;
+        case Kind::Acquire:
+            OnAcquire(command);
+            break;
+        case Kind::Release:
+            OnRelease(command);
+            break;
+        case Kind::Action:
+            OnAction(command);
+            break;
+        case Kind::Unknown:
+            break;
+    }
+}
+
+void WiThrottleSession::Tick(int64_t nowMs) {
+    if (!monitored_ || lapsed_ || quit_) return;
+    if (nowMs - lastHeard_ < static_cast<int64_t>(settings_.HeartbeatSeconds) * 1000) return;
+    lapsed_ = true;
+    if (!HoldsAny()) return;
+    client_->StopHeld();
+    // The phone's own throttles learn the stop like everyone else.
+    for (auto& [throttle, locos] : throttles_) {
+        for (auto& [address, held] : locos) {
+            if (const auto now = client_->Loco(address)) TellChanges(throttle, held, *now);
+        }
+    }
+    Alert(HeartbeatText(settings_.HeartbeatSeconds));
+}
+
+void WiThrottleSession::TakeOver(WiThrottleSession& earlier) {
+    for (const auto& [throttle, locos] : earlier.throttles_) {
+        for (const auto& [address, held] : locos) {
+            if (!client_->Acquire(address).Done()) continue;
+            Held& mine = throttles_[throttle][address];
+            mine.key = held.key;
+            mine.told = *client_->Loco(address);
+            ReplyAcquired(throttle, mine);
+        }
+    }
+    earlier.client_->ReleaseAll();
+    earlier.throttles_.clear();
+}
+
+unsigned WiThrottleSession::Panels() const {
+    unsigned panels = 0;
+    for (const RemoteLoco& loco : client_->Held()) {
+        if (const auto now = client_->Loco(loco.Address)) panels |= 1U << now->Panel;
+    }
+    return panels;
+}
+
+bool WiThrottleSession::HoldsAny() const { return !client_->Held().empty(); }
+
+int WiThrottleSession::StepOfSpeed(int value) {
+    if (value <= 0) return 0;
+    const int step = (std::min(value, MaxSpeedValue) * 14 + MaxSpeedValue / 2) / MaxSpeedValue;
+    return std::max(step, 1);
+}
+
+std::string WiThrottleSession::HeartbeatText(int seconds) {
+    return "Seit " + std::to_string(seconds) +
+           " s nichts von diesem Handy gehört: seine Loks wurden angehalten.";
+}
+
+std::string WiThrottleSession::TooManyText(int most) {
+    return "Schon " + std::to_string(most) + " Handys verbunden: mehr nimmt das Pult nicht an.";
+}
+
+std::string WiThrottleSession::StoppedAllText() {
+    return "Alle Loks wurden am Pult angehalten.";
+}
+
+std::string WiThrottleSession::LostText(int address, int panel) {
+    return "Lok " + std::to_string(address) + " ist abgegeben: in Regler " +
+           std::to_string(panel + 1) + " wurde am Pult eine andere Lok gewählt.";
+}
+
+std::string WiThrottleSession::UnknownNameText() {
+    return "Diese Lok steht nicht in der Lokliste des Pults.";
+}
+
+std::string WiThrottleSession::FieldText(std::string_view text) {
+    std::string safe(text);
+    std::replace(safe.begin(), safe.end(), '\r', ' ');
+    std::replace(safe.begin(), safe.end(), '\n', ' ');
+    safe = ReplaceAll(std::move(safe), EntryMark, "] [");
+    safe = ReplaceAll(std::move(safe), FieldMark, "} {");
+    return ReplaceAll(std::move(safe), Separator, "< >");
+}
+
+void WiThrottleSession::Send(const std::string& line) {
+    if (sink_) sink_(line);
+}
+
+void WiThrottleSession::Alert(const std::string& text) { Send("HM" + FieldText(text)); }
+
+void WiThrottleSession::Refuse(const std::string& reason) {
+    if (reason == lastRefusal_ && lastHeard_ - lastRefusalAt_ < RefusalRepeatMs) return;
+    lastRefusal_ = reason;
+    lastRefusalAt_ = lastHeard_;
+    Alert(reason);
+}
+
+std::string WiThrottleSession::Prefix(char throttle, const std::string& key) const {
+    return std::string("M") + throttle + "A" + key + std::string(Separator);
+}
+
+void WiThrottleSession::OnAcquire(const WiThrottleCommand& command) {
+    int address = command.address;
+    if (command.byName) {
+        const std::optional<int> named = desk_.AddressNamed(command.text);
+        if (!named) {
+            Alert(UnknownNameText());
+            return;
+        }
+        address = *named;
+    }
+    const RemoteOutcome outcome = client_->Acquire(address);
+    if (!outcome.Done()) {
+        Refuse(outcome.Refusal);
+        return;
+    }
+    Held& held = throttles_[command.throttle][address];
+    held.key = command.key;
+    held.told = *client_->Loco(address);
+    ReplyAcquired(command.throttle, held);
+}
+
+void WiThrottleSession::ReplyAcquired(char throttle, const Held& held) {
+    const RemoteLoco& loco = held.told;
+    Send(std::string("M") + throttle + "+" + held.key + std::string(Separator));
+    Send(std::string("M") + throttle + "L" + held.key + std::string(Separator) +
+         std::string(EntryMark) + LightLabel);
+    const std::string prefix = Prefix(throttle, held.key);
+    Send(prefix + "F" + (loco.Light ? "1" : "0") + std::to_string(LightFunction));
+    Send(prefix + "V" + std::to_string(loco.Step * SpeedValuePerStep));
+    Send(prefix + "R" + (loco.Forward ? "1" : "0"));
+    Send(prefix + FourteenSteps);
+}
+
+void WiThrottleSession::OnRelease(const WiThrottleCommand& command) {
+    const auto throttle = throttles_.find(command.throttle);
+    if (throttle == throttles_.end()) return;
+    std::vector<int> addresses;
+    for (const auto& [address, held] : throttle->second) {
+        if (command.key == "*" || address == command.address) addresses.push_back(address);
+    }
+    for (int address : addresses) {
+        const std::string key = throttle->second[address].key;
+        throttle->second.erase(address);
+        if (!HeldElsewhere(address, command.throttle)) client_->Release(address);
+        Send(std::string("M") + command.throttle + "-" + key + std::string(Separator));
+    }
+    if (throttle->second.empty()) throttles_.erase(throttle);
+}
+
+void WiThrottleSession::OnAction(const WiThrottleCommand& command) {
+    const auto throttle = throttles_.find(command.throttle);
+    if (throttle == throttles_.end()) return;
+    std::vector<int> addresses;
+    for (const auto& [address, held] : throttle->second) {
+        if (command.key == "*" || address == command.address) addresses.push_back(address);
+    }
+    for (int address : addresses) Act(command, command.throttle, address);
+}
+
+void WiThrottleSession::Act(const WiThrottleCommand& command, char throttle, int address) {
+    using A = WiThrottleCommand::Act;
+    RemoteOutcome outcome;
+    Held& held = throttles_[throttle][address];
+    const std::string prefix = Prefix(throttle, held.key);
+    switch (command.act) {
+        case A::Speed:
+            outcome = client_->SetStep(address, StepOfSpeed(command.value));
+            break;
+        case A::Direction:
+            outcome = client_->SetForward(address, command.value == 1);
+            break;
+        case A::FunctionPress:
+            // The light switches on each press, as the desk's light key does; other
+            // functions do not exist on this wire.
+            if (command.function == LightFunction) outcome = client_->ToggleLight(address);
+            break;
+        case A::FunctionForce:
+            if (command.function == LightFunction) {
+                outcome = client_->SetLight(address, command.value == 1);
+            }
+            break;
+        case A::EmergencyStop:
+            outcome = client_->EmergencyStop(address);
+            break;
+        case A::Idle:
+            outcome = client_->Idle(address);
+            break;
+        case A::QuerySpeed:
+            Send(prefix + "V" + std::to_string(held.told.Step * SpeedValuePerStep));
+            return;
+        case A::QueryDirection:
+            Send(prefix + "R" + (held.told.Forward ? "1" : "0"));
+            return;
+        case A::QuerySteps:
+        case A::SpeedSteps:
+            // The steps are fixed: the phone is told so.
+            Send(prefix + FourteenSteps);
+            return;
+        case A::None:
+            return;
+    }
+    if (!outcome.Done()) {
+        Refuse(outcome.Refusal);
+        return;
+    }
+    Sync(address, throttle);
+}
+
+void WiThrottleSession::Sync(int address, std::optional<char> acting) {
+    const std::optional<RemoteLoco> now = client_->Loco(address);
+    if (!now) return;
+    for (auto& [throttle, locos] : throttles_) {
+        const auto held = locos.find(address);
+        if (held == locos.end()) continue;
+        if (throttle == acting) {
+            held->second.told = *now;
+        } else {
+            TellChanges(throttle, held->second, *now);
+        }
+    }
+}
+
+void WiThrottleSession::TellChanges(char throttle, Held& held, const RemoteLoco& now) {
+    const std::string prefix = Prefix(throttle, held.key);
+    if (now.Light != held.told.Light) {
+        Send(prefix + "F" + (now.Light ? "1" : "0") + std::to_string(LightFunction));
+    }
+    if (now.Step != held.told.Step) {
+        Send(prefix + "V" + std::to_string(now.Step * SpeedValuePerStep));
+    }
+    if (now.Forward != held.told.Forward) Send(prefix + "R" + (now.Forward ? "1" : "0"));
+    held.told = now;
+}
+
+bool WiThrottleSession::HeldElsewhere(int address, char except) const {
+    for (const auto& [throttle, locos] : throttles_) {
+        if (throttle != except && locos.contains(address)) return true;
+    }
+    return false;
+}
+
+void WiThrottleSession::LocoChanged(const RemoteLoco& loco) { Sync(loco.Address, std::nullopt); }
+
+void WiThrottleSession::LocoLost(int address) {
+    int panel = -1;
+    for (auto it = throttles_.begin(); it != throttles_.end();) {
+        const auto held = it->second.find(address);
+        if (held != it->second.end()) {
+            panel = held->second.told.Panel;
+            Send(std::string("M") + it->first + "-" + held->second.key + std::string(Separator));
+            it->second.erase(held);
+        }
+        it = it->second.empty() ? throttles_.erase(it) : std::next(it);
+    }
+    if (panel >= 0) Alert(LostText(address, panel));
+}
+
+void WiThrottleSession::DeskStoppedAll() {
+    if (HoldsAny()) Alert(StoppedAllText());
+}

@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "remoteclient.h"
+#include "remotedeskfixture.h"
+
+namespace {
+
+using Told = std::vector<std::string>;
+
+class RemoteDeskTest : public ::testing::Test, protected RemoteDeskWorld {};
+
+TEST_F(RemoteDeskTest, RosterListsNamedLocosByAddressAndFindsThemByName) {
+    EXPECT_EQ(remote->Roster(),
+              (std::vector<RosterEntry>{{3, "BR 218"}, {7, "V 100"}, {12, "E 44"}}));
+    EXPECT_EQ(remote->AddressNamed("V 100"), 7);
+    EXPECT_EQ(remote->AddressNamed("v 100"), std::nullopt);
+}
+
+// A loco no panel drives goes into the lowest empty panel as a pick there would put it: the
+// empty slot is sent stopped first, then the loco, and the selector shows it.
+TEST_F(RemoteDeskTest, AcquirePutsANewLocoIntoTheLowestEmptyPanelAsAPick) {
+    RecordingObserver observer;
+    RemoteClient phone(*remote, &observer);
+    RemoteLoco loco;
+
+    EXPECT_TRUE(phone.Acquire(7, &loco).Done());
+
+    EXPECT_EQ(loco, (RemoteLoco{7, 1, 0, true, true}));
+    EXPECT_EQ(serial.Packets(), (std::vector<Packet>{LocoPacket(1, Empty, 0x70),
+                                                      LocoPacket(1, 7, 0x70)}));
+    EXPECT_EQ(panels.shownSelections, (std::vector<std::pair<int, int>>{{1, 7}}));
+    EXPECT_TRUE(phone.Holds(7));
+    EXPECT_EQ(remote->HeldPanels(), 0b10U);
+    EXPECT_TRUE(observer.told.empty());
+}
+
+// The panel that drives the loco keeps it and shares it; nothing goes out.
+TEST_F(RemoteDeskTest, AcquireOfALocoAPanelDrivesSharesItAndSendsNothing) {
+    doc->Slots[2].SpeedStep = 6;
+    doc->Slots[2].Direction = 0;
+    RemoteClient phone(*remote, nullptr);
+    RemoteLoco loco;
+
+    EXPECT_TRUE(phone.Acquire(15, &loco).Done());
+
+    EXPECT_EQ(loco, (RemoteLoco{15, 2, 6, false, true}));
+    EXPECT_TRUE(serial.written.empty());
+    EXPECT_TRUE(panels.shownSelections.empty());
+}
+
+TEST_F(RemoteDeskTest, RefusalsSayWhyAndChangeNothing) {
+    RemoteClient phone(*remote, nullptr);
+    for (int address : {0, 99, 100, 10000, -3}) {
+        EXPECT_EQ(phone.Acquire(address).Refusal, CRemoteDesk::AddressRefusal(address));
+    }
+    EXPECT_EQ(CRemoteDesk::AddressRefusal(99),
+              "Lokadresse 99 gibt es hier nicht: gültig sind 1 bis 98.");
+
+    sendEnabled = 0;
+    EXPECT_EQ(phone.Acquire(7).Refusal, CRemoteDesk::BusyRefusal());
+    sendEnabled = 1;
+
+    for (int k = 0; k < 8; ++k) {
+        if (!doc->Slots[k].Occupied()) doc->Slots[k].Address = static_cast<uint8_t>(40 + k);
+    }
+    EXPECT_EQ(phone.Acquire(7).Refusal, CRemoteDesk::NoPanelRefusal());
+    EXPECT_EQ(phone.SetStep(3, 5).Refusal, CRemoteDesk::NotHeldRefusal(3));
+
+    EXPECT_TRUE(serial.written.empty());
+    EXPECT_TRUE(phone.Held().empty());
+}
+
+// Each request goes through the desk as its own keys do; every other holder is told, the
+// asking client is not.
+TEST_F(RemoteDeskTest, DrivingGoesThroughTheDeskAndOtherHoldersAreTold) {
+    RecordingObserver first, second;
+    RemoteClient a(*remote, &first);
+    RemoteClient b(*remote, &second);
+    ASSERT_TRUE(a.Acquire(3).Done());
+    ASSERT_TRUE(b.Acquire(3).Done());
+    const std::size_t mark = serial.Packets().size();
+
+    EXPECT_TRUE(a.SetStep(3, 20).Done());  // held within 0..14
+    EXPECT_TRUE(a.SetForward(3, false).Done());
+    EXPECT_TRUE(a.SetLight(3, true).Done());  // on already: nothing to do
+    EXPECT_TRUE(a.ToggleLight(3).Done());
+    EXPECT_TRUE(a.EmergencyStop(3).Done());
+
+    EXPECT_EQ(PacketsSince(mark),
+              (std::vector<Packet>{LocoPacket(0, 3, 0x7E), LocoPacket(0, 3, 0x5E),
+                                   LocoPacket(0, 3, 0x4E), LocoPacket(0, 3, 0x40)}));
+    EXPECT_EQ(panels.sliderMoves, (std::vector<std::pair<int, int>>{{0, 0}, {0, 14}}));
+    EXPECT_TRUE(first.told.empty());
+    EXPECT_EQ(second.told, (Told{"V 3 p0 s14 f1 l1", "V 3 p0 s14 f0 l1", "V 3 p0 s14 f0 l0",
+                                 "V 3 p0 s0 f0 l0"}));
+
+    sendEnabled = 0;
+    EXPECT_EQ(a.Idle(3).Refusal, CRemoteDesk::BusyRefusal());
+}
+
+// Whatever moves a held loco reaches its holder: a desk key, the slider, a hand controller,
+// stop all.
+TEST_F(RemoteDeskTest, EveryChangeOnTheDeskIsToldToTheHolder) {
+    RecordingObserver observer;
+    RemoteClient phone(*remote, &observer);
+    ASSERT_TRUE(phone.Acquire(3).Done());
+
+    desk->ToggleLight(0);                 // the L key or a click on the display
+    doc->Slots[0].SpeedStep = 9;          // the slider stores and sends
+    desk->SendLocoCommand(0, true);
+    desk->ApplyControllerReading(0, 0, 0, 4);
+    desk->OnTimer(CThrottleDesk::PollTimerId);  // a refresh changes nothing
+    desk->StopAll();
+
+    EXPECT_EQ(observer.told, (Told{"V 3 p0 s0 f1 l0", "V 3 p0 s9 f1 l0", "V 3 p0 s4 f0 l0",
+                                   "V 3 p0 s0 f0 l0", "stopall"}));
+}
+
+// A pick of another loco in the panel stops the held one first, then takes it away.
+TEST_F(RemoteDeskTest, APickOfAnotherLocoInThePanelStopsTheHeldOneAndLosesIt) {
+    RecordingObserver observer;
+    RemoteClient phone(*remote, &observer);
+    ASSERT_TRUE(phone.Acquire(3).Done());
+    ASSERT_TRUE(phone.SetStep(3, 8).Done());
+    ASSERT_TRUE(phone.SetForward(3, false).Done());
+
+    desk->SelectLoco(0, 12);
+
+    EXPECT_EQ(observer.told, (Told{"V 3 p0 s0 f1 l1", "lost 3"}));
+    EXPECT_FALSE(phone.Holds(3));
+}
+
+// Letting go sends nothing: the loco runs on, and the desk's refresh carries it as before.
+TEST_F(RemoteDeskTest, ReleaseLeavesTheLocoRunningInItsPanel) {
+    RecordingObserver observer;
+    {
+        RemoteClient phone(*remote, &observer);
+        ASSERT_TRUE(phone.Acquire(7).Done());
+        ASSERT_TRUE(phone.SetStep(7, 11).Done());
+        const std::size_t mark = serial.Packets().size();
+        phone.Release(7);
+        EXPECT_FALSE(phone.Holds(7));
+        ASSERT_TRUE(phone.Acquire(12).Done());
+        EXPECT_EQ(serial.Packets().size(), mark + 2);  // only the pick of 12 in panel 3
+        EXPECT_EQ(remote->ClientCount(), 1);
+    }  // gone without a word: releases too
+
+    EXPECT_EQ(remote->ClientCount(), 0);
+    EXPECT_EQ(remote->HeldPanels(), 0U);
+    EXPECT_EQ(doc->Slots[1].Address, 7);
+    EXPECT_EQ(doc->Slots[1].SpeedStep, 11);
+    desk->StopAll();
+    EXPECT_TRUE(observer.told.empty());
+}
+
+// Heartbeat loss: every held loco stops at once, direction and light kept.
+TEST_F(RemoteDeskTest, StopHeldStopsEveryHeldLocoAndKeepsDirectionAndLight) {
+    RecordingObserver panelSide;
+    RemoteClient other(*remote, &panelSide);
+    RemoteClient phone(*remote, nullptr);
+    ASSERT_TRUE(other.Acquire(15).Done());
+    ASSERT_TRUE(phone.Acquire(15).Done());
+    ASSERT_TRUE(phone.Acquire(3).Done());
+    ASSERT_TRUE(phone.SetStep(3, 5).Done());
+    ASSERT_TRUE(phone.SetForward(3, false).Done());
+    ASSERT_TRUE(phone.SetStep(15, 7).Done());
+    const std::size_t mark = serial.Packets().size();
+    panelSide.told.clear();
+
+    phone.StopHeld();
+
+    EXPECT_EQ(PacketsSince(mark),
+              (std::vector<Packet>{LocoPacket(0, 3, 0x50), LocoPacket(2, 15, 0x70)}));
+    EXPECT_EQ(panelSide.told, Told{"V 15 p2 s0 f1 l1"});
+}
+
+}  // namespace

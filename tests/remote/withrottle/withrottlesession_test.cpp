@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "remotedeskfixture.h"
+#include "withrottlecommand.h"
+#include "withrottlelinereader.h"
+#include "withrottlesession.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// One exchange: a line the phone sends and every line it gets back before its next one.
+struct Exchange {
+    std::string in;
+    Lines out;
+};
+
+// A phone over the session, on the desk of RemoteDeskWorld; time is set by the test.
+struct Phone {
+    Phone(CRemoteDesk& desk, int64_t now = 0)
+        : session(desk, {}, [this](const std::string& line) { out.push_back(line); }, now) {}
+
+    Lines Say(const std::string& line, int64_t now = 0) {
+        out.clear();
+        session.OnLine(line, now);
+        return Taken();
+    }
+    Lines Taken() {
+        Lines taken;
+        taken.swap(out);
+        return taken;
+    }
+
+    Lines out;
+    WiThrottleSession session;
+};
+
+class WiThrottleSessionTest : public ::testing::Test, protected RemoteDeskWorld {
+protected:
+    void Run(Phone& phone, const std::vector<Exchange>& exchanges) {
+        for (const Exchange& e : exchanges) EXPECT_EQ(phone.Say(e.in), e.out) << "in: " << e.in;
+    }
+};
+
+Lines Acquired(const std::string& throttle, const std::string& key, int v, int r, int light) {
+    const std::string a = "M" + throttle + "A" + key + "<;>";
+    return {"M" + throttle + "+" + key + "<;>",
+            "M" + throttle + "L" + key + "<;>]\\[Licht",
+            a + "F" + std::to_string(light) + "0",
+            a + "V" + std::to_string(v),
+            a + "R" + std::to_string(r),
+            a + "s8"};
+}
+
+TEST_F(WiThrottleSessionTest, GreetingNamesVersionRosterPowerAndHeartbeat) {
+    Phone phone(*remote);
+    phone.session.Greet();
+    EXPECT_EQ(phone.Taken(), (Lines{"VN2.0", "RL3]\\[BR 218}|{3}|{S]\\[V 100}|{7}|{S]\\[E 44}|{12}|{S",
+                                    "PPA2", "*10"}));
+}
+
+TEST_F(WiThrottleSessionTest, AConversationOfOnePhone) {
+    Phone phone(*remote);
+    const std::string refused = "HM" + CRemoteDesk::AddressRefusal(99);
+    Run(phone, {
+                   {"NAnnas Handy", {"*10"}},
+                   {"HUa1b2c3", {}},
+                   {"MT+S7<;>S7", Acquired("T", "S7", 0, 1, 1)},
+                   {"MTAS7<;>V63", {}},
+                   {"MTAS7<;>qV", {"MTAS7<;>V63"}},
+                   {"MTA*<;>qR", {"MTAS7<;>R1"}},
+                   {"MTAS7<;>R0", {}},
+                   {"MTAS7<;>F10", {}},  // press: light off
+                   {"MTAS7<;>F00", {}},  // release: nothing
+                   {"MTAS7<;>F15", {}},  // no such function
+                   {"MTAS7<;>qs", {"MTAS7<;>s8"}},
+                   {"MTAS7<;>s1", {"MTAS7<;>s8"}},
+                   {"MTAS7<;>V200", {}},
+                   {"MTAS7<;>qV", {"MTAS7<;>V126"}},
+                   {"MTAS7<;>X", {}},
+                   {"MTAS7<;>qV", {"MTAS7<;>V0"}},
+                   {"MS+L3<;>EBR 218", Acquired("S", "L3", 0, 1, 1)},
+                   {"M0+L99<;>L99", {refused}},
+                   {"M0+S5<;>EGibtsNicht", {"HM" + WiThrottleSession::UnknownNameText()}},
+                   {"M0AS5<;>V10", {}},  // not held by that throttle
+                   {"MT-S7<;>r", {"MT-S7<;>"}},
+               });
+    EXPECT_EQ(doc->Slots[1].Address, 7);
+    EXPECT_EQ(doc->Slots[1].SpeedStep, 0);
+    EXPECT_EQ(doc->Slots[1].Direction, 0);
+    EXPECT_EQ(doc->Slots[1].Headlight, 0);
+    EXPECT_EQ(phone.session.DeviceName(), "Annas Handy");
+    EXPECT_EQ(phone.session.DeviceId(), "a1b2c3");
+    EXPECT_EQ(phone.session.Panels(), 0b1U);
+}
+
+TEST_F(WiThrottleSessionTest, GarbageAndUnknownLinesAreIgnored) {
+    Phone phone(*remote);
+    ASSERT_FALSE(phone.Say("MT+S7<;>S7").empty());
+    const std::size_t packets = serial.Packets().size();
+    for (const char* line : {"garbage", "M", "MT", "MTA", "MT+<;>", "MTAS7", "MTAS7<;>",
+                             "MTAS7<;>V", "MTAS7<;>V-3", "MTAS7<;>Vx", "MTAS7<;>R2", "MTAS7<;>F",
+                             "MTAX7<;>V5", "MT+Sx<;>Sx", "MT+*<;>S3", "MTZS7<;>V5", "PPA1",
+                             "PTA2LT12", "H", "HU", "Qx", "\x01\x02\xff"}) {
+        EXPECT_EQ(phone.Say(line), Lines{}) << line;
+    }
+    EXPECT_EQ(serial.Packets().size(), packets);
+    EXPECT_FALSE(phone.session.QuitAsked());
+}
+
+TEST_F(WiThrottleSessionTest, SpeedValuesMapOntoTheFourteenSteps) {
+    const std::pair<int, int> cases[] = {{0, 0},   {1, 1},   {9, 1},    {13, 1},  {14, 2},
+                                         {63, 7},  {117, 13}, {122, 14}, {126, 14}, {127, 14},
+                                         {10000, 14}, {-1, 0}};
+    for (const auto& [value, step] : cases) {
+        EXPECT_EQ(WiThrottleSession::StepOfSpeed(value), step) << value;
+    }
+}
+
+// Changes from the desk and from other phones reach every phone holding the loco; a phone's
+// own change does not come back to it.
+TEST_F(WiThrottleSessionTest, EveryChangeIsPushedToEveryHolder) {
+    Phone a(*remote);
+    Phone b(*remote);
+    ASSERT_EQ(a.Say("MT+S3<;>S3"), Acquired("T", "S3", 0, 1, 1));
+    ASSERT_EQ(b.Say("M0+L3<;>L3"), Acquired("0", "L3", 0, 1, 1));
+
+    desk->ToggleLight(0);
+    desk->SetReverse(0);
+    EXPECT_EQ(a.Taken(), (Lines{"MTAS3<;>F00", "MTAS3<;>R0"}));
+    EXPECT_EQ(b.Taken(), (Lines{"M0AL3<;>F00", "M0AL3<;>R0"}));
+
+    EXPECT_EQ(b.Say("M0AL3<;>V90"), Lines{});
+    EXPECT_EQ(a.Taken(), Lines{"MTAS3<;>V90"});
+
+    desk->StopAll();
+    const std::string stopped = "HM" + WiThrottleSession::StoppedAllText();
+    EXPECT_EQ(a.Taken(), (Lines{"MTAS3<;>V0", stopped}));
+    EXPECT_EQ(b.Taken(), (Lines{"M0AL3<;>V0", stopped}));
+
+    // A pick of another loco in the panel stops the loco (forward, as a pick does) and takes it
+    // from the phones.
+    desk->SelectLoco(0, 12);
+    const Lines lost = {"MTAS3<;>R1", "MT-S3<;>", "HM" + WiThrottleSession::LostText(3, 0)};
+    EXPECT_EQ(a.Taken(), lost);
+    EXPECT_EQ(a.session.Panels(), 0U);
+}
+
+// A phone that asked to be watched and then falls silent has its locos stopped once, and
+// may drive again as soon as it speaks.
+TEST_F(WiThrottleSessionTest, ASilentMonitoredPhoneHasItsLocosStopped) {
+    Phone phone(*remote);
+    Phone watcher(*remote);
+    phone.Say("*+", 0);
+    phone.Say("MT+S7<;>S7", 0);
+    phone.Say("MTAS7<;>V45", 1000);
+    watcher.Say("MT+S7<;>S7", 1000);
+    watcher.Taken();
+
+    phone.session.Tick(10999);
+    EXPECT_EQ(phone.Taken(), Lines{});
+    phone.session.Tick(11000);
+    EXPECT_EQ(phone.Taken(), (Lines{"MTAS7<;>V0", "HM" + WiThrottleSession::HeartbeatText(10)}));
+    EXPECT_EQ(watcher.Taken(), Lines{"MTAS7<;>V0"});
+    EXPECT_EQ(doc->Slots[1].SpeedStep, 0);
+    EXPECT_EQ(doc->Slots[1].Direction, 1);
+    phone.session.Tick(30000);
+    EXPECT_EQ(phone.Taken(), Lines{});
+
+    phone.Say("MTAS7<;>V45", 31000);
+    EXPECT_EQ(doc->Slots[1].SpeedStep, 5);
+    EXPECT_FALSE(phone.session.HeartbeatLapsed());
+
+    // Without monitoring nothing is stopped.
+    phone.Say("*-", 32000);
+    phone.session.Tick(100000);
+    EXPECT_EQ(doc->Slots[1].SpeedStep, 5);
+}
+
+// A phone back with the same device id gets its locos as they run now, without acquiring.
+TEST_F(WiThrottleSessionTest, AReconnectedDeviceTakesOverItsLocos) {
+    auto first = std::make_unique<Phone>(*remote);
+    first->Say("HUphone-1");
+    first->Say("MT+S7<;>S7");
+    first->Say("MTAS7<;>V27");
+    first->Say("MS+L3<;>L3");
+    first->session.Detach();
+    desk->SetReverse(1);
+
+    Phone second(*remote);
+    second.Say("HUphone-1");
+    second.session.TakeOver(first->session);
+    Lines expected = Acquired("S", "L3", 0, 1, 1);
+    const Lines seven = Acquired("T", "S7", 27, 0, 1);
+    expected.insert(expected.end(), seven.begin(), seven.end());
+    EXPECT_EQ(second.Taken(), expected);
+    first.reset();
+    EXPECT_EQ(second.session.Panels(), 0b11U);
+    EXPECT_EQ(second.Say("MTAS7<;>qV"), Lines{"MTAS7<;>V27"});
+}
+
+// While a dialog holds the desk, a sliding phone hears why once, not at every step.
+TEST_F(WiThrottleSessionTest, ABusyDeskRefusesOnceNotAtEverySliderStep) {
+    Phone phone(*remote);
+    phone.Say("MT+S7<;>S7");
+    sendEnabled = 0;
+    const Lines busy = {"HM" + CRemoteDesk::BusyRefusal()};
+    EXPECT_EQ(phone.Say("MTAS7<;>V9", 1000), busy);
+    EXPECT_EQ(phone.Say("MTAS7<;>V18", 1100), Lines{});
+    EXPECT_EQ(phone.Say("MTAS7<;>V27", 4000), busy);
+    EXPECT_EQ(doc->Slots[1].SpeedStep, 0);
+    sendEnabled = 1;
+    EXPECT_EQ(phone.Say("MTAS7<;>V27", 4100), Lines{});
+    EXPECT_EQ(doc->Slots[1].SpeedStep, 3);
+}
+
+TEST_F(WiThrottleSessionTest, QuitReleasesEveryLocoAndTheyRunOn) {
+    Phone phone(*remote);
+    phone.Say("MT+S7<;>S7");
+    phone.Say("MTAS7<;>V126");
+    const std::size_t packets = serial.Packets().size();
+    EXPECT_EQ(phone.Say("Q"), Lines{});
+    EXPECT_TRUE(phone.session.QuitAsked());
+    EXPECT_FALSE(phone.session.HoldsAny());
+    EXPECT_EQ(serial.Packets().size(), packets);
+    EXPECT_EQ(doc->Slots[1].SpeedStep, 14);
+}
+
+TEST_F(WiThrottleSessionTest, RosterNamesCannotBreakTheRosterLine) {
+    EXPECT_EQ(WiThrottleSession::FieldText("a]\\[b}|{c<;>d\r\ne"), "a] [b} {c< >d  e");
+}
+
+TEST(WiThrottleLineReaderTest, CutsLinesAtAnyLineEndAndKeepsHalfLines) {
+    WiThrottleLineReader reader;
+    EXPECT_EQ(reader.Feed("abc\ndef\r\n\r\nghi\rjk"), (Lines{"abc", "def", "ghi"}));
+    EXPECT_EQ(reader.Pending(), 2U);
+    EXPECT_EQ(reader.Feed("l\n"), Lines{"jkl"});
+    EXPECT_FALSE(reader.Overlong());
+}
+
+TEST(WiThrottleLineReaderTest, ALineLongerThanFourKibibytesMarksTheStreamOverlong) {
+    WiThrottleLineReader fits;
+    EXPECT_EQ(fits.Feed(std::string(4096, 'x') + "\n").size(), 1U);
+    WiThrottleLineReader tooLong;
+    EXPECT_EQ(tooLong.Feed("ok\n" + std::string(4097, 'x')), Lines{"ok"});
+    EXPECT_TRUE(tooLong.Overlong());
+    EXPECT_EQ(tooLong.Pending(), 0U);
+    EXPECT_EQ(tooLong.Feed("more\n"), Lines{});
+}
+
+TEST(WiThrottleCommandTest, KeysNameShortAndLongAddressesAlike) {
+    EXPECT_EQ(WiThrottleCommand::AddressOfKey("S3"), 3);
+    EXPECT_EQ(WiThrottleCommand::AddressOfKey("L98"), 98);
+    EXPECT_EQ(WiThrottleCommand::AddressOfKey("L99999999999"), 10000);
+    EXPECT_EQ(WiThrottleCommand::AddressOfKey("X3"), -1);
+    EXPECT_EQ(WiThrottleCommand::AddressOfKey("S"), -1);
+}
+
+}  // namespace
