@@ -6,11 +6,18 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#ifndef MOVENA_VERSION
+#define MOVENA_VERSION "?"
+#endif
+
 const char* const CAboutDlg::NoConnectionText = " Keine Verbindung zu Velmora...";
+const char* const CAboutDlg::Title = "Über Movena";
+
+QString CAboutDlg::ProgramText() { return QStringLiteral("Movena " MOVENA_VERSION); }
 
 CAboutDlg::CAboutDlg(QWidget* parent)
     : QDialog(parent), VersionText(QString::fromUtf8(NoConnectionText)) {
-    setWindowTitle(QString::fromUtf8("ÜberMovena"));
+    setWindowTitle(QString::fromUtf8(Title));
     setObjectName("AboutDialog");
     // 312 x 220 dialog units of an 8-point dialog font.
     resize(468, 358);
@@ -21,14 +28,32 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     logo->setAlignment(Qt::AlignCenter);
     layout->addWidget(logo);
 
-    auto* name = new QLabel(QString::fromUtf8("Movena: Fahrpult für digitale Modellbahnen"), this);
+    auto* program = new QLabel(ProgramText(), this);
+    program->setObjectName(QStringLiteral("programName"));
+    QFont large = program->font();
+    large.setBold(true);
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    program->setFont(large);
+    program->setAlignment(Qt::AlignCenter);
+    layout->addWidget(program);
+
+    auto* name = new QLabel(QString::fromUtf8("Fahrpult für digitale Modellbahnen"), this);
     name->setAlignment(Qt::AlignCenter);
     layout->addWidget(name);
 
+    // Velmora is the command station family the desk talks to; its firmware answers here.
     versionLabel_ = new QLabel(this);
     versionLabel_->setObjectName(QString("control%1").arg(VersionControlId));
     versionLabel_->setAlignment(Qt::AlignCenter);
     layout->addWidget(versionLabel_);
+
+    // Where the settings and the roster are kept, so the operator can find, copy or mend it.
+    profileLabel_ = new QLabel(this);
+    profileLabel_->setObjectName(QStringLiteral("profilePath"));
+    profileLabel_->setAlignment(Qt::AlignCenter);
+    profileLabel_->setWordWrap(true);
+    profileLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(profileLabel_);
     layout->addStretch();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
@@ -38,7 +63,13 @@ CAboutDlg::CAboutDlg(QWidget* parent)
 
 QString CAboutDlg::ShownVersionText() const { return versionLabel_->text(); }
 
+QString CAboutDlg::ShownProfileText() const { return profileLabel_->text(); }
+
 void CAboutDlg::showEvent(QShowEvent* event) {
     versionLabel_->setText(VersionText);
+    profileLabel_->setText(ProfilePath.isEmpty()
+                               ? QString::fromUtf8("Kein Profil: Standardeinstellungen, es wird "
+                                                   "nichts gespeichert.")
+                               : QString::fromUtf8("Profil: ") + ProfilePath);
     QDialog::showEvent(event);
 }

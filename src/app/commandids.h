@@ -8,6 +8,8 @@ namespace CommandId {
 inline constexpr int FileNew = 57600;
 inline constexpr int FileOpen = 57601;
 inline constexpr int FileSave = 57603;
+// The recent files of the "Datei" menu, the newest first; one number each.
+inline constexpr int RecentFileFirst = 57616;
 inline constexpr int EditCopy = 57634;
 inline constexpr int EditCut = 57635;
 inline constexpr int EditPaste = 57637;
@@ -27,5 +29,6 @@ inline constexpr int LocoProgramming = 32779;
 inline constexpr int StopAllLocos = 32790;
 inline constexpr int TrafficMonitor = 32791;
 inline constexpr int PhoneThrottles = 32792;
+inline constexpr int KeyList = 32794;
 
 }  // namespace CommandId

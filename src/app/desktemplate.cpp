@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QScreen>
 #include <cstdio>
 #include <fstream>
 
@@ -13,6 +14,7 @@
 #include "commandids.h"
 #include "gameportinputsdlg.h"
 #include "handcontrollerset.h"
+#include "keylistdlg.h"
 #include "layoutloader.h"
 #include "locodefinitionsdlg.h"
 #include "mainframe.h"
@@ -25,6 +27,7 @@
 #include "trafficmonitorwindow.h"
 #include "trafficrecorder.h"
 #include "trainview.h"
+#include "windowsize.h"
 
 namespace {
 const char* const ErrorTitle = "Movena Fehler";
@@ -71,7 +74,10 @@ void CDeskTemplate::CreateDocumentAndWindow() {
     doc_ = std::make_unique<CMovenaDoc>(app_.AppProfile());
     doc_->LayoutLoader = [this](CMovenaDoc& doc, std::istream& file) {
         BoxesUntilClosed messages(messages_, closed_);
-        return CLayoutLoader(messages, &waitCursor_).Load(doc, file);
+        CLayoutLoader loader(messages, &waitCursor_, loadingName_);
+        const int result = loader.Load(doc, file);
+        loadedLayout_ = loader.FoundLayout();
+        return result;
     };
     frame_ = std::make_unique<CMainFrame>(messages_);
     HandControllerSet* controllers = app_.Controllers;
@@ -90,6 +96,12 @@ void CDeskTemplate::CreateDocumentAndWindow() {
                                 .Sender = &app_.Sender()};
     view_ = new CTrainView(services, frame_.get());
     frame_->setCentralWidget(view_);
+    // The desk comes back as large as it was left, within the screen it opens on.
+    const QScreen* screen = frame_->screen();
+    frame_->resize(WindowSize::Read(app_.AppProfile(),
+                                    screen != nullptr ? screen->availableGeometry() : QRect()));
+    view_->SetScale(frame_->DeskScaleFactor());
+    connect(frame_.get(), &CMainFrame::DeskScaleChanged, view_, &CTrainView::SetScale);
     frame_->installEventFilter(this);
     // Pause stops the trains also while a modal dialog has the keys.
     qApp->installEventFilter(this);
@@ -106,6 +118,7 @@ void CDeskTemplate::OnFileNew() {
     if (first) {
         CreateDocumentAndWindow();
         doc_->OnNewDocument();
+        ShowRecentFiles();
         frame_->show();
     } else {
         doc_->OnNewDocument();
@@ -124,10 +137,44 @@ void CDeskTemplate::OnFileNew() {
 
 void CDeskTemplate::OnFileOpen() {
     opening_ = true;
-    const QString path =
-        QFileDialog::getOpenFileName(frame_.get(), OpenDialogTitle, QString(), OpenDialogFilter);
+    QFileDialog dialog(frame_.get(), OpenDialogTitle, QString(), OpenDialogFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A name typed that does not exist comes back here and is told in the desk's words, not
+    // in the dialog's.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QString path = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                             ? dialog.selectedFiles().constFirst()
+                             : QString();
     if (!path.isEmpty() && !closed_) OpenDocumentFile(path);
     opening_ = false;
+}
+
+void CDeskTemplate::OnRecentFile(int index) {
+    if (index < 0 || index >= CRecentFileList::Size) return;
+    const std::string path = recentFiles_.Files()[index];
+    if (path.empty()) return;
+    // A file that has gone leaves the list, so the menu stops offering it.
+    if (!QFileInfo::exists(QString::fromStdString(path))) {
+        recentFiles_.Remove(path);
+        ShowRecentFiles();
+        messages_.ShowMessage(VanishedFileText(path), ErrorTitle, MessageIcon::Warning,
+                              MessageButtons::Ok);
+        return;
+    }
+    opening_ = true;
+    OpenDocumentFile(QString::fromStdString(path));
+    opening_ = false;
+}
+
+void CDeskTemplate::ShowRecentFiles() {
+    QStringList files;
+    for (const std::string& file : recentFiles_.Files()) files.append(QString::fromStdString(file));
+    frame_->ShowRecentFiles(files);
+}
+
+std::string CDeskTemplate::VanishedFileText(const std::string& path) {
+    return "Die Datei " + path +
+           " gibt es nicht mehr. Sie wird aus der Liste der zuletzt geöffneten Dateien genommen.";
 }
 
 bool CDeskTemplate::OpenDocumentFile(const QString& path) {
@@ -136,18 +183,28 @@ bool CDeskTemplate::OpenDocumentFile(const QString& path) {
     std::ifstream file;
     if (info.isFile()) file.open(path.toStdString(), std::ios::binary);
     if (!file.is_open()) {
-        messages_.ShowMessage("Die Datei " + path.toStdString() +
-                                  " kann nicht geöffnet werden. Gibt es sie, und darf Movena "
-                                  "sie lesen?",
+        messages_.ShowMessage(OpenFailureText(path.toStdString(), info.exists(), info.isDir()),
                               ErrorTitle, MessageIcon::Error, MessageButtons::Ok);
         return false;
     }
-    if (info.size() > 0) doc_->Serialize(false, &file);
+    loadingName_ = info.fileName().toStdString();
+    loadedLayout_ = true;
+    doc_->Serialize(false, &file);
+    loadingName_.clear();
+    // A file with no layout in it was picked by mistake: the desk and its title stay.
+    if (!loadedLayout_) return false;
     // Mistakes inside the file do not fail the open: the document takes its name regardless.
     recentFiles_.Add(path.toStdString());
+    ShowRecentFiles();
     frame_->ShowDocumentTitle(info.fileName());
     view_->OnInitialUpdate();
     return true;
+}
+
+std::string CDeskTemplate::OpenFailureText(const std::string& path, bool exists, bool folder) {
+    if (!exists) return "Die Datei " + path + " gibt es nicht (mehr).";
+    if (folder) return path + " ist ein Ordner, keine Layout-Datei.";
+    return "Die Datei " + path + " kann nicht gelesen werden. Darf Movena sie lesen?";
 }
 
 void CDeskTemplate::CloseDocument() {
@@ -183,6 +240,7 @@ bool CDeskTemplate::SaveDocument() {
     if (!doc_ || app_.ProfilePath().empty()) return true;
     const bool saved = doc_->OnCloseDocument();
     recentFiles_.Save(app_.AppProfile());
+    if (frame_) WindowSize::Write(app_.AppProfile(), frame_->size());
     return saved;
 }
 
@@ -256,6 +314,9 @@ void CDeskTemplate::OnCommand(int id) {
         case CommandId::FileOpen:
             OnFileOpen();
             break;
+        case CommandId::KeyList:
+            CKeyListDlg(frame_.get()).exec();
+            break;
         case CommandId::LocoSettings:
             doc_->OnLocoSettings(app_.SendEnabled, [this] {
                 app_.HoldLine();
@@ -300,6 +361,11 @@ void CDeskTemplate::OnCommand(int id) {
             frame_->SetCommandChecked(CommandId::JoystickControl, view_->JoystickControlChecked());
             break;
         default:
+            if (id >= CommandId::RecentFileFirst &&
+                id < CommandId::RecentFileFirst + CRecentFileList::Size) {
+                OnRecentFile(id - CommandId::RecentFileFirst);
+                break;
+            }
             if (OnAppCommand) OnAppCommand(id);
             break;
     }

@@ -34,6 +34,11 @@ public:
 
     void OnFileNew();
     void OnFileOpen();
+    // One of the recent files from the "Datei" menu, 0 the newest.
+    void OnRecentFile(int index);
+    // Why a file could not be opened, in the operator's words.
+    static std::string OpenFailureText(const std::string& path, bool exists, bool folder);
+    static std::string VanishedFileText(const std::string& path);
     // Reads a layout file into the document's grid and shows its name in the title. False, with
     // a message and nothing changed, when the file cannot be opened.
     bool OpenDocumentFile(const QString& path);
@@ -74,6 +79,8 @@ private:
     // to write: no document yet, or no profile at all).
     bool SaveDocument();
     std::string NotSavedText() const;
+    // The "Datei" menu offers the list as it is now.
+    void ShowRecentFiles();
     // Runs a modal monitor dialog with the desk's sending paused.
     void RunWithoutSending(const std::function<void()>& runDialog);
 
@@ -95,4 +102,7 @@ private:
     // The last save reached the profile; nothing changed since the window closed.
     bool savedAtClose_ = false;
     bool opening_ = false;  // the open command runs: its dialog or the file's boxes may be up
+    // The file being read, for the loader's boxes, and whether it held a layout at all.
+    std::string loadingName_;
+    bool loadedLayout_ = true;
 };

@@ -2,10 +2,12 @@
 #include "mainframe.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 
 #include "commandids.h"
+#include "deskscale.h"
 #include "mainmenu.h"
 #include "messagesink.h"
 #include "trainstatusbar.h"
@@ -14,6 +16,8 @@ namespace {
 
 // The caption the program's message boxes carry.
 constexpr char MessageTitle[] = "Movena ";
+// A recent file's item is cut in the middle beyond this width, so the menu fits the screen.
+constexpr int RecentFileLabelWidth = 420;
 
 }  // namespace
 
@@ -32,6 +36,15 @@ CMainFrame::CMainFrame(MessageSink& messages, QWidget* parent)
     BuildAccelerators();
     move(0, 0);
     resize(InitialWidth, InitialHeight);
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    const double scale = DeskScale::ForWindow(size());
+    if (scale == deskScale_) return;
+    deskScale_ = scale;
+    statusBar_->SetScale(scale);
+    emit DeskScaleChanged(scale);
 }
 
 void CMainFrame::SetStatusText(const std::string& text) { statusBar_->SetStatusText(text); }
@@ -76,6 +89,7 @@ void CMainFrame::BuildMenu() {
             menu->addSeparator();
             continue;
         }
+        if (item.command == CommandId::AppExit) fileMenu_ = menu;
         QAction* action = menu->addAction(QString::fromUtf8(item.text));
         if (item.prompt != nullptr) action->setStatusTip(QString::fromUtf8(item.prompt));
         RegisterCommand(action, item.command);
@@ -85,6 +99,32 @@ void CMainFrame::BuildMenu() {
     statusBarItem->setCheckable(true);
     statusBarItem->setChecked(true);
     connect(statusBarItem, &QAction::toggled, statusBar_, &QWidget::setVisible);
+}
+
+void CMainFrame::ShowRecentFiles(const QStringList& paths) {
+    for (QAction* action : recentActions_) {
+        actions_.erase(action->data().toInt());
+        fileMenu_->removeAction(action);
+        action->deleteLater();
+    }
+    recentActions_.clear();
+    QAction* exit = CommandAction(CommandId::AppExit);
+    int shown = 0;
+    for (int k = 0; k < paths.size(); ++k) {
+        if (paths[k].isEmpty()) continue;
+        ++shown;
+        // Long paths keep their start and the file's name.
+        const QString path = QDir::toNativeSeparators(paths[k]);
+        QString name = fontMetrics().elidedText(path, Qt::ElideMiddle, RecentFileLabelWidth);
+        // An "&" in a path is part of the name, not a mnemonic.
+        name.replace(u'&', QStringLiteral("&&"));
+        auto* action = new QAction(QStringLiteral("&%1 %2").arg(shown).arg(name), fileMenu_);
+        action->setStatusTip(path);
+        fileMenu_->insertAction(exit, action);
+        RegisterCommand(action, CommandId::RecentFileFirst + k);
+        recentActions_.append(action);
+    }
+    if (shown > 0) recentActions_.append(fileMenu_->insertSeparator(exit));
 }
 
 void CMainFrame::BuildAccelerators() {

@@ -10,6 +10,7 @@
 class CTrainStatusBar;
 class MessageSink;
 class QAction;
+class QMenu;
 
 // The main window: the menu, the accelerators, the place and size of the window, and the status
 // bar the desk reports to. The numbered commands go out through Command; the application, the
@@ -37,9 +38,22 @@ public:
     QAction* CommandAction(int id) const;
     // The check mark shows what the owner of the command says, not what the last click did.
     void SetCommandChecked(int id, bool checked);
+    // The recent files in the "Datei" menu, newest first: item k sends RecentFileFirst + k. An
+    // empty path has no item.
+    void ShowRecentFiles(const QStringList& paths);
+    // The items now shown, in menu order.
+    QList<QAction*> RecentFileActions() const { return recentActions_; }
+
+    // The desk's scale for the window's size now (see DeskScale).
+    double DeskScaleFactor() const { return deskScale_; }
 
 signals:
     void Command(int id);
+    // The window's size asks for another desk scale; the status bar has it already.
+    void DeskScaleChanged(double factor);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildMenu();
@@ -50,5 +64,8 @@ private:
     MessageSink& messages_;
     CTrainStatusBar* statusBar_;
     std::map<int, QAction*> actions_;
+    QMenu* fileMenu_ = nullptr;
+    QList<QAction*> recentActions_;  // the recent files and the separator after them
     std::map<int, bool> checkedByOwner_;
+    double deskScale_ = 1.0;
 };

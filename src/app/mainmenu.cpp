@@ -6,6 +6,10 @@
 namespace {
 
 constexpr MainMenuItem MenuItems[] = {
+    // The key is the accelerator's; written here so the menu names it in the desk's words.
+    {"&Datei", "Ö&ffnen...\tStrg+O", CommandId::FileOpen, "Öffnen einer Rudevira Datei"},
+    // The recent files come in after this separator, when there are any.
+    {"&Datei", nullptr, 0, nullptr},
     {"&Datei", "Be&enden", CommandId::AppExit, nullptr},
     {"Steuerung", "Regler an Joystick-Ports", CommandId::JoystickControl, nullptr},
     {"Steuerung", "Handy-Regler (WiThrottle)", CommandId::PhoneThrottles,
@@ -25,6 +29,7 @@ constexpr MainMenuItem MenuItems[] = {
     {"Optionen", nullptr, 0, nullptr},
     {"Optionen", "Lok Programmierung...", CommandId::LocoProgramming,
      "Einfache Lok-Empfänger Programmierung..."},
+    {"&Hilfe", "&Tastenbelegung", CommandId::KeyList, "Welche Taste am Pult was tut"},
     {"&Hilfe", "&Über Movena...", CommandId::AppAbout, "Anzeige von Programminfo"},
 };
 

@@ -298,5 +298,6 @@ std::string CMovenaApp::QueryVersionText() {
 void CMovenaApp::OnAppAbout(QWidget* parent) {
     CAboutDlg about(parent);
     about.VersionText = QString::fromStdString(QueryVersionText());
+    about.ProfilePath = QString::fromStdString(ProfilePath());
     about.exec();
 }

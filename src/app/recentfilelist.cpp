@@ -22,6 +22,13 @@ void CRecentFileList::Add(const std::string& path) {
     files_.front() = path;
 }
 
+void CRecentFileList::Remove(const std::string& path) {
+    const auto found = std::find(files_.begin(), files_.end(), path);
+    if (found == files_.end()) return;
+    std::rotate(found, found + 1, files_.end());
+    files_.back().clear();
+}
+
 void CRecentFileList::Save(Profile& profile) const {
     const bool any =
         std::any_of(files_.begin(), files_.end(), [](const std::string& f) { return !f.empty(); });

@@ -20,6 +20,7 @@
 
 #include "locoselector.h"
 #include "trainstatusbar.h"
+#include "trainview.h"
 
 namespace {
 
@@ -194,10 +195,18 @@ void ScriptedRun::Dump(const QString& file) {
                 stream << "  row \"" << cells.join('\t') << "\"\n";
             }
         }
+        // Where the desk lies in the window and how large it is drawn, so a test can aim a
+        // click at a panel from outside.
+        for (const CTrainView* view : window->findChildren<CTrainView*>()) {
+            const QPoint at = view->mapTo(window, QPoint(0, 0));
+            stream << "  desk " << at.x() << " " << at.y() << " " << view->Scale().Factor()
+                   << "\n";
+        }
         for (const CTrainStatusBar* bar : window->findChildren<CTrainStatusBar*>()) {
             stream << "  status \"" << bar->StatusText() << "\"\n";
             if (!bar->currentMessage().isEmpty())
                 stream << "  notice \"" << bar->currentMessage() << "\"\n";
+            if (bar->StationSilent()) stream << "  silent\n";
             for (int slot = 0; slot < 8; ++slot) {
                 stream << "  slot " << slot + 1 << " \"" << bar->SlotPaneText(slot) << "\"\n";
             }

@@ -23,7 +23,9 @@ struct EdgeRect {
 };
 
 inline constexpr int SlotPaneCount = 8;
-inline constexpr int SlotPaneTextWidth = 58;
+// Wide enough for the two-digit head and the eight bits side by side, with room between them:
+// the red address never runs into the blue bits.
+inline constexpr int SlotPaneTextWidth = 68;
 inline constexpr int ActivityPaneTextWidth = 12;
 // Each pane has three pixels of border on either side of its text width and two pixels of gap
 // to the next pane, so that the send indicator's last column still lies inside its pane.

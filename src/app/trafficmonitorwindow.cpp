@@ -3,11 +3,13 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -88,7 +90,7 @@ CTrafficMonitorWindow::CTrafficMonitorWindow(TrafficRecorder& recorder, KmhLooku
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     table_->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {60, 125, 160, 55, 85, 55, 70, 430};
+    const int widths[] = {60, 110, 150, 55, 85, 55, 70, 360};
     for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
         table_->setColumnWidth(column, widths[column]);
     }
@@ -102,7 +104,13 @@ CTrafficMonitorWindow::CTrafficMonitorWindow(TrafficRecorder& recorder, KmhLooku
             [this] { model_->SetSlotFilter(filter_->currentData().toInt()); });
     connect(save, &QPushButton::clicked, this, &CTrafficMonitorWindow::OnSave);
     connect(timer_, &QTimer::timeout, this, &CTrafficMonitorWindow::OnTimer);
-    resize(1300, 420);
+    // Within the screen, so "Speichern..." at the right is never off its edge; the last
+    // column takes what width there is and the list scrolls sideways for the rest.
+    QSize size(InitialWidth, InitialHeight);
+    if (const QScreen* screen = parent != nullptr ? parent->screen() : this->screen()) {
+        size = size.boundedTo(screen->availableGeometry().size());
+    }
+    resize(size);
 }
 
 CTrafficMonitorWindow::~CTrafficMonitorWindow() {
@@ -144,10 +152,28 @@ void CTrafficMonitorWindow::OnTimer() {
     if (model_->Refresh() && atBottom) table_->scrollToBottom();
 }
 
+const char* const CTrafficMonitorWindow::TextFilter = "Text (*.txt)";
+const char* const CTrafficMonitorWindow::AllFilesFilter = "Alle Dateien (*)";
+
 void CTrafficMonitorWindow::OnSave() {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Datenverkehr speichern"), QString(), QStringLiteral("Text (*.txt)"));
-    if (!path.isEmpty()) SaveTo(path);
+    const QString text = QString::fromUtf8(TextFilter);
+    QFileDialog dialog(this, QStringLiteral("Datenverkehr speichern"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({text, QString::fromUtf8(AllFilesFilter)});
+    // The dialog adds the extension itself, so it asks before it overwrites "name.txt".
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, text](const QString& f) {
+        dialog.setDefaultSuffix(f == text ? QStringLiteral("txt") : QString());
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    SaveTo(SavePath(dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()));
+}
+
+QString CTrafficMonitorWindow::SavePath(const QString& chosen, const QString& filter) {
+    if (filter != QString::fromUtf8(TextFilter)) return chosen;
+    if (!QFileInfo(chosen).suffix().isEmpty()) return chosen;
+    // "name." has an empty suffix too; it gets "txt" after its dot.
+    return chosen.endsWith(u'.') ? chosen + QStringLiteral("txt") : chosen + QStringLiteral(".txt");
 }
 
 bool CTrafficMonitorWindow::SaveTo(const QString& path) {

@@ -25,9 +25,18 @@ public:
                           QWidget* parent = nullptr);
     ~CTrafficMonitorWindow() override;
 
+    // It opens this large, or as large as the screen's free area allows.
+    static constexpr int InitialWidth = 1000;
+    static constexpr int InitialHeight = 420;
+    static const char* const TextFilter;
+    static const char* const AllFilesFilter;
+
     TrafficListModel& Model() { return *model_; }
     // Writes the list as shown to path; false (and a message to the operator) when it fails.
     bool SaveTo(const QString& path);
+    // The name to save under: with the text filter chosen, a name without an extension gets
+    // ".txt", so the file opens as text everywhere.
+    static QString SavePath(const QString& chosen, const QString& filter);
 
 signals:
     // Escape or Pause in this window: the operator wants every loco stopped, as on the desk.

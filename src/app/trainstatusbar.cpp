@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QVBoxLayout>
+
+#include "deskscale.h"
 
 namespace {
 
@@ -39,24 +42,53 @@ void FillWithOutline(QPainter& painter, const EdgeRect& r, QRgb outline, QRgb fi
         painter.fillRect(QRect(r.left + 1, r.top + 1, width - 2, height - 2), QColor(fill));
 }
 
+QFont Scaled(QFont font, double scale) {
+    if (font.pixelSize() > 0) {
+        font.setPixelSize(static_cast<int>(std::lround(font.pixelSize() * scale)));
+    } else {
+        font.setPointSizeF(font.pointSizeF() * scale);
+    }
+    return font;
+}
+
+// A station that does not answer: white on red, readable across the room.
+constexpr QRgb SilentBackground = qRgb(200, 0, 0);
+constexpr QRgb SilentForeground = qRgb(255, 255, 255);
+
 }  // namespace
 
 const char* const CTrainStatusBar::IdleText = "Ready";
 
 CTrainStatusBar::CTrainStatusBar(QWidget* parent)
     : QStatusBar(parent),
-      message_(new QLabel(QString::fromUtf8(IdleText), this)),
-      paneStrip_(new QWidget(this)),
-      paneFont_(MakePaneFont()) {
-    // The message pane takes what the panes leave; a long text is cut, not widening the bar.
-    message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    addWidget(message_, 1);
+      body_(new QWidget(this)),
+      message_(new QLabel(QString::fromUtf8(IdleText), body_)),
+      paneStrip_(new QWidget(body_)),
+      paneFont_(MakePaneFont()),
+      messageFont_(message_->font()),
+      statusText_(QString::fromUtf8(IdleText)) {
+    // The message pane has the whole width to itself, above the panes, so that "Alle Loks
+    // angehalten (8 Loks), 8 ohne Bestätigung" is read whole on the smallest desk.
+    message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    message_->setContentsMargins(2, 0, 2, 0);
+    auto* rows = new QVBoxLayout(body_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(1);
+    rows->addWidget(message_);
+    rows->addWidget(paneStrip_, 0, Qt::AlignLeft);
     paneStrip_->setFixedSize(PaneStripSize());
-    addPermanentWidget(paneStrip_);
+    // A permanent widget: a notice or a menu prompt never hides the panes. The message pane
+    // shows those texts itself.
+    addPermanentWidget(body_, 1);
+    // The panes take the whole width of the smallest desk; the window's own edge resizes it.
+    setSizeGripEnabled(false);
+    connect(this, &QStatusBar::messageChanged, this, [this] { ShowMessagePane(); });
 }
 
 void CTrainStatusBar::SetStatusText(const std::string& text) {
-    message_->setText(QString::fromStdString(text));
+    answers_.Observe(text);
+    statusText_ = QString::fromStdString(text);
+    ShowMessagePane();
 }
 
 void CTrainStatusBar::ShowSlotCommand(int slotNumber, int address, int dataByte) {
@@ -78,35 +110,77 @@ void CTrainStatusBar::ShowNotice(const std::string& text) {
 
 void CTrainStatusBar::ShowIdleText() {
     clearMessage();
-    message_->setText(QString::fromUtf8(IdleText));
+    statusText_ = QString::fromUtf8(IdleText);
+    ShowMessagePane();
 }
 
-QString CTrainStatusBar::StatusText() const { return message_->text(); }
+void CTrainStatusBar::SetScale(double scale) {
+    const DeskScale desk(scale);
+    if (desk.Factor() == scale_) return;
+    scale_ = desk.Factor();
+    const QSize strip = PaneStripSize();
+    paneStrip_->setFixedSize(desk.Length(strip.width()), desk.Length(strip.height()));
+    ShowMessagePane();
+    update();
+}
+
+QString CTrainStatusBar::StatusText() const { return statusText_; }
+
+QString CTrainStatusBar::ShownText() const { return message_->text(); }
+
+void CTrainStatusBar::ShowMessagePane() {
+    const QString over = currentMessage();
+    QString text = over;
+    if (text.isEmpty()) {
+        text = answers_.Silent() ? QString::fromUtf8(AnswerWatch::SilentText) : statusText_;
+    }
+    message_->setText(text);
+    // Red while the station is silent, also under a notice: the operator sees it at a glance.
+    const bool silent = answers_.Silent();
+    if (silent != message_->autoFillBackground()) {
+        QPalette palette = message_->palette();
+        if (silent) {
+            palette.setColor(QPalette::Window, QColor(SilentBackground));
+            palette.setColor(QPalette::WindowText, QColor(SilentForeground));
+        } else {
+            palette = QPalette();
+        }
+        message_->setPalette(palette);
+        message_->setAutoFillBackground(silent);
+    }
+    QFont font = Scaled(messageFont_, scale_);
+    font.setBold(silent);
+    if (font != message_->font()) message_->setFont(font);
+}
 
 QString CTrainStatusBar::SlotPaneText(int slot) const {
     return slot >= 0 && slot < SlotPaneCount ? slotTexts_[slot] : QString();
 }
 
-QRect CTrainStatusBar::SlotPaneRect(int slot) const {
-    return SlotPaneRectAt(paneStrip_->geometry().topLeft(), slot);
+QRect CTrainStatusBar::OnBar(const QRect& inStrip) const {
+    return DeskScale(scale_).Rect(inStrip).translated(paneStrip_->mapTo(this, QPoint(0, 0)));
 }
 
-QRect CTrainStatusBar::ActivityPaneRect() const {
-    return ActivityPaneRectAt(paneStrip_->geometry().topLeft());
+QRect CTrainStatusBar::SlotPaneRect(int slot) const {
+    return OnBar(SlotPaneRectAt(QPoint(0, 0), slot));
 }
+
+QRect CTrainStatusBar::ActivityPaneRect() const { return OnBar(ActivityPaneRectAt(QPoint(0, 0))); }
 
 void CTrainStatusBar::paintEvent(QPaintEvent* event) {
     QStatusBar::paintEvent(event);
 
     QPainter painter(this);
+    painter.translate(paneStrip_->mapTo(this, QPoint(0, 0)));
+    painter.scale(scale_, scale_);
     painter.setFont(paneFont_);
     // Only the panes in the dirty region: the activity switch every 50 ms must stay cheap.
     for (int slot = 0; slot < SlotPaneCount; ++slot) {
-        const QRect pane = SlotPaneRect(slot);
-        if (event->region().intersects(pane)) PaintSlotPane(painter, pane, slotTexts_[slot]);
+        if (event->region().intersects(SlotPaneRect(slot)))
+            PaintSlotPane(painter, SlotPaneRectAt(QPoint(0, 0), slot), slotTexts_[slot]);
     }
-    const QRect activity = ActivityPaneRect();
-    if (event->region().intersects(activity)) PaintActivityPane(painter, activity);
+    if (event->region().intersects(ActivityPaneRect()))
+        PaintActivityPane(painter, ActivityPaneRectAt(QPoint(0, 0)));
 }
 
 void CTrainStatusBar::PaintSlotPane(QPainter& painter, const QRect& pane,

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "answerwatch.h"
 #include "deskstatus.h"
 #include "statuspanes.h"
 
@@ -14,8 +15,9 @@ class QLabel;
 
 // The desk's traffic monitor: the message pane, one pane per throttle slot with the address and
 // speed byte last sent for it, and the activity pane with the blinking bar and the send
-// indicator. The slot panes and the activity pane are painted here; each change repaints only
-// the pane it touches.
+// indicator. The message pane has a line of its own above the panes, so every text shows whole
+// at the desk's smallest size. The slot panes and the activity pane are painted here; each
+// change repaints only the pane it touches.
 class CTrainStatusBar : public QStatusBar, public DeskStatus {
     Q_OBJECT
 public:
@@ -34,7 +36,19 @@ public:
     // otherwise stay.
     void ShowIdleText();
 
+    // The desk's scale (1 at the default window): fonts and panes grow with it.
+    void SetScale(double scale);
+    double Scale() const { return scale_; }
+
+    // The desk's last text, whatever covers it for the moment.
     QString StatusText() const;
+    // What the message pane shows now: a notice or a menu prompt over the desk's text, and
+    // "Zentrale antwortet nicht" for the failures of a silent station.
+    QString ShownText() const;
+    // The station has left several packets in a row unconfirmed: the pane is red.
+    bool StationSilent() const { return answers_.Silent(); }
+    // The message pane, for looking at what it shows.
+    const QLabel* MessagePane() const { return message_; }
     // slot 0 to 7; empty until the first packet of that slot.
     QString SlotPaneText(int slot) const;
     bool ActivityOn() const { return activityOn_; }
@@ -48,13 +62,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The panes are painted in their unscaled geometry, on a painter set to the strip's place
+    // and the scale.
     void PaintSlotPane(QPainter& painter, const QRect& pane, const QString& text) const;
     void PaintActivityPane(QPainter& painter, const QRect& pane) const;
+    QRect OnBar(const QRect& inStrip) const;
+    void ShowMessagePane();
 
+    QWidget* body_;
     QLabel* message_;
     // Keeps the room for the painted panes in the bar's layout; paints nothing itself.
     QWidget* paneStrip_;
     QFont paneFont_;
+    QFont messageFont_;  // at scale 1
+    double scale_ = 1.0;
+    QString statusText_;
+    AnswerWatch answers_;
     std::array<QString, SlotPaneCount> slotTexts_;
     bool activityOn_ = false;
     // The desk's first packet sets it; until then the indicator sits at slot 0.

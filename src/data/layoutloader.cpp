@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "layoutloader.h"
 
+#include <utility>
+
 #include "messagesink.h"
 #include "movenadoc.h"
 #include "scriptreader.h"
@@ -52,14 +54,48 @@ private:
     WaitCursor* cursor_ = nullptr;
 };
 
+// Looks at the file once without a word: does it hold a single ITEM record? Reading stops at
+// the first one.
+class SilentSink : public MessageSink {
+public:
+    MessageAnswer ShowMessage(const std::string&, const std::string&, MessageIcon,
+                              MessageButtons) override {
+        return MessageAnswer::Ok;
+    }
+    void Beep() override {}
+};
+
+bool HoldsAnItemRecord(std::istream& file) {
+    SilentSink silent;
+    CScriptReader reader(silent);
+    if (!reader.Load(file)) return true;  // not known: the real reading tells what went wrong
+    while (reader.NextRecord()) {
+        if (reader.Keyword() == CLayoutLoader::ItemKeyword) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-CLayoutLoader::CLayoutLoader(MessageSink& messages, WaitCursor* cursor)
-    : messages_(messages), cursor_(cursor) {}
+CLayoutLoader::CLayoutLoader(MessageSink& messages, WaitCursor* cursor, std::string fileName)
+    : messages_(messages), cursor_(cursor), fileName_(std::move(fileName)) {}
+
+std::string CLayoutLoader::NoLayoutText(const std::string& fileName) {
+    const std::string name = fileName.empty() ? std::string("Die Datei") : "Die Datei " + fileName;
+    return name +
+           " enthält keine Layout-Zeile (ITEM=Spalte,Zeile,Art,P1,P2,P3) und wird nicht "
+           "gelesen. Pult und Titel bleiben, wie sie waren.";
+}
 
 int CLayoutLoader::Load(CMovenaDoc& doc, std::istream& file) {
+    foundLayout_ = HoldsAnItemRecord(file);
+    if (!foundLayout_) {
+        messages_.ShowMessage(NoLayoutText(fileName_), NoLayoutTitle, MessageIcon::Warning,
+                              MessageButtons::Ok);
+        return 1;
+    }
     CursorPausingSink messages(messages_);
-    CScriptReader reader(messages);
+    CScriptReader reader(messages, fileName_);
     if (!reader.Load(file)) return 0;
 
     CursorScope busy(cursor_);

@@ -10,6 +10,7 @@
 #include <QStylePainter>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "dibpicture.h"
 #include "locoitemdelegate.h"
@@ -61,6 +62,17 @@ void CLocoSelector::keyPressEvent(QKeyEvent* event) {
     QComboBox::keyPressEvent(event);
 }
 
+void CLocoSelector::SetScale(double scale) {
+    if (!(scale > 0) || scale == scale_) return;
+    scale_ = scale;
+    const int dropped = static_cast<int>(std::lround(DroppedDownHeight * scale_));
+    setMaxVisibleItems(std::max(1, (dropped - ClosedHeight()) / MeasureItem()));
+    // The list measures its items again.
+    if (auto* list = qobject_cast<QListView*>(view())) list->doItemsLayout();
+    updateGeometry();
+    update();
+}
+
 void CLocoSelector::SetImagesFolder(const std::string& folder) {
     if (imagesFolder_ == folder) return;
     imagesFolder_ = folder;
@@ -95,10 +107,31 @@ std::string CLocoSelector::PictureName(int position) const {
                                    : std::string();
 }
 
-int CLocoSelector::MeasureItem() const { return LocoItemHeight; }
+int CLocoSelector::MeasureItem() const {
+    return static_cast<int>(std::lround(LocoItemHeight * scale_));
+}
 
 void CLocoSelector::DrawItem(QPainter& surface, const QRect& item, int position,
                              bool selected) const {
+    if (scale_ == 1.0) {
+        DrawItemInUnits(surface, item, position, selected);
+        return;
+    }
+    // Laid out in the item's unscaled pixels and drawn larger as a whole.
+    surface.save();
+    surface.setClipRect(item, Qt::IntersectClip);
+    surface.fillRect(item, Qt::white);
+    surface.translate(item.topLeft());
+    surface.scale(scale_, scale_);
+    surface.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect units(0, 0, static_cast<int>(std::lround(item.width() / scale_)),
+                      static_cast<int>(std::lround(item.height() / scale_)));
+    DrawItemInUnits(surface, units, position, selected);
+    surface.restore();
+}
+
+void CLocoSelector::DrawItemInUnits(QPainter& surface, const QRect& item, int position,
+                                    bool selected) const {
     surface.save();
     surface.setClipRect(item, Qt::IntersectClip);
     surface.setRenderHint(QPainter::Antialiasing, false);
@@ -178,5 +211,5 @@ int CLocoSelector::ClosedHeight() const {
     option.rect = QRect(0, 0, 145, ProbeHeight);
     const QRect field =
         style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    return LocoItemHeight + ProbeHeight - field.height();
+    return MeasureItem() + ProbeHeight - field.height();
 }

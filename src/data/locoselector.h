@@ -19,6 +19,10 @@ public:
 
     // The folder the pictures are looked up in, ending with '/'.
     void SetImagesFolder(const std::string& folder);
+    // The desk's scale (1 = its 640 x 480 layout): items, names and pictures grow with it, the
+    // pictures smoothly.
+    void SetScale(double scale);
+    double Scale() const { return scale_; }
 
     void ClearLocos();
     // Name and picture name are UTF-8; the picture name has neither folder nor extension.
@@ -69,8 +73,11 @@ private:
     bool ValidPosition(int position) const;
     int ClosedHeight() const;
 
+    void DrawItemInUnits(QPainter& surface, const QRect& item, int position, bool selected) const;
+
     std::vector<LocoItem> locos_;
     // The list was just closed; a pick that follows at once came from it.
     bool listJustClosed_ = false;
     std::string imagesFolder_;
+    double scale_ = 1.0;
 };

@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "messagesink.h"
 
@@ -28,7 +29,8 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 
 }  // namespace
 
-CScriptReader::CScriptReader(MessageSink& messages) : messages_(messages) {}
+CScriptReader::CScriptReader(MessageSink& messages, std::string sourceName)
+    : messages_(messages), sourceName_(std::move(sourceName)) {}
 
 int CScriptReader::Load(std::istream& file) {
     file.clear();
@@ -51,6 +53,8 @@ int CScriptReader::Load(std::istream& file) {
     }
     position_ = 0;
     ended_ = false;
+    lineNumber_ = 0;
+    nextLineNumber_ = 1;
     if (!lengthKnown) {
         ReportError(ReadFailedText);
         return 1;
@@ -81,6 +85,7 @@ bool CScriptReader::ReadLine() {
     std::fill_n(line_.begin(), lineUsed_ + 1, '\0');
     lineUsed_ = 0;
     if (data_.empty()) return false;
+    lineNumber_ = nextLineNumber_;
     bool comment = false;
     int quotes = 0;
     std::size_t taken = 0;
@@ -95,12 +100,19 @@ bool CScriptReader::ReadLine() {
             ended_ = true;
             return false;
         }
-        if (c == '\r' || c == '\0') break;
+        if (c == '\r' || c == '\n') {
+            // CR LF is one line end.
+            if (c == '\r' && position_ < length_ && data_[position_] == '\n') ++position_;
+            ++nextLineNumber_;
+            break;
+        }
+        // A zero byte ends a line too, but not the editor's line: the number stays.
+        if (c == '\0') break;
         if (c == ';') comment = true;  // also inside quotes
         if (comment) continue;
         if (c == '"') {
             ++quotes;
-        } else if ((c == ' ' && quotes % 2 == 0) || c == '\n') {
+        } else if (c == ' ' && quotes % 2 == 0) {
             continue;
         }
         line_[length++] = c;  // at most LineBytes - 2 bytes stay, so the end fits
@@ -205,11 +217,28 @@ int32_t CScriptReader::ReadLong(int32_t min, int32_t max) {
 }
 
 void CScriptReader::ReportError(const char* text) {
-    ++errorsFound_;
-    if (errorsFound_ > MaxErrorBoxes + 1) return;
-    const bool last = errorsFound_ == MaxErrorBoxes + 1;
+    // One box a line: a line with one mistake often has several (every value after a missing
+    // one), and the first says what to mend. Mistakes before any line (the whole file) count
+    // as a line of their own.
+    if (lineNumber_ == lastErrorLine_) return;
+    lastErrorLine_ = lineNumber_;
+    ++linesWithErrors_;
+    if (linesWithErrors_ > MaxErrorBoxes + 1) return;
+    const bool last = linesWithErrors_ == MaxErrorBoxes + 1;
+    std::string shown = last ? FurtherErrorsHiddenText : text;
+    const std::string where = Location();
+    if (!last && !where.empty()) shown += "\n\n" + where;
     messages_.Beep();
-    messages_.ShowMessage(last ? FurtherErrorsHiddenText : text, ErrorTitle,
-                          last ? MessageIcon::Information : MessageIcon::Error, MessageButtons::Ok);
+    messages_.ShowMessage(shown, ErrorTitle, last ? MessageIcon::Information : MessageIcon::Error,
+                          MessageButtons::Ok);
     ++boxesShown_;
+}
+
+std::string CScriptReader::Location() const {
+    std::string where = sourceName_;
+    if (lineNumber_ > 0) {
+        if (!where.empty()) where += ", ";
+        where += "Zeile " + std::to_string(lineNumber_);
+    }
+    return where;
 }

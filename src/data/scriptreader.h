@@ -11,10 +11,12 @@
 class MessageSink;
 
 // Reads a text file of record lines "KEYW=value,value,..." one record at a time, and the values
-// of the current record one token at a time with type and range checks. Every mistake is shown
-// at once in a box titled "Fehler in Scriptdatei" and reading goes on with a fallback value, so
-// a file with mistakes still yields every record that can be read. What a keyword means and
-// which values it takes is the caller's business.
+// of the current record one token at a time with type and range checks. Lines end in CR LF, LF
+// or CR, mixed as they come, the last one with or without an end. A mistake is shown at once
+// in a box titled "Fehler in Scriptdatei", with the file's name and the line's number below the
+// text, at most one box a line; reading goes on with a fallback value, so a file with mistakes
+// still yields every record that can be read. What a keyword means and which values it takes
+// is the caller's business.
 class CScriptReader {
 public:
     enum TokenType { TokenNone = 0, TokenString = 1, TokenNumber = 2, TokenWord = 3 };
@@ -40,7 +42,8 @@ public:
     // Zero bytes behind the data, so that a last line without an end is ended all the same.
     static constexpr std::size_t ZeroTail = 512;
 
-    explicit CScriptReader(MessageSink& messages);
+    // sourceName (the file's name, without its folder) is shown in the boxes; may be empty.
+    explicit CScriptReader(MessageSink& messages, std::string sourceName = {});
 
     // Reads the whole file into memory from its start. 0 only when the memory cannot be had;
     // a read error is reported and what was read so far is kept. The file is neither opened
@@ -59,8 +62,11 @@ public:
     int32_t ReadLong(int32_t min, int32_t max);
     void ReportError(const char* text);
 
-    // The current line as read: blanks outside quotes, line feeds and comments dropped.
+    // The current line as read: blanks outside quotes and comments dropped.
     const char* Line() const { return line_.data(); }
+    // The number of the current line in the file, counting from 1 as an editor does; 0 before
+    // the first line is read.
+    int LineNumber() const { return lineNumber_; }
     const std::string& Token() const { return token_; }
     TokenType Type() const { return type_; }
     // Boxes shown so far, the last one saying that further errors are hidden included.
@@ -68,6 +74,8 @@ public:
 
 private:
     bool ReadLine();
+    // "name, Zeile n" for the boxes: what there is of it.
+    std::string Location() const;
 
     MessageSink& messages_;
     std::vector<char> data_;  // file contents followed by ZeroTail zero bytes
@@ -79,6 +87,11 @@ private:
     std::size_t column_ = 0;
     std::string token_;
     TokenType type_ = TokenNone;
-    int errorsFound_ = 0;
+    std::string sourceName_;
+    int lineNumber_ = 0;
+    int nextLineNumber_ = 1;  // of the line that starts at position_
+    // Lines with a mistake so far, and the last of them: its further mistakes get no box.
+    int linesWithErrors_ = 0;
+    int lastErrorLine_ = -1;
     int boxesShown_ = 0;
 };

@@ -37,9 +37,7 @@ CTrainView::CTrainView(const DeskServices& services, QWidget* parent)
 CTrainView::~CTrainView() = default;
 
 void CTrainView::OnInitialUpdate() {
-    if (surface_.isNull()) {
-        surface_ = QImage(CSpeedDisplay::Width, CSpeedDisplay::Height, QImage::Format_RGB32);
-    }
+    if (surface_.isNull()) MakeSurface();
     desk_->ReadSettings(services_.Settings);
     colors_ = DeskColors::Read(services_.Settings);
     for (int i = 0; i < PanelCount; ++i) {
@@ -48,13 +46,10 @@ void CTrainView::OnInitialUpdate() {
     }
     desk_->CheckDuplicateLocos();
     desk_->StartCycle();
-    // The desk keys work from the start, not only once a slider has been clicked; a selected
-    // panel keeps its slider's keys.
-    if (SelectedPanel >= 0 && sliders_[SelectedPanel] != nullptr) {
-        sliders_[SelectedPanel]->setFocus(Qt::OtherFocusReason);
-    } else {
-        setFocus(Qt::OtherFocusReason);
-    }
+    // The keys act on panel 1 from the start, and its slider shows the focus: the operator
+    // sees where a key lands before pressing one. A selected panel keeps its slider's keys.
+    if (SelectedPanel < 0) SelectedPanel = 0;
+    sliders_[SelectedPanel]->setFocus(Qt::OtherFocusReason);
     emit JoystickControlChanged(JoystickControlChecked());
     update();
 }
@@ -71,10 +66,6 @@ void CTrainView::CreatePanel(QPoint origin, int i) {
                 [this, i](int, bool fromOpenList) { OnLocoSelected(i, fromOpenList); });
         selectors_[i] = selector;
     }
-    // The rectangle's height includes the dropped-down list, which the selector sizes itself.
-    const QRect selectorRect = PanelGeometry::SelectorRect(origin);
-    selector->setGeometry(selectorRect.x(), selectorRect.y(), selectorRect.width(),
-                          selector->sizeHint().height());
     selector->SetImagesFolder(services_.ImagesFolder);
     FillLocoSelector(i);
     selector->show();
@@ -89,13 +80,42 @@ void CTrainView::CreatePanel(QPoint origin, int i) {
         connect(slider, &CThrottleSlider::PanelFocus, this, &CTrainView::PanelFocus);
         sliders_[i] = slider;
     }
-    slider->setGeometry(PanelGeometry::SliderRect(origin));
+    PlacePanelControls(origin, i);
     // The slot keeps its step when the view is set up again: a slider at the bottom under a
     // running loco would jump it to step 1 at the next slider key.
     const int step = desk_->Target(i).Step;
     slider->setValue(CThrottleSlider::MaxPosition - step);
     slider->PanelIndex = i;
     slider->show();
+}
+
+void CTrainView::PlacePanelControls(QPoint origin, int i) {
+    CLocoSelector* selector = selectors_[i];
+    selector->SetScale(scale_.Factor());
+    // The rectangle's height includes the dropped-down list, which the selector sizes itself.
+    const QRect selectorRect = scale_.Rect(PanelGeometry::SelectorRect(origin));
+    selector->setGeometry(selectorRect.x(), selectorRect.y(), selectorRect.width(),
+                          selector->sizeHint().height());
+    sliders_[i]->setGeometry(scale_.Rect(PanelGeometry::SliderRect(origin)));
+}
+
+void CTrainView::SetScale(double factor) {
+    const DeskScale scale(factor);
+    if (scale == scale_) return;
+    scale_ = scale;
+    MakeSurface();
+    for (int i = 0; i < PanelCount; ++i) {
+        if (selectors_[i] != nullptr && sliders_[i] != nullptr)
+            PlacePanelControls(PanelGeometry::PanelOrigin(i), i);
+    }
+    update();
+}
+
+void CTrainView::MakeSurface() {
+    // One pixel more than the display's scaled size, so rounding never leaves a column out.
+    const int extra = scale_.Factor() == 1.0 ? 0 : 1;
+    surface_ = QImage(scale_.Length(CSpeedDisplay::Width) + extra,
+                      scale_.Length(CSpeedDisplay::Height) + extra, QImage::Format_RGB32);
 }
 
 void CTrainView::OnLocoSelected(int i, bool fromOpenList) {
@@ -144,9 +164,11 @@ void CTrainView::OnVScroll(int code, CThrottleSlider* slider) {
                          code != CThrottleSlider::ThumbTrack || services_.Doc.ScrollTrack);
 }
 
-bool CTrainView::OnLButtonDown(QPoint point) {
+bool CTrainView::OnLButtonDown(QPoint pixel) {
     // The card drives every panel, so no display reacts.
     if (desk_->IoCardControlled()) return true;
+    // Tested in the layout's units: the click hits what is drawn under it at any scale.
+    const QPoint point = scale_.ToUnits(pixel);
     // The joysticks drive panels 1 to 4; their displays ignore clicks, unless the joystick is
     // missing.
     for (int i = 0; i < PanelCount; ++i) {
@@ -238,8 +260,11 @@ bool CTrainView::OnEraseBkgnd(QPainter& painter) {
 
 void CTrainView::OnDraw(QPainter& painter, const QRegion& dirty) {
     for (int i = 0; i < PanelCount; ++i) {
-        if (!dirty.intersects(PanelFrame[i])) continue;
+        if (!dirty.intersects(scale_.Rect(PanelFrame[i]))) continue;
+        painter.save();
+        painter.scale(scale_.Factor(), scale_.Factor());
         DrawEtchedEdge(painter, PanelFrame[i]);
+        painter.restore();
         DrawSpeedDisplay(painter, i);
     }
 }
@@ -250,11 +275,17 @@ void CTrainView::DrawSpeedDisplay(QPainter& target, int i) {
     const QColor face = i == SelectedPanel ? colors_.SpeedSelected : colors_.Speed;
     {
         QPainter painter(&surface_);
+        painter.fillRect(surface_.rect(), Qt::black);
+        // Drawn in the display's own pixels and scaled as a whole: the rows stay even, the
+        // number is rendered at its scaled size and the lamp pictures scale smoothly.
+        painter.scale(scale_.Factor(), scale_.Factor());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         speedDisplay_.Paint(painter, slot, services_.Doc.SpeedKmh(i), face, colors_.SpeedShadow);
         PaintMomentumGauge(painter, {slot.SpeedStep, slot.Direction}, desk_->Target(i),
                            desk_->Trend(i));
     }
-    target.drawImage(DisplayRect[i].topLeft(), surface_);
+    const QRect at = scale_.Rect(DisplayRect[i]);
+    target.drawImage(at.topLeft(), surface_, QRect(QPoint(0, 0), at.size()));
 }
 
 void CTrainView::OnTimer(int id) { desk_->OnTimer(id); }
@@ -278,7 +309,7 @@ void CTrainView::ShowLocoSelection(int panel, int address) {
     selector->setCurrentIndex(position);
 }
 
-void CTrainView::RedrawSpeedDisplay(int panel) { repaint(DisplayRect[panel]); }
+void CTrainView::RedrawSpeedDisplay(int panel) { repaint(scale_.Rect(DisplayRect[panel])); }
 
 void CTrainView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);

@@ -8,6 +8,7 @@
 
 #include "deskcolors.h"
 #include "deskpanels.h"
+#include "deskscale.h"
 #include "deskservices.h"
 #include "speeddisplay.h"
 
@@ -41,6 +42,12 @@ public:
     // slider at the slot's speed step.
     void CreatePanel(QPoint origin, int i);
 
+    // Shows the desk larger by this factor (1 = the 640 x 480 layout, see DeskScale). The
+    // layout stays in its units: PanelFrame and DisplayRect keep their values, and the panels'
+    // controls, the painting and the clicks follow the factor.
+    void SetScale(double factor);
+    const DeskScale& Scale() const { return scale_; }
+
     // The operator picked a loco in selector i; after a pick from the open list the focus goes
     // back to the panel's slider, after a key in the closed selector it stays there.
     void OnLocoSelected(int i, bool fromOpenList = true);
@@ -50,7 +57,8 @@ public:
     void RefillLocoSelectors();
     // A move of a panel's slider; code is one of CThrottleSlider::ScrollCode.
     void OnVScroll(int code, CThrottleSlider* slider);
-    // A left click in the view; false when the click is left to the default handling.
+    // A left click at this pixel of the view; false when the click is left to the default
+    // handling.
     bool OnLButtonDown(QPoint point);
     // A desk key (DeskKeys), pressed on the view or passed on by a slider.
     void OnKeyDown(int key);
@@ -67,10 +75,10 @@ public:
 
     // Fills the client area (and one pixel around it) with the desk's light grey.
     bool OnEraseBkgnd(QPainter& painter);
-    // Frames and speed displays of the panels that meet `dirty`.
+    // Frames and speed displays of the panels that meet `dirty` (in the view's pixels).
     void OnDraw(QPainter& painter, const QRegion& dirty);
     // Paints panel i's display on the shared offscreen surface and copies it to the target at
-    // DisplayRect[i].
+    // DisplayRect[i], scaled.
     void DrawSpeedDisplay(QPainter& target, int i);
 
     // The view's timer message.
@@ -91,7 +99,7 @@ public:
 
     QSize sizeHint() const override { return QSize(DeskWidth, DeskHeight); }
 
-    // -1 = none, until Tab, a digit key or a slider's focus selects a panel.
+    // -1 = none until the first initial update, which selects panel 1 (index 0).
     int SelectedPanel = -1;
     std::array<QRect, PanelCount> PanelFrame{};
     std::array<QRect, PanelCount> DisplayRect{};
@@ -109,6 +117,9 @@ protected:
 
 private:
     void SelectPanel(int panel);
+    // Selector and slider of panel i at their scaled places.
+    void PlacePanelControls(QPoint origin, int i);
+    void MakeSurface();
     // Selector i: the listed locos by ascending address, the slot's loco selected if listed.
     void FillLocoSelector(int i);
     bool SelectorHasFocus() const;
@@ -117,8 +128,10 @@ private:
     std::unique_ptr<OneShotTimers> ownTimers_;
     std::unique_ptr<CThrottleDesk> desk_;
     DeskColors colors_;
+    DeskScale scale_;
     CSpeedDisplay speedDisplay_;
-    // One surface for all eight displays: each is painted and copied before the next one.
+    // One surface for all eight displays, at the scaled size: each is painted and copied before
+    // the next one.
     QImage surface_;
     std::array<CLocoSelector*, PanelCount> selectors_{};
     std::array<CThrottleSlider*, PanelCount> sliders_{};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <filesystem>
 
@@ -117,21 +118,41 @@ TEST(DeskTemplate, OpeningALayoutFileFillsTheGridAndShowsItsName) {
     EXPECT_EQ(doc.Grid[0][5].Kind, 1);  // the column out of range fell to 0
     ASSERT_EQ(run.messages.shown.size(), 1u);
     EXPECT_EQ(run.messages.shown[0].title, "Fehler in Scriptdatei");
-    EXPECT_EQ(run.messages.shown[0].text, "Wert außerhalb des gültigen Bereichs");
+    EXPECT_EQ(run.messages.shown[0].text,
+              "Wert außerhalb des gültigen Bereichs\n\nanlage.txt, Zeile 2");
     EXPECT_EQ(run.desk.Frame()->windowTitle(), "anlage.txt - Kestrom");
 
     // "New" forgets the file but keeps the grid.
     run.desk.OnFileNew();
     EXPECT_EQ(run.desk.Frame()->windowTitle(), "Kestrom");
     EXPECT_EQ(doc.Grid[3][4].Kind, 1);
+}
 
-    // An empty file reads nothing and says nothing, and still names the document.
-    const std::string empty = folder.File("leer");
-    WriteBytes(empty, "");
-    EXPECT_TRUE(run.desk.OpenDocumentFile(QString::fromStdString(empty)));
-    EXPECT_EQ(run.messages.shown.size(), 1u);
-    EXPECT_EQ(run.desk.Frame()->windowTitle(), "leer - Kestrom");
-    EXPECT_EQ(doc.Grid[3][4].Kind, 1);
+// A file with no layout line (a picture picked by mistake, an empty file) is refused in one
+// box: the title, the grid and the list of recent files stay as they were.
+TEST(DeskTemplate, AFileWithoutALayoutLeavesDeskAndTitleAsTheyWere) {
+    TempFolder folder;
+    DeskUnderTest run(folder);
+    const std::string layout = folder.File("anlage.txt");
+    WriteBytes(layout, "ITEM=3,4,1,2,3,4\n");
+    ASSERT_TRUE(run.desk.OpenDocumentFile(QString::fromStdString(layout)));
+    ASSERT_TRUE(run.messages.shown.empty());
+
+    std::string picture = "BM";
+    for (int i = 0; i < 3000; ++i) picture += static_cast<char>(i * 7 % 256);
+    using Case = std::pair<const char*, std::string>;
+    for (const auto& [name, bytes] : {Case{"lok.bmp", picture}, Case{"leer", ""}}) {
+        SCOPED_TRACE(name);
+        run.messages.shown.clear();
+        const std::string path = folder.File(name);
+        WriteBytes(path, bytes);
+        EXPECT_FALSE(run.desk.OpenDocumentFile(QString::fromStdString(path)));
+        ASSERT_EQ(run.messages.shown.size(), 1u);
+        EXPECT_NE(run.messages.shown[0].text.find(name), std::string::npos);
+        EXPECT_EQ(run.desk.Frame()->windowTitle(), "anlage.txt - Kestrom");
+        EXPECT_EQ(run.desk.Doc()->Grid[3][4].Kind, 1);
+        EXPECT_EQ(run.desk.RecentFiles().Files()[0], layout);
+    }
 }
 
 TEST(DeskTemplate, AFileThatCannotBeOpenedChangesNothing) {
@@ -148,6 +169,9 @@ TEST(DeskTemplate, AFileThatCannotBeOpenedChangesNothing) {
         ASSERT_EQ(run.messages.shown.size(), 1u);
         EXPECT_EQ(run.messages.shown[0].title, "Movena Fehler");
         EXPECT_NE(run.messages.shown[0].text.find(path), std::string::npos);
+        // Told in the desk's words, not the toolkit's.
+        EXPECT_NE(run.messages.shown[0].text.find(path == folder.Path() ? "Ordner" : "gibt es nicht"),
+                  std::string::npos);
         EXPECT_EQ(run.desk.Frame()->windowTitle(), "anlage.txt - Kestrom");
         EXPECT_EQ(run.desk.Doc()->Grid[3][4].Kind, 1);
     }
@@ -180,6 +204,77 @@ TEST(DeskTemplate, ClosingTheWindowDuringAnOpenEndsTheBoxes) {
     EXPECT_NE(ReadBytes(folder.File("Movena.ini")).find("[LastSelection]"), std::string::npos);
 }
 
+// The profile's recent files are offered in "Datei"; a picked file that has gone is taken off
+// the list with a message, and one that is there opens and moves to the top.
+TEST(DeskTemplate, TheRecentFilesAreOfferedAndAVanishedOneLeavesTheList) {
+    TempFolder folder;
+    const std::string first = folder.File("erste.txt");
+    const std::string gone = folder.File("weg.txt");
+    const std::string third = folder.File("dritte.txt");
+    WriteBytes(first, "ITEM=1,1,1,0,0,0\n");
+    WriteBytes(third, "ITEM=2,2,2,0,0,0\n");
+    WriteBytes(folder.File("Movena.ini"), "[Recent File List]\nFile1=" + first + "\nFile2=" +
+                                              gone + "\nFile3=" + third + "\n");
+    ManualTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app{clock, messages};
+    app.LocateProfile(folder.File("movena"));
+    CDeskTemplate desk{app, clock, messages};
+    desk.RecentFiles().Load(app.AppProfile());
+    desk.OnFileNew();
+
+    const auto labels = [&desk] {
+        QStringList texts;
+        for (const QAction* action : desk.Frame()->RecentFileActions())
+            if (!action->isSeparator()) texts << action->text();
+        return texts;
+    };
+    ASSERT_EQ(labels(), (QStringList{"&1 " + QString::fromStdString(first),
+                                     "&2 " + QString::fromStdString(gone),
+                                     "&3 " + QString::fromStdString(third)}));
+
+    desk.Frame()->RecentFileActions()[1]->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, CDeskTemplate::VanishedFileText(gone));
+    EXPECT_EQ(desk.Frame()->windowTitle(), "Kestrom");
+    EXPECT_EQ(labels(), (QStringList{"&1 " + QString::fromStdString(first),
+                                     "&2 " + QString::fromStdString(third)}));
+
+    desk.Frame()->RecentFileActions()[1]->trigger();
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(desk.Frame()->windowTitle(), "dritte.txt - Kestrom");
+    EXPECT_EQ(desk.Doc()->Grid[2][2].Kind, 2);
+    EXPECT_EQ(labels(), (QStringList{"&1 " + QString::fromStdString(third),
+                                     "&2 " + QString::fromStdString(first)}));
+
+    // The list goes back to the profile as the menu shows it.
+    desk.Frame()->close();
+    const std::string profile = ReadBytes(folder.File("Movena.ini"));
+    EXPECT_NE(profile.find("File1=" + third + "\nFile2=" + first + "\n"), std::string::npos)
+        << profile;
+    EXPECT_EQ(profile.find("weg.txt"), std::string::npos);
+}
+
+// The window comes back at the size it was left, within the screen; a default-sized window
+// writes nothing.
+TEST(DeskTemplate, TheWindowsSizeIsKeptInTheProfile) {
+    TempFolder folder;
+    {
+        DeskUnderTest run(folder);
+        EXPECT_EQ(run.desk.Frame()->size(), QSize(640, 480));
+        run.desk.Frame()->close();
+        EXPECT_EQ(ReadBytes(folder.File("Movena.ini")).find("[Window]"), std::string::npos);
+    }
+    {
+        DeskUnderTest run(folder);
+        run.desk.Frame()->resize(700, 520);
+        run.desk.Frame()->close();
+        EXPECT_NE(ReadBytes(folder.File("Movena.ini")).find("[Window]\nWidth=700\nHeight=520\n"),
+                  std::string::npos);
+    }
+    DeskUnderTest again(folder);
+    EXPECT_EQ(again.desk.Frame()->size(), QSize(700, 520));
+}
 // A signal ended the program with the trains still running and nobody at the screen. The running
 // locos get their stops, one round, before the roster is saved.
 TEST(DeskTemplate, ASignalLeftTheTrainsRunning) {

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
 #include "commandids.h"
+#include "commandstationlink.h"
+#include "linksupervisor.h"
+#include "mainmenu.h"
 #include "recordingmessagesink.h"
+#include "throttledesk.h"
 #include "trainstatusbar.h"
 
 namespace {
@@ -36,7 +41,7 @@ struct ExpectedItem {
 
 TEST_F(MainFrameTest, MenuHasThePopupsItemsAndCommandNumbers) {
     const std::vector<std::pair<QString, std::vector<ExpectedItem>>> expected = {
-        {"&Datei", {{"Be&enden", 57665}}},
+        {"&Datei", {{"Ö&ffnen...\tStrg+O", 57601}, {nullptr, 0}, {"Be&enden", 57665}}},
         {"Steuerung",
          {{"Regler an Joystick-Ports", 32776},
           {"Handy-Regler (WiThrottle)", 32792},
@@ -49,7 +54,7 @@ TEST_F(MainFrameTest, MenuHasThePopupsItemsAndCommandNumbers) {
           {"Analogwertkarte anzeigen...", 32778},
           {nullptr, 0},
           {"Lok Programmierung...", 32779}}},
-        {"&Hilfe", {{"&Über Movena...", 57664}}},
+        {"&Hilfe", {{"&Tastenbelegung", 32794}, {"&Über Movena...", 57664}}},
     };
     const QList<QAction*> popups = frame.menuBar()->actions();
     ASSERT_EQ(popups.size(), static_cast<qsizetype>(expected.size()));
@@ -63,7 +68,7 @@ TEST_F(MainFrameTest, MenuHasThePopupsItemsAndCommandNumbers) {
                 EXPECT_TRUE(items[i]->isSeparator()) << p << "/" << i;
                 continue;
             }
-            EXPECT_EQ(items[i]->text(), QString::fromUtf8(want.text));
+            EXPECT_EQ(items[i]->text(), QString::fromUtf8(want.text)) << p << "/" << i;
             EXPECT_EQ(items[i]->data().toInt(), want.id);
             EXPECT_TRUE(items[i]->isEnabled());
             EXPECT_EQ(frame.CommandAction(want.id), items[i]);
@@ -197,4 +202,134 @@ TEST_F(MainFrameTest, ExitClosesTheWindow) {
     frame.show();
     frame.CommandAction(CommandId::AppExit)->trigger();
     EXPECT_FALSE(frame.isVisible());
+}
+
+// "Datei" lists the recent files between "Öffnen..." and "Beenden", each item sending the
+// number of its place in the list; an empty place has no item.
+TEST_F(MainFrameTest, TheFileMenuOffersTheRecentFiles) {
+    QSignalSpy commands(&frame, &CMainFrame::Command);
+    frame.ShowRecentFiles({"/home/a/bahnhof.txt", "", "/home/a/R&D.txt"});
+    QMenu* file = frame.menuBar()->actions()[0]->menu();
+    ASSERT_NE(file, nullptr);
+    QStringList texts;
+    for (const QAction* action : file->actions()) texts << (action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(texts, (QStringList{QString::fromUtf8("Ö&ffnen...\tStrg+O"), "-",
+                                  "&1 /home/a/bahnhof.txt", "&2 /home/a/R&&D.txt", "-",
+                                  "Be&enden"}));
+    file->actions()[3]->trigger();
+    ASSERT_EQ(commands.size(), 1);
+    EXPECT_EQ(commands[0][0].toInt(), CommandId::RecentFileFirst + 2);
+
+    frame.ShowRecentFiles({});
+    texts.clear();
+    for (const QAction* action : file->actions()) texts << (action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(texts, (QStringList{QString::fromUtf8("Ö&ffnen...\tStrg+O"), "-", "Be&enden"}));
+}
+
+// At the default 640 x 480 the message pane showed "Alle Loks a" of the stop notice, so its
+// warning was never seen, and the red addresses ran into the blue bits.
+TEST_F(MainFrameTest, EveryStatusTextShowsWholeAt640By480) {
+    ShowActive();
+    ASSERT_EQ(frame.size(), QSize(640, 480));
+    CTrainStatusBar* bar = frame.TrainStatusBar();
+    const QLabel* pane = bar->MessagePane();
+    std::vector<std::string> texts = {
+        CTrainStatusBar::IdleText,
+        "OK",
+        "Fehler",
+        CommandStationLink::DeviceGoneText,
+        LinkSupervisor::RestoredText,
+        CThrottleDesk::StopAllNotice(8, 8),
+        CThrottleDesk::StopAllNotice(0, 0),
+        AnswerWatch::SilentText,
+    };
+    for (const MainMenuItem& item : MainMenuItems())
+        if (item.prompt != nullptr) texts.emplace_back(item.prompt);
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        bar->ShowNotice(text);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->ShownText(), QString::fromStdString(text));
+        EXPECT_LE(pane->fontMetrics().horizontalAdvance(pane->text()),
+                  pane->contentsRect().width());
+        EXPECT_TRUE(frame.rect().contains(QRect(pane->mapTo(&frame, QPoint(0, 0)), pane->size())));
+    }
+    // The panes lie inside the window, and each head keeps clear of its bits.
+    for (int slot = 0; slot < SlotPaneCount; ++slot) {
+        EXPECT_TRUE(bar->rect().contains(bar->SlotPaneRect(slot))) << slot;
+        frame.ShowSlotCommand(slot + 1, 88, 0xFF);
+    }
+    EXPECT_TRUE(bar->rect().contains(bar->ActivityPaneRect()));
+    const QImage image = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int slot = 0; slot < SlotPaneCount; ++slot) {
+        const QRect area = bar->SlotPaneRect(slot);
+        int lastRed = -1;
+        int firstBlue = area.right() + 1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb pixel = image.pixel(x, y) & 0xFFFFFF;
+                if (pixel == (SlotHeadColor & 0xFFFFFF)) lastRed = std::max(lastRed, x);
+                if (pixel == (SlotBitsColor & 0xFFFFFF)) firstBlue = std::min(firstBlue, x);
+            }
+        }
+        EXPECT_GE(lastRed, 0) << slot;
+        EXPECT_LT(lastRed + 1, firstBlue) << slot;
+    }
+}
+
+// A station that stops answering was only the word "Fehler" among the packets' reports.
+TEST_F(MainFrameTest, ASilentStationShowsAtAGlance) {
+    ShowActive();
+    CTrainStatusBar* bar = frame.TrainStatusBar();
+    const auto paneColour = [bar] {
+        auto* pane = const_cast<QLabel*>(bar->MessagePane());
+        return pane->grab().toImage().pixelColor(1, 1);
+    };
+    const QColor normal = paneColour();
+    frame.SetStatusText("Fehler");
+    frame.SetStatusText("Fehler");
+    EXPECT_FALSE(bar->StationSilent());
+    EXPECT_EQ(bar->ShownText(), "Fehler");
+    frame.SetStatusText("Fehler");
+    EXPECT_TRUE(bar->StationSilent());
+    EXPECT_EQ(bar->ShownText(), QString::fromUtf8("Zentrale antwortet nicht"));
+    EXPECT_EQ(paneColour(), QColor(200, 0, 0));
+    // A notice covers the words for its time, the red stays.
+    frame.ShowNotice(CThrottleDesk::StopAllNotice(3, 3));
+    EXPECT_EQ(paneColour(), QColor(200, 0, 0));
+    bar->clearMessage();
+    EXPECT_EQ(bar->ShownText(), QString::fromUtf8("Zentrale antwortet nicht"));
+
+    frame.SetStatusText("OK");
+    EXPECT_FALSE(bar->StationSilent());
+    EXPECT_EQ(bar->ShownText(), "OK");
+    EXPECT_EQ(paneColour(), normal);
+}
+
+// The window's size sets the desk's scale: the status bar's panes grow with it.
+TEST_F(MainFrameTest, ALargerWindowScalesTheStatusBar) {
+    ShowActive();
+    QSignalSpy scales(&frame, &CMainFrame::DeskScaleChanged);
+    CTrainStatusBar* bar = frame.TrainStatusBar();
+    const QRect small = bar->SlotPaneRect(3);
+    const int smallFirst = bar->SlotPaneRect(0).left();
+    const int smallHeight = bar->height();
+    frame.resize(1280, 960);
+    // The bar's new height reaches the window's layout through a few posted layout requests.
+    QTRY_VERIFY(bar->height() > smallHeight * 3 / 2);
+    ASSERT_EQ(scales.size(), 1);
+    EXPECT_EQ(scales[0][0].toDouble(), 2.0);
+    EXPECT_EQ(frame.DeskScaleFactor(), 2.0);
+    const QRect large = bar->SlotPaneRect(3);
+    EXPECT_EQ(large.size(), small.size() * 2);
+    EXPECT_EQ(large.left() - bar->SlotPaneRect(0).left(), 2 * (small.left() - smallFirst));
+    EXPECT_TRUE(bar->rect().contains(bar->ActivityPaneRect()));
+    // A window of another shape takes the smaller factor; below the default it stays at 1.
+    frame.resize(1280, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.DeskScaleFactor(), 1.25);
+    frame.resize(500, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.DeskScaleFactor(), 1.0);
+    EXPECT_EQ(bar->SlotPaneRect(3).size(), small.size());
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <vector>
@@ -138,6 +140,44 @@ TEST_F(TrafficMonitorTest, WindowRecordsOnlyWhileOpenAndSavesWhatItShows) {
     const uint64_t recorded = recorder.NextNumber();
     Loco(3, 4);
     EXPECT_EQ(recorder.NextNumber(), recorded);
+}
+
+// The monitor opened 1300 pixels wide: on a 1024 x 768 screen "Speichern..." lay beyond the
+// screen's edge. It opens within the screen's free area now, every button on it.
+TEST_F(TrafficMonitorTest, OpensWithinTheScreenWithEveryButtonOnIt) {
+    CTrafficMonitorWindow window(recorder, {}, messages);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QSize screen = window.screen()->availableGeometry().size();
+    EXPECT_LE(window.width(), std::min(screen.width(), 1024));
+    EXPECT_LE(window.height(), std::min(screen.height(), 768));
+    for (const QPushButton* button : window.findChildren<QPushButton*>()) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_TRUE(window.rect().contains(QRect(button->mapTo(&window, QPoint(0, 0)), button->size())));
+    }
+}
+
+// Saved with the text filter and a name without an extension, the file had no ".txt".
+TEST(TrafficMonitorSave, TheTextFilterAddsTxtToANameWithoutExtension) {
+    const QString text = QString::fromUtf8(CTrafficMonitorWindow::TextFilter);
+    const QString all = QString::fromUtf8(CTrafficMonitorWindow::AllFilesFilter);
+    const struct {
+        const char* chosen;
+        const QString& filter;
+        const char* saved;
+    } cases[] = {
+        {"/tmp/verkehr", text, "/tmp/verkehr.txt"},
+        {"/tmp/verkehr.txt", text, "/tmp/verkehr.txt"},
+        {"/tmp/verkehr.log", text, "/tmp/verkehr.log"},
+        {"/tmp/verkehr.", text, "/tmp/verkehr.txt"},
+        {"/tmp/a.b/verkehr", text, "/tmp/a.b/verkehr.txt"},
+        {"/tmp/verkehr", all, "/tmp/verkehr"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CTrafficMonitorWindow::SavePath(QString::fromUtf8(c.chosen), c.filter),
+                  QString::fromUtf8(c.saved))
+            << c.chosen;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +16,14 @@
 #include "waitcursor.h"
 
 namespace {
+
+// A real picture: what an operator picks by mistake in the open dialog.
+std::string PictureBytes() {
+    std::ifstream in(MOVENA_PICTURE_FIXTURES "loco60x30.bmp", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_GT(bytes.size(), 1000u);
+    return bytes;
+}
 
 using Texts = std::vector<std::string>;
 
@@ -86,9 +96,11 @@ void ExpectCells(const std::vector<CellCheck>& actual, const std::vector<CellChe
     }
 }
 
+// Without the place below the text.
 Texts BoxTexts(const RecordingMessageSink& messages) {
     Texts texts;
-    for (const auto& shown : messages.shown) texts.push_back(shown.text);
+    for (const auto& shown : messages.shown)
+        texts.push_back(shown.text.substr(0, shown.text.find("\n\n")));
     return texts;
 }
 
@@ -120,21 +132,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "ITEM=64,4,1,0,0,0\r\n",
                    {{0, 4, {1, 0, 0, 0, 0}}},
                    {OutOfRange}},
+        // One box for the line, however many of its values are missing.
         LayoutCase{"MissingValuesReadAsZero",
                    "ITEM=3,4,1\r\n",
                    {{3, 4, {1, 0, 0, 0, 0}}},
-                   {Missing, Missing, Missing}},
-        LayoutCase{"SecondValueMissing",
-                   "ITEM=1,,3\r\n",
-                   {{1, 0, {3, 0, 0, 0, 0}}},
-                   {Missing, Missing, Missing, Missing}},
+                   {Missing}},
+        LayoutCase{"SecondValueMissing", "ITEM=1,,3\r\n", {{1, 0, {3, 0, 0, 0, 0}}}, {Missing}},
+        // What a Linux editor writes: line feeds alone, and no end after the last line.
+        LayoutCase{"LineFeedLineEnds",
+                   "ITEM=3,4,1,2,3,4\nITEM=5,6,1,0,0,0\nITEM=7,8,2,0,0,0",
+                   {{3, 4, {1, 0, 2, 3, 4}}, {5, 6, {1, 0, 0, 0, 0}}, {7, 8, {2, 0, 0, 0, 0}}},
+                   {}},
         // Kind 255 is the empty mark, so the cell reads as empty again.
         LayoutCase{"HexadecimalKind255IsEmpty", "ITEM=0x3F,0x1F,0xFF,0,0,0\r\n", {}, {}},
         LayoutCase{"OtherKeywordsChangeNothing",
-                   "DUMY=1,2,3\r\nitem=1,2,3,4,5,6\r\nITEMS=1,2,3,4,5,6\r\n",
-                   {},
+                   "DUMY=1,2,3\r\nitem=1,2,3,4,5,6\r\nITEMS=1,2,3,4,5,6\r\nITEM=9,9,1,0,0,0\r\n",
+                   {{9, 9, {1, 0, 0, 0, 0}}},
                    {}},
-        LayoutCase{"EmptyFile", "", {}, {}},
         LayoutCase{"ValuesAfterTheSixthIgnored",
                    "ITEM=1,2,3,4,5,6,7,abc\r\n",
                    {{1, 2, {3, 0, 4, 5, 6}}},
@@ -146,7 +160,66 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"ParameterOutOfRangeFallsToZero",
                    "ITEM=2,2,1,256,-1,0x100\r\n",
                    {{2, 2, {1, 0, 0, 0, 0}}},
-                   {OutOfRange, OutOfRange, OutOfRange}}));
+                   {OutOfRange}}));
+
+TEST(LayoutFile, OneBoxPerFaultyLineNamesTheFileAndTheLine) {
+    Profile profile{std::string()};
+    CMovenaDoc doc(profile);
+    RecordingMessageSink messages;
+    std::istringstream file(
+        "ITEM=3,4\n"
+        "ITEM=1,1,1,1,1,1\r\n"
+        "ITEM=a,b,c,d,e,f\n"
+        "\n"
+        "ITEM=64,1,1,1,1,300\r");
+    EXPECT_EQ(CLayoutLoader(messages, nullptr, "gleise.txt").Load(doc, file), 1);
+    Texts texts;
+    for (const auto& shown : messages.shown) {
+        EXPECT_EQ(shown.title, "Fehler in Scriptdatei");
+        texts.push_back(shown.text);
+    }
+    EXPECT_EQ(texts, (Texts{"Fehlender Parameter\n\ngleise.txt, Zeile 1",
+                            "Falscher Tokentyp\n\ngleise.txt, Zeile 3",
+                            "Wert außerhalb des gültigen Bereichs\n\ngleise.txt, Zeile 5"}));
+    EXPECT_EQ(messages.beeps, 3);
+    // Every line is still applied with its fallback values.
+    ExpectCells(SetCells(doc), {{0, 0, {0, 0, 0, 0, 0}},
+                                {0, 1, {1, 0, 1, 1, 0}},
+                                {1, 1, {1, 0, 1, 1, 1}},
+                                {3, 4, {0, 0, 0, 0, 0}}});
+}
+
+// A file with no ITEM record at all is no layout file: one box says so, nothing is applied,
+// and the caller learns it so the title can stay.
+TEST(LayoutFile, AFileWithoutALayoutRecordSaysSoInOneBox) {
+    std::string noise;
+    for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 37 + i / 256) % 256);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"comments and other keywords", "; Bahnhof\nDUMY=1,2,3\nitem=1,2,3,4,5,6\n"},
+        {"binary noise", noise},
+        {"a picture", PictureBytes()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profile profile{std::string()};
+        CMovenaDoc doc(profile);
+        doc.Grid[1][1].Kind = 7;
+        RecordingMessageSink messages;
+        std::istringstream file(c.bytes);
+        CLayoutLoader loader(messages, nullptr, "lok.bmp");
+        EXPECT_EQ(loader.Load(doc, file), 1);
+        EXPECT_FALSE(loader.FoundLayout());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, CLayoutLoader::NoLayoutText("lok.bmp"));
+        EXPECT_NE(messages.shown[0].text.find("lok.bmp"), std::string::npos);
+        EXPECT_EQ(doc.Grid[1][1].Kind, 7);
+        EXPECT_EQ(SetCells(doc).size(), 1u);
+    }
+}
 
 TEST(LayoutFile, OpeningAgainAndOtherFilesKeepsTheUnion) {
     Profile profile{std::string()};

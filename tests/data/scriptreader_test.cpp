@@ -19,14 +19,22 @@ using Texts = std::vector<std::string>;
 
 std::string Bytes(const char* text, std::size_t length) { return std::string(text, length); }
 
-// The texts of the boxes shown, each checked for the reader's title and the stop icon.
+// The texts of the boxes shown without the place below them, each checked for the reader's
+// title and the OK button.
 Texts Boxes(const RecordingMessageSink& messages) {
     Texts texts;
     for (const auto& shown : messages.shown) {
         EXPECT_EQ(shown.title, "Fehler in Scriptdatei");
         EXPECT_EQ(shown.buttons, MessageButtons::Ok);
-        texts.push_back(shown.text);
+        texts.push_back(shown.text.substr(0, shown.text.find("\n\n")));
     }
+    return texts;
+}
+
+// The whole texts, place included.
+Texts FullBoxes(const RecordingMessageSink& messages) {
+    Texts texts;
+    for (const auto& shown : messages.shown) texts.push_back(shown.text);
     return texts;
 }
 
@@ -69,7 +77,6 @@ INSTANTIATE_TEST_SUITE_P(
             "OtherLinesPassedOver", "\r\nKEY=1\r\nLONGER=1\r\n=\r\nITEM=1\r\n", {"ITEM=1"}, {}},
         LineCase{"BlanksInsideQuotesKept", "ITEM=\"a b\",c d\r\n", {"ITEM=\"a b\",cd"}, {}},
         LineCase{"LastRecordWithoutLineEnd", "ITEM=1\r\nITEM=2", {"ITEM=1", "ITEM=2"}, {}},
-        LineCase{"LineFeedsAloneMakeOneLine", "ITEM=1\nITEM=2\n", {"ITEM=1ITEM=2"}, {}},
         LineCase{"ZeroByteEndsALine", Bytes("ITEM=1\0ITEM=2", 13), {"ITEM=1", "ITEM=2"}, {}},
         LineCase{"UnpairedQuoteReportedLineKept",
                  "ITEM=\"ab\r\nITEM=2\r\n",
@@ -83,20 +90,90 @@ INSTANTIATE_TEST_SUITE_P(
                  "ITEM=1\r\nITEM=" + Long1022.substr(4) + "\rITEM=3\r",
                  {"ITEM=1"},
                  {"Zeilenlänge überschritten"}},
-        // The line feed of a CR LF pair counts toward the next line's length.
-        LineCase{"LeftoverLineFeedCounts",
-                 "X\r\nITEM=" + Long1022.substr(5) + "\r",
-                 {},
-                 {"Zeilenlänge überschritten"}},
-        LineCase{"LongLineFeedOnlyFileReadsNoRecord",
-                 "ITEM=1\n" + std::string(1100, 'x') + "\n",
-                 {},
+        // The line feed of a CR LF pair belongs to the line end, not to the next line.
+        LineCase{"LineFeedOfALineEndIsNotCounted",
+                 "X\r\nITEM=" + Long1022.substr(5) + "\r\n",
+                 {"ITEM=" + Long1022.substr(5)},
+                 {}},
+        LineCase{"LongLineInALineFeedFileEndsReading",
+                 "ITEM=1\n" + std::string(1100, 'x') + "\nITEM=2\n",
+                 {"ITEM=1"},
                  {"Zeilenlänge überschritten"}},
         // Dropped blanks and comment text count as well.
         LineCase{"DroppedBytesCount",
                  "ITEM=1" + std::string(1016, ' ') + ";\r",
                  {},
                  {"Zeilenlänge überschritten"}}));
+
+// The same lines with every way of ending them: the records, the values and the boxes, with
+// the lines they name, are the same whatever the editor wrote.
+struct LineEndCase {
+    const char* name;
+    std::vector<const char*> ends;  // after each line in turn; the last one may be ""
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* out) { *out << c.name; }
+
+class ScriptLineEnds : public ::testing::TestWithParam<LineEndCase> {};
+
+TEST_P(ScriptLineEnds, ReadAlike) {
+    const std::vector<const char*> lines = {"ITEM=3,4,1,2,3,4", "; a comment",     "",
+                                            "ITEM=3,4",         "ITEM = 5, 6, 7", "ITEM=\"a",
+                                            "ITEM=9,9,9,9,9,9"};
+    const LineEndCase& c = GetParam();
+    ASSERT_EQ(c.ends.size(), lines.size());
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text += std::string(lines[i]) + c.ends[i];
+
+    RecordingMessageSink messages;
+    Reader reader(messages, "bahnhof.txt");
+    std::istringstream file(text);
+    ASSERT_EQ(reader.Load(file), 1);
+    std::vector<std::vector<int32_t>> values;
+    std::vector<int> numbers;
+    while (reader.NextRecord()) {
+        numbers.push_back(reader.LineNumber());
+        std::vector<int32_t>& record = values.emplace_back();
+        for (int k = 0; k < 3; ++k) record.push_back(reader.ReadLong(0, 255));
+    }
+    EXPECT_EQ(values, (std::vector<std::vector<int32_t>>{
+                          {3, 4, 1}, {3, 4, 0}, {5, 6, 7}, {0, 0, 0}, {9, 9, 9}}));
+    EXPECT_EQ(numbers, (std::vector<int>{1, 4, 5, 6, 7}));
+    // One box a line, the first mistake of each, with the file and the line below it.
+    EXPECT_EQ(FullBoxes(messages),
+              (Texts{"Fehlender Parameter\n\nbahnhof.txt, Zeile 4",
+                     "Unpaarige Anführungszeichen in String\n\nbahnhof.txt, Zeile 6"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptLineEnds,
+    ::testing::Values(
+        LineEndCase{"CrLf", {"\r\n", "\r\n", "\r\n", "\r\n", "\r\n", "\r\n", "\r\n"}},
+        LineEndCase{"Lf", {"\n", "\n", "\n", "\n", "\n", "\n", "\n"}},
+        LineEndCase{"Cr", {"\r", "\r", "\r", "\r", "\r", "\r", "\r"}},
+        LineEndCase{"Mixed", {"\n", "\r\n", "\r", "\n", "\r\n", "\n", "\r"}},
+        LineEndCase{"LfWithoutTheLastEnd", {"\n", "\n", "\n", "\n", "\n", "\n", ""}},
+        LineEndCase{"CrLfWithoutTheLastEnd",
+                    {"\r\n", "\r\n", "\r\n", "\r\n", "\r\n", "\r\n", ""}}));
+
+// The longest line is as long whatever ends the line before it.
+TEST(ScriptLineLength, EveryLineMayBeAsLongWhateverEndsTheOneBefore) {
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        for (const std::size_t length : {std::size_t{1022}, std::size_t{1023}}) {
+            RecordingMessageSink messages;
+            Reader reader(messages);
+            const std::string line = "ITEM=" + std::string(length - 5, '7');
+            std::istringstream file("X" + std::string(end) + line + end + line + end);
+            reader.Load(file);
+            int records = 0;
+            while (reader.NextRecord()) ++records;
+            EXPECT_EQ(records, length == 1022 ? 2 : 0);
+            EXPECT_EQ(Boxes(messages),
+                      length == 1022 ? Texts{} : Texts{"Zeilenlänge überschritten"});
+        }
+    }
+}
 
 struct LongCase {
     const char* value;  // as it stands after "ITEM="
@@ -140,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
         // No second box when 0 lies outside the range; the result stays inside it.
         LongCase{"12a", 7, 63, 7, {InvalidLong}},
         LongCase{"1\"x\"", 0, 63, 0, {"Ungültiger Token"}}, LongCase{"", 0, 63, 0, {Missing}},
-        LongCase{"", 7, 63, 7, {Missing, OutOfRange}},
+        // The line's second mistake (0 outside the range) gets no box of its own.
+        LongCase{"", 7, 63, 7, {Missing}},
         // Equal bounds check nothing.
         LongCase{"5", 5, 5, 5, {}}, LongCase{"300", 5, 5, 300, {}},
         // Blanks are gone before the number is read.
@@ -186,7 +264,8 @@ TEST(ScriptTokens, MissingValuesQuotedCommasAndTypes) {
     }
     EXPECT_EQ(reader.NextToken(Reader::TokenWord), 0);
     EXPECT_EQ(reader.Type(), Reader::TokenNone);
-    EXPECT_EQ(Boxes(messages), (Texts{Missing, "Unpaarige Anführungszeichen in String", Missing}));
+    // The second line's missing value is its second mistake: no box of its own.
+    EXPECT_EQ(Boxes(messages), (Texts{Missing, "Unpaarige Anführungszeichen in String"}));
 }
 
 TEST(ScriptTokens, WrongTypeEmptiesTheTokenAndMovesOn) {

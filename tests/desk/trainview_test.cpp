@@ -16,6 +16,7 @@
 #include "deskworld.h"
 #include "locoselector.h"
 #include "momentumgauge.h"
+#include "panelgeometry.h"
 #include "throttledesk.h"
 #include "throttleslider.h"
 
@@ -137,7 +138,6 @@ TEST_F(TrainViewTest, InitialUpdateLaysOutEightPanelsInTwoRowsOfFour) {
     EXPECT_EQ(view->Selector(1)->currentIndex(), 1);
     EXPECT_EQ(view->Selector(2)->currentIndex(), 2);
     EXPECT_EQ(view->Selector(3)->currentIndex(), -1);
-    EXPECT_EQ(view->SelectedPanel, -1);
 }
 
 TEST_F(TrainViewTest, InitialUpdateStartsTheCycleWithEveryOccupiedSlotDue) {
@@ -193,10 +193,10 @@ TEST_F(TrainViewTest, ARepeatedInitialUpdateKeepsTheControlsAndTheOperatorsJoyst
 TEST_F(TrainViewTest, TabStepsThroughThePanelsAndPutsTheFocusIntoTheSlider) {
     StartDefault();
     QTest::keyClick(view.get(), Qt::Key_Tab);
-    EXPECT_EQ(view->SelectedPanel, 0);
-    EXPECT_EQ(Focus(), view->Slider(0));
+    EXPECT_EQ(view->SelectedPanel, 1);
+    EXPECT_EQ(Focus(), view->Slider(1));
     // From here on the key arrives in the focused slider, which passes it on.
-    for (int expected : {1, 2, 3, 4, 5, 6, 7, 0}) {
+    for (int expected : {2, 3, 4, 5, 6, 7, 0, 1}) {
         SCOPED_TRACE(expected);
         QTest::keyClick(Focus(), Qt::Key_Tab);
         EXPECT_EQ(view->SelectedPanel, expected);
@@ -220,14 +220,22 @@ TEST_F(TrainViewTest, DigitKeysSelectTheirPanelAndTheKeypadDigitsDoNot) {
     EXPECT_TRUE(Packets().empty());
 }
 
-TEST_F(TrainViewTest, DirectionAndLightKeysDoNothingWhileNoPanelIsSelected) {
+// Right after start the keys drive panel 1, whose slider has the focus and whose display is
+// drawn in the selected colour; before, they did nothing until a panel was picked.
+TEST_F(TrainViewTest, RightAfterStartTheKeysActOnPanelOne) {
     StartDefault();
-    for (Qt::Key key : {Qt::Key_Space, Qt::Key_L, Qt::Key_R, Qt::Key_V, Qt::Key_F3}) {
-        QTest::keyClick(view.get(), key);
-    }
+    EXPECT_EQ(view->SelectedPanel, 0);
+    EXPECT_EQ(Focus(), view->Slider(0));
+    EXPECT_EQ(DisplayPixel(view->grab().toImage(), 0, 56, 20), QColor(255, 255, 0));
+    QTest::keyClick(Focus(), Qt::Key_R);
+    QTest::keyClick(Focus(), Qt::Key_Up);
+    EXPECT_EQ(Slot(0).Direction, 0);
+    EXPECT_EQ(Slot(0).SpeedStep, 1);
+    EXPECT_EQ(Packets().front(), LocoPacket(0, 3, Base | Lit));
+    // A key that is no desk key still does nothing.
+    Forget();
+    QTest::keyClick(Focus(), Qt::Key_F3);
     EXPECT_TRUE(Packets().empty());
-    EXPECT_EQ(Slot(0).Direction, 1);
-    EXPECT_EQ(Slot(0).Headlight, 1);
 }
 
 TEST_F(TrainViewTest, DirectionAndLightKeysActOnTheSelectedPanelAndSendIt) {
@@ -395,7 +403,8 @@ TEST_F(TrainViewTest, ClicksOnADisplaySwitchLightAndDirection) {
             EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(1, 5, c.speedByte)}));
         }
     }
-    EXPECT_EQ(view->SelectedPanel, -1);
+    // A click selects no panel: the one chosen at start stays.
+    EXPECT_EQ(view->SelectedPanel, 0);
 }
 
 TEST_F(TrainViewTest, WithTheGameportOnlyPanelsFiveToEightReactToClicks) {
@@ -607,7 +616,7 @@ TEST_F(TrainViewTest, TheSelectedPanelIsDrawnInItsOwnColourWithTheProfilesColour
     StartDefault(
         "[Colors]\nSpeed_R=10\nSpeed_G=20\nSpeed_B=30\nSpeedSelected_R=266\nSpeedSelected_G=40\n"
         "SpeedSelected_B=50\nSpeedBk_R=60\nSpeedBk_G=70\nSpeedBk_B=80\n");
-    QTest::keyClick(view.get(), Qt::Key_Tab);
+    QTest::keyClick(view.get(), Qt::Key_1);
     const QImage desk = view->grab().toImage();
     // Arrow row 20 and the shadow under the base.
     EXPECT_EQ(DisplayPixel(desk, 0, 56, 20), QColor(10, 40, 50));  // 266 keeps its low 8 bits
@@ -664,6 +673,71 @@ TEST_F(TrainViewTest, EscapeAndPauseStopEveryPanelWhereverTheFocusIs) {
         for (int i = 0; i < 3; ++i) EXPECT_EQ(view->Slider(i)->value(), 14);
         EXPECT_EQ(status.notices, std::vector<std::string>{"Alle Loks angehalten (3 Loks)"});
     }
+}
+
+// --- scale ---
+
+// A larger window shows the desk larger by one factor: every control and display at its
+// scaled place, the layout's units unchanged, and a click hits what is drawn under it.
+TEST_F(TrainViewTest, AtTwiceTheSizeEverythingScalesAndClicksLandWhereDrawn) {
+    StartDefault();
+    view->resize(1280, 960);
+    view->SetScale(2.0);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const QPoint o = PanelGeometry::PanelOrigin(i);
+        EXPECT_EQ(view->DisplayRect[i], QRect(o.x(), o.y() + 58, 106, 120));
+        EXPECT_EQ(view->Slider(i)->geometry(), QRect(2 * (o.x() + 106), 2 * (o.y() + 58), 76, 240));
+        EXPECT_EQ(view->Selector(i)->pos(), 2 * o);
+        EXPECT_EQ(view->Selector(i)->width(), 290);
+        EXPECT_LE(view->Selector(i)->geometry().bottom(), 2 * (o.y() + 58) - 1);
+        EXPECT_EQ(view->Selector(i)->MeasureItem(), 88);
+    }
+    // Drawn where the layout says, twice as large: panel 2's arrow, its black field and the
+    // frame's etched edge.
+    const QImage desk = view->grab().toImage();
+    EXPECT_EQ(desk.pixelColor(2 * DisplayPoint(1, 56, 20)), QColor(255, 0, 0));
+    EXPECT_EQ(desk.pixelColor(2 * DisplayPoint(1, 56, 20) + QPoint(1, 1)), QColor(255, 0, 0));
+    EXPECT_EQ(desk.pixelColor(2 * DisplayPoint(1, 56, 50)), QColor(Qt::black));
+    EXPECT_EQ(desk.pixelColor(2 * view->PanelFrame[1].topLeft() + QPoint(10, 0)),
+              DeskColors::EdgeShadow());
+    EXPECT_EQ(desk.pixelColor(2 * view->PanelFrame[1].topLeft() + QPoint(10, 3)),
+              DeskColors::EdgeHighlight());
+
+    struct Click {
+        QPoint pixel;   // in the scaled display
+        int speedByte;  // -1: nothing sent
+    };
+    const std::vector<Click> clicks = {
+        {{10, 120}, Base | Fwd},        // light strip
+        {{31, 239}, Base | Fwd | Lit},  // its last pixel: the strip's last unit
+        {{32, 10}, -1},                 // the first pixel past it
+        {{101, 221}, Base | Lit},       // reverse area
+        {{211, 79}, Base | Fwd | Lit},  // forward area's far corner
+        {{120, 120}, -1},               // the middle band
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(std::to_string(c.pixel.x()) + "," + std::to_string(c.pixel.y()));
+        Forget();
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, 2 * DisplayPoint(1, 0, 0) + c.pixel);
+        if (c.speedByte < 0) {
+            EXPECT_TRUE(Packets().empty());
+        } else {
+            EXPECT_EQ(Packets(), (std::vector<Packet>{LocoPacket(1, 5, c.speedByte)}));
+        }
+    }
+    // The keys drive the panels as before.
+    Forget();
+    QTest::keyClick(view.get(), Qt::Key_3);
+    QTest::keyClick(Focus(), Qt::Key_Up);
+    EXPECT_EQ(Slot(2).SpeedStep, 1);
+    EXPECT_EQ(view->Slider(2)->value(), 13);
+
+    // Back at the default size everything is where it was.
+    view->SetScale(1.0);
+    EXPECT_EQ(view->Slider(5)->geometry(), QRect(162 + 106, 216 + 58, 38, 120));
+    EXPECT_EQ(view->Selector(5)->MeasureItem(), 44);
 }
 
 // A loco with momentum: the slider shows the target at once, the display shows the walk to

@@ -60,17 +60,21 @@ std::string DeskRun::StartSimulator(const std::vector<std::string>& options) {
 }
 
 namespace {
-void StartDeskIn(ChildProcess& desk, const fs::path& folder, const std::string& script) {
+void StartDeskIn(ChildProcess& desk, const fs::path& folder, const std::string& script,
+                 const std::string& display) {
     std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
+    if (!display.empty()) environment = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display};
     if (!script.empty()) environment.push_back("MOVENA_SCRIPT=" + script);
     desk.Start((folder / "movena").string(), {}, environment, folder.string());
 }
 }  // namespace
 
-void DeskRun::StartDesk(const std::string& script) { StartDeskIn(desk_, folder_, script); }
+void DeskRun::StartDesk(const std::string& script) {
+    StartDeskIn(desk_, folder_, script, display_);
+}
 
 void DeskRun::StartSecondDesk(const std::string& script) {
-    StartDeskIn(secondDesk_, folder_, script);
+    StartDeskIn(secondDesk_, folder_, script, display_);
 }
 
 void DeskRun::ControlSimulator(const std::string& command) {

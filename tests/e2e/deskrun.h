@@ -56,6 +56,8 @@ public:
     std::string StartSimulator(const std::vector<std::string>& options = {});
     // Starts the program; the script runs as MOVENA_SCRIPT.
     void StartDesk(const std::string& script = {});
+    // The desks started from now on show on this X display (":N") instead of offscreen.
+    void UseDisplay(const std::string& display) { display_ = display; }
     // Starts the program a second time from the same folder, beside the first.
     void StartSecondDesk(const std::string& script = {});
     // Writes one control command to the running simulator.
@@ -83,6 +85,7 @@ public:
 
 private:
     std::filesystem::path folder_;
+    std::string display_;
     ChildProcess simulator_;
     ChildProcess desk_;
     ChildProcess secondDesk_;

@@ -21,8 +21,8 @@ std::size_t CountOf(const std::string& text, const std::string& part) {
 
 }  // namespace
 
-// Ctrl+O of a layout file with two mistakes: the file dialog, one box for each mistake, then the
-// file's name in the title. The desk sends on throughout, and Ctrl+S writes no file.
+// Ctrl+O of a layout file with two faulty lines: the file dialog, one box for each line, then
+// the file's name in the title. The desk sends on throughout, and Ctrl+S writes no file.
 TEST(LayoutOpen, ReportsEachMistakeThenShowsTheFileInTheTitle) {
     DeskRun run;
     const std::string device = run.StartSimulator();
@@ -53,8 +53,10 @@ TEST(LayoutOpen, ReportsEachMistakeThenShowsTheFileInTheTitle) {
     EXPECT_NE(shown.find("\"Open\""), std::string::npos) << shown;
     // Two boxes of the reader, one after the other, with their texts.
     EXPECT_EQ(CountOf(shown, "window QMessageBox \"Fehler in Scriptdatei\""), 2u) << shown;
-    EXPECT_NE(shown.find("label \"Wert außerhalb des gültigen Bereichs\""), std::string::npos);
-    EXPECT_NE(shown.find("label \"Falscher Tokentyp\""), std::string::npos);
+    // Each names the file and the line below its text.
+    EXPECT_NE(shown.find("label \"Wert außerhalb des gültigen Bereichs\n\nanlage.txt, Zeile 2\""),
+              std::string::npos);
+    EXPECT_NE(shown.find("label \"Falscher Tokentyp\n\nanlage.txt, Zeile 3\""), std::string::npos);
     EXPECT_LT(shown.find("Wert außerhalb"), shown.find("Falscher Tokentyp"));
     // Then the title names the file.
     const std::size_t titled = shown.find("\"anlage.txt - Kestrom\"");

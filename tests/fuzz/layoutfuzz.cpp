@@ -71,12 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CountingSink messages;
     std::istringstream file(bytes);
-    Check(CLayoutLoader(messages, nullptr).Load(doc, file) == 1);
+    CLayoutLoader loader(messages, nullptr);
+    Check(loader.Load(doc, file) == 1);
     Check(messages.boxes <= CScriptReader::MaxErrorBoxes + 1);
-    if (size == 0) {
-        Check(messages.boxes == 0);
-        return 0;
+    // A file that is no layout gets its one box and changes nothing.
+    if (!loader.FoundLayout()) {
+        Check(messages.boxes == 1);
+        for (const auto& column : doc.Grid) {
+            for (const LayoutCell& cell : column) Check(cell.Kind == LayoutCell::EmptyKind);
+        }
     }
+    if (size == 0) return 0;
     ReadEveryToken(bytes);
     return 0;
 }

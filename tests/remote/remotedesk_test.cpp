@@ -178,4 +178,38 @@ TEST_F(RemoteDeskTest, StopHeldStopsEveryHeldLocoAndKeepsDirectionAndLight) {
     EXPECT_EQ(panelSide.told, Told{"V 15 p2 s0 f1 l1"});
 }
 
+// A remote throttle sets the target as the desk's keys do: a loco with momentum walks to it one
+// step at a time on the desk's ticks, its holders are told the target once, not every step on
+// the way, and an emergency stop does not wait for the walk.
+TEST_F(RemoteDeskTest, ARemoteStepIsTheTargetAndItsEmergencyStopDoesNotWait) {
+    doc->Acceleration[3] = 14;  // 1.4 s from 0 to 14 and back: a step every 100 ms
+    doc->Braking[3] = 14;
+    RecordingObserver panelSide;
+    RemoteClient other(*remote, &panelSide);
+    RemoteClient phone(*remote, nullptr);
+    ASSERT_TRUE(other.Acquire(3).Done());
+    ASSERT_TRUE(phone.Acquire(3).Done());
+    const std::size_t mark = serial.Packets().size();
+
+    ASSERT_TRUE(phone.SetStep(3, 14).Done());
+    EXPECT_EQ(PacketsSince(mark).size(), 0u);
+    for (int tick = 0; tick < 30; ++tick) {
+        clock.Advance(50);
+        desk->OnTimer(CThrottleDesk::PollTimerId);
+    }
+    // Panel 1's loco, without the other panel's refreshes in between.
+    std::vector<Packet> walk;
+    for (const Packet& packet : PacketsSince(mark)) {
+        if (packet[3] == 0) walk.push_back(packet);
+    }
+    ASSERT_EQ(walk.size(), 14u);
+    EXPECT_EQ(walk.back(), LocoPacket(0, 3, 0x7E));
+    EXPECT_EQ(panelSide.told, Told{"V 3 p0 s14 f1 l1"});
+
+    const std::size_t beforeStop = serial.Packets().size();
+    ASSERT_TRUE(phone.SetStep(3, 0).Done());
+    ASSERT_TRUE(phone.EmergencyStop(3).Done());
+    EXPECT_EQ(PacketsSince(beforeStop), (std::vector<Packet>{LocoPacket(0, 3, 0x70)}));
+}
+
 }  // namespace
