@@ -301,4 +301,6 @@ TEST(DeskTemplate, ASignalLeftTheTrainsRunning) {
                                     0xFF, 0xFF, 3, 2, 7, 0x70, 0}));
     EXPECT_NE(ReadBytes(folder.File("Movena.ini")).find("Loc2=5\n"), std::string::npos);
     EXPECT_TRUE(messages.shown.empty());
+    // The line's owner reports the stops back through the event loop: taken while it lives.
+    for (int n = 0; n < 5; ++n) QCoreApplication::processEvents();
 }
