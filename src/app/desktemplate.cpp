@@ -36,9 +36,6 @@ const char* const ErrorTitle = "Movena Fehler";
 // would hide the many Linux files without an extension.)
 const char* const OpenDialogTitle = "Open";
 const char* const OpenDialogFilter = "All Files (*)";
-const char* const QuitWhileRunningText =
-    "Es fahren noch Loks.\n\nJa: alle Loks anhalten und Movena beenden\n"
-    "Nein: Movena beenden, die Loks fahren weiter\nAbbrechen: Movena nicht beenden";
 
 // Passes the boxes on until the document is closed; after that nobody is left to answer them.
 class BoxesUntilClosed : public MessageSink {
@@ -285,16 +282,6 @@ bool CDeskTemplate::AnyLocoRunning() const {
     return false;
 }
 
-bool CDeskTemplate::ConfirmQuit() {
-    if (closed_ || !AnyLocoRunning()) return true;
-    const MessageAnswer answer = messages_.ShowMessage(QuitWhileRunningText, "Movena",
-                                                       MessageIcon::Question,
-                                                       MessageButtons::YesNoCancel);
-    if (answer == MessageAnswer::Cancel) return false;
-    if (answer == MessageAnswer::Yes && view_ != nullptr) view_->OnStopAll();
-    return true;
-}
-
 void CDeskTemplate::StopRunningLocos() {
     // One round of stops, and only on a link that is open and not held by a dialog: the program
     // ends right after, so nothing must wait for an answer long.
@@ -315,11 +302,6 @@ bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == frame_.get() && event->type() == QEvent::Close) {
-        // Running trains are not left behind unasked; "stay" keeps the window open.
-        if (!ConfirmQuit()) {
-            event->ignore();
-            return true;
-        }
         CloseDocument();
         // A shutdown signal closes the window while the open dialog or a box about the file
         // may be up: that goes too, and the rest of the file is read without boxes, so the

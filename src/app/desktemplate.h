@@ -75,9 +75,6 @@ private:
     void CreateDocumentAndWindow();
     // Any panel's loco above step 0.
     bool AnyLocoRunning() const;
-    // Before the window closes while locos run: stop them all and quit, quit and leave them
-    // running, or stay (false).
-    bool ConfirmQuit();
     void StopRunningLocos();
     void OnCommand(int id);
     // Writes the roster and the panels; true when they are in the profile (or there is nothing

@@ -31,18 +31,28 @@ constexpr const char* AccelerationKey = "Acceleration";
 constexpr const char* BrakingKey = "Braking";
 constexpr int MomentumDefault = 0;
 
-// The names are made once: a load and a close go through all of them.
-const std::string& DefinitionSection(int address) {
-    static const std::array<std::string, CMovenaDoc::AddressCount> sections = [] {
-        std::array<std::string, CMovenaDoc::AddressCount> names;
+// The names are made once: a load and a close go through all of them. Index a is the section
+// of address a (0 included, which never holds a definition).
+const std::vector<std::string>& DefinitionSections() {
+    static const std::vector<std::string> sections = [] {
+        std::vector<std::string> names;
         for (int a = 0; a < CMovenaDoc::AddressCount; ++a) {
             char section[24];
             std::snprintf(section, sizeof section, "LocDef_%02d", a);
-            names[a] = section;
+            names.emplace_back(section);
         }
         return names;
     }();
-    return sections[address];
+    return sections;
+}
+
+const std::string& DefinitionSection(int address) { return DefinitionSections()[address]; }
+
+// The sections of addresses 1 to 99.
+const std::vector<std::string>& DefinableSections() {
+    static const std::vector<std::string> sections(
+        DefinitionSections().begin() + CMovenaDoc::FirstAddress, DefinitionSections().end());
+    return sections;
 }
 
 const std::string& SpeedStepKey(int step) {
@@ -99,9 +109,17 @@ void CMovenaDoc::LoadSettings() {
 
 void CMovenaDoc::LoadDefinitions() {
     DefinedCount = 0;
+    // One look into the profile for all definitions.
+    const std::vector<Profile::Section> sections = profile_.GetProfileSections(DefinableSections());
     for (int a = FirstAddress; a <= LastAddress; ++a) {
-        // One look into the profile for the whole definition.
-        const Profile::Section section = profile_.GetProfileSection(DefinitionSection(a));
+        const Profile::Section& section = sections[a - FirstAddress];
+        if (section.Empty()) {
+            // Nearly every address: the defaults, without asking for each key.
+            Name[a].clear();
+            Bitmap[a].clear();
+            for (int n = 0; n < SpeedSteps; ++n) Kmh[a][n] = n;
+            continue;
+        }
         Name[a] = section.GetString(NameKey, "");
         Bitmap[a] = section.GetString(BitmapKey, "");
         // A missing value reads as the step number, so an undefined loco shows its steps. A
@@ -122,8 +140,8 @@ void CMovenaDoc::LoadSlots() {
         // that other controllers on the layout may be running. Only an address the roster can
         // hold is driven; anything else (0, 150, 999, a word) would reach a stranger's loco, or
         // every loco at once, so such a panel starts empty too.
-        const int address = profile_.GetProfileInt(LastSelectionSection, SlotKey(i),
-                                                   ThrottleSlot::EmptyAddress);
+        const int address =
+            profile_.GetProfileInt(LastSelectionSection, SlotKey(i), ThrottleSlot::EmptyAddress);
         Slots[i].Address = address >= FirstAddress && address <= LastAddress
                                ? static_cast<uint8_t>(address)
                                : ThrottleSlot::EmptyAddress;
@@ -149,9 +167,7 @@ bool CMovenaDoc::OnCloseDocument() {
     }
     // Every definition goes first, so one that was deleted in the dialog leaves no keys behind.
     // Only its keys go; the section itself and anything else in it stay.
-    for (int a = FirstAddress; a <= LastAddress; ++a) {
-        written &= profile_.DeleteProfileKeys(DefinitionSection(a), DefinitionKeys());
-    }
+    written &= profile_.DeleteProfileKeys(DefinableSections(), DefinitionKeys());
     for (int p = 0; p < DefinedCount; ++p) {
         const int a = DefinedAddresses[p];
         const std::string& section = DefinitionSection(a);

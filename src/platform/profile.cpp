@@ -27,10 +27,9 @@ int ParseProfileInt(std::string_view text) {
     return static_cast<int>(value);
 }
 
-// The document of the file; nullopt when the file exists but cannot be read.
-std::optional<ProfileDocument> LoadDocument(const std::string& path) {
-    std::string bytes;
-    switch (ReadProfileFile(path, bytes)) {
+// The document of what a read of the file gave; nullopt when the file exists but cannot be read.
+std::optional<ProfileDocument> DocumentOf(ProfileFileRead read, const std::string& bytes) {
+    switch (read) {
         case ProfileFileRead::Read:
             return ProfileDocument::Parse(bytes);
         case ProfileFileRead::Missing:
@@ -52,6 +51,13 @@ struct Profile::State {
     bool batchChanged = false;
     bool batchRefused = false;  // a write in the Batch met a file that could not be read
     bool writeFailure = false;
+    // While a Batch is open: the bytes its document stands for (empty when none were read).
+    std::string batchBytes;
+    // The document of the last Batch and the file's bytes when it ended. A Batch that finds the
+    // file with exactly these bytes takes the document instead of parsing the bytes again: the
+    // load and the close of the roster follow one another.
+    std::optional<ProfileDocument> lastDocument;
+    std::string lastBytes;
 
     std::optional<std::string> Lookup(const std::string& path, std::string_view section,
                                       std::string_view key) const {
@@ -66,7 +72,12 @@ struct Profile::State {
 
     // The file's document, written in the encoding it was first read in.
     std::optional<ProfileDocument> Load(const std::string& path) {
-        std::optional<ProfileDocument> document = LoadDocument(path);
+        std::string bytes;
+        const ProfileFileRead read = ReadProfileFile(path, bytes);
+        return Adopt(read, bytes);
+    }
+    std::optional<ProfileDocument> Adopt(ProfileFileRead read, const std::string& bytes) {
+        std::optional<ProfileDocument> document = DocumentOf(read, bytes);
         if (!document) return document;
         if (!encoding) encoding = document->NewLineEncoding();
         document->KeepEncoding(*encoding);
@@ -90,16 +101,19 @@ std::string Profile::GetProfileString(std::string_view section, std::string_view
     return value ? *value : std::string(defaultValue);
 }
 
-Profile::Section Profile::GetProfileSection(std::string_view section) const {
-    Section read;
+std::vector<Profile::Section> Profile::GetProfileSections(
+    const std::vector<std::string>& sections) const {
+    std::vector<ProfileDocument::KeyValues> keys;
     if (state_->batchDepth > 0) {
-        if (state_->batchDocument) read.keys_ = state_->batchDocument->SectionKeys(section);
-        return read;
+        if (state_->batchDocument) keys = state_->batchDocument->SectionKeys(sections);
+    } else {
+        std::string bytes;
+        if (ReadProfileFile(path_, bytes) == ProfileFileRead::Read) {
+            keys = ProfileDocument::Parse(bytes).SectionKeys(sections);
+        }
     }
-    std::string bytes;
-    if (ReadProfileFile(path_, bytes) == ProfileFileRead::Read) {
-        read.keys_ = ProfileDocument::Parse(bytes).SectionKeys(section);
-    }
+    std::vector<Section> read(sections.size());
+    for (std::size_t n = 0; n < keys.size(); ++n) read[n].keys_ = std::move(keys[n]);
     return read;
 }
 
@@ -118,8 +132,7 @@ int Profile::Section::GetInt(std::string_view key, int defaultValue) const {
     return ParseProfileInt(*value);
 }
 
-std::string Profile::Section::GetString(std::string_view key,
-                                        std::string_view defaultValue) const {
+std::string Profile::Section::GetString(std::string_view key, std::string_view defaultValue) const {
     const std::string* value = Find(key);
     return value != nullptr ? *value : std::string(defaultValue);
 }
@@ -153,11 +166,10 @@ bool Profile::WriteProfileString(std::string_view section, const char* key, cons
     return Apply([&](ProfileDocument& document) { return document.SetValue(section, key, value); });
 }
 
-bool Profile::DeleteProfileKeys(std::string_view section,
+bool Profile::DeleteProfileKeys(const std::vector<std::string>& sections,
                                 const std::vector<std::string_view>& keys) {
-    // A name no key line can have matches nothing, so the keys need no check of their own.
-    if (!ProfileDocument::IsValidSectionName(section)) return false;
-    return Apply([&](ProfileDocument& document) { return document.DeleteKeys(section, keys); });
+    // A name that no section or key line can have matches nothing: no check of its own needed.
+    return Apply([&](ProfileDocument& document) { return document.DeleteKeys(sections, keys); });
 }
 
 bool Profile::TakeWriteFailure() {
@@ -193,20 +205,40 @@ bool Profile::Apply(Change change) {
 
 void Profile::BeginBatch() {
     if (state_->batchDepth++ > 0) return;
-    state_->batchDocument = state_->Load(path_);
-    state_->batchChanged = false;
-    state_->batchRefused = false;
+    State& state = *state_;
+    std::string bytes;
+    const ProfileFileRead read = ReadProfileFile(path_, bytes);
+    if (read == ProfileFileRead::Read && state.lastDocument && bytes == state.lastBytes) {
+        // Unchanged since the last Batch: its document is this file's.
+        state.batchDocument = std::move(state.lastDocument);
+        state.batchBytes = std::move(bytes);
+    } else {
+        state.batchDocument = state.Adopt(read, bytes);
+        state.batchBytes = read == ProfileFileRead::Read ? std::move(bytes) : std::string();
+    }
+    state.lastDocument.reset();
+    state.lastBytes.clear();
+    state.batchChanged = false;
+    state.batchRefused = false;
 }
 
 bool Profile::EndBatch() {
     if (--state_->batchDepth > 0) return true;
-    bool ok = !state_->batchRefused;
-    if (state_->batchDocument && state_->batchChanged) {
-        ok = ReplaceFileAtomically(path_, state_->batchDocument->Serialize());
-        if (!ok) state_->writeFailure = true;
+    State& state = *state_;
+    bool ok = !state.batchRefused;
+    if (state.batchDocument && state.batchChanged) {
+        state.batchBytes = state.batchDocument->Serialize();
+        ok = ReplaceFileAtomically(path_, state.batchBytes);
+        if (!ok) state.writeFailure = true;
     }
-    state_->batchDocument.reset();
-    state_->batchChanged = false;
+    // Kept for the next Batch only while it stands for bytes that are in the file.
+    if (ok && state.batchDocument && !state.batchBytes.empty()) {
+        state.lastDocument = std::move(state.batchDocument);
+        state.lastBytes = std::move(state.batchBytes);
+    }
+    state.batchDocument.reset();
+    state.batchBytes.clear();
+    state.batchChanged = false;
     return ok;
 }
 

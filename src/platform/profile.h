@@ -39,10 +39,12 @@ public:
     std::string GetProfileString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const;
 
-    // One section read at once, answering as the reads above would: for many keys of one
-    // section (a loco definition), one look into the file instead of one a key.
+    // Sections read at once, answering as the reads above would: for many keys of many
+    // sections (the loco definitions), one look into the file instead of one a key.
     class Section {
     public:
+        // No such section, or one without keys: every read gives its default.
+        bool Empty() const { return keys_.empty(); }
         int GetInt(std::string_view key, int defaultValue) const;
         std::string GetString(std::string_view key, std::string_view defaultValue) const;
 
@@ -52,7 +54,8 @@ public:
         // Folded key names and trimmed values, in file order; the first of a name counts.
         std::vector<std::pair<std::string, std::string>> keys_;
     };
-    Section GetProfileSection(std::string_view section) const;
+    // One Section for each name, in the order given.
+    std::vector<Section> GetProfileSections(const std::vector<std::string>& sections) const;
 
     // False when the file could not be written (see TakeWriteFailure) or a name is not one the
     // file can hold (empty, or a line break, "]" in a section or "=" in a key).
@@ -61,9 +64,10 @@ public:
     bool WriteProfileString(std::string_view section, const char* key, const char* value);
     // The whole value, a NUL byte in it included, as a read gives it back.
     bool WriteProfileString(std::string_view section, const char* key, const std::string& value);
-    // Deletes these keys of the section, as one null-value write for each would; a name that no
-    // key can have deletes nothing.
-    bool DeleteProfileKeys(std::string_view section, const std::vector<std::string_view>& keys);
+    // Deletes these keys of each of these sections, as one null-value write for each would; a
+    // name that no section or key can have deletes nothing.
+    bool DeleteProfileKeys(const std::vector<std::string>& sections,
+                           const std::vector<std::string_view>& keys);
 
     // Groups writes: while a Batch lives, writes go to memory; the outermost Batch writes the
     // file once when it ends. The file is then byte for byte what the single calls would give.

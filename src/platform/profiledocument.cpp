@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "profiledocument.h"
 
+#include <algorithm>
+
 #include "profiletext.h"
 
 namespace {
@@ -129,16 +131,47 @@ std::optional<std::string> ProfileDocument::ValueIn(std::string_view bytes,
     return std::nullopt;
 }
 
-std::vector<std::pair<std::string, std::string>> ProfileDocument::SectionKeys(
-    std::string_view section) const {
-    std::vector<std::pair<std::string, std::string>> keys;
-    const std::size_t index = FindSection(FoldName(TrimBlanks(section)));
-    if (index == std::string::npos) return keys;
+std::vector<int> ProfileDocument::FirstSectionsOf(const std::vector<std::string>& sections) const {
+    // The wanted names folded and sorted, each with its position: one allocation for all of
+    // them, where a hash table would take one for each.
+    struct Wanted {
+        std::string folded;
+        int position;
+        bool taken;
+    };
+    std::vector<Wanted> wanted;
+    wanted.reserve(sections.size());
+    for (std::size_t n = 0; n < sections.size(); ++n) {
+        wanted.push_back({FoldName(TrimBlanks(sections[n])), static_cast<int>(n), false});
+    }
+    std::sort(wanted.begin(), wanted.end(),
+              [](const Wanted& a, const Wanted& b) { return a.folded < b.folded; });
+    std::vector<int> found(sections_.size(), -1);
+    for (std::size_t i = 1; i < sections_.size(); ++i) {
+        const std::string& name = sections_[i].header->foldedName;
+        auto match = std::lower_bound(
+            wanted.begin(), wanted.end(), name,
+            [](const Wanted& w, const std::string& folded) { return w.folded < folded; });
+        // Only the first section of a name counts; a name asked for twice gets the first answer.
+        if (match == wanted.end() || match->folded != name || match->taken) continue;
+        match->taken = true;
+        found[i] = match->position;
+    }
+    return found;
+}
+
+std::vector<ProfileDocument::KeyValues> ProfileDocument::SectionKeys(
+    const std::vector<std::string>& sections) const {
+    std::vector<KeyValues> keys(sections.size());
+    const std::vector<int> found = FirstSectionsOf(sections);
     std::string scratch;
-    for (const Line& line : sections_[index].lines) {
-        if (line.kind != LineKind::Key) continue;
-        keys.emplace_back(line.foldedName,
-                          std::string(ValueOf(Decoded(line.bytes, line.text, scratch))));
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        if (found[i] < 0) continue;
+        for (const Line& line : sections_[i].lines) {
+            if (line.kind != LineKind::Key) continue;
+            keys[found[i]].emplace_back(
+                line.foldedName, std::string(ValueOf(Decoded(line.bytes, line.text, scratch))));
+        }
     }
     return keys;
 }
@@ -219,20 +252,22 @@ bool ProfileDocument::DeleteKey(std::string_view section, std::string_view key) 
     return changed;
 }
 
-bool ProfileDocument::DeleteKeys(std::string_view section,
+bool ProfileDocument::DeleteKeys(const std::vector<std::string>& sections,
                                  const std::vector<std::string_view>& keys) {
-    const std::size_t index = FindSection(FoldName(TrimBlanks(section)));
-    if (index == std::string::npos) return false;
-    std::vector<Line>& lines = sections_[index].lines;
+    const std::vector<int> found = FirstSectionsOf(sections);
     bool changed = false;
-    for (std::size_t i = lines.size(); i-- > 0;) {
-        if (lines[i].kind != LineKind::Key) continue;
-        for (const std::string_view key : keys) {
-            if (!EqualsFolded(TrimBlanks(key), lines[i].foldedName)) continue;
-            Count(lines[i], -1);
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-            changed = true;
-            break;
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        if (found[s] < 0) continue;
+        std::vector<Line>& lines = sections_[s].lines;
+        for (std::size_t i = lines.size(); i-- > 0;) {
+            if (lines[i].kind != LineKind::Key) continue;
+            for (const std::string_view key : keys) {
+                if (!EqualsFolded(TrimBlanks(key), lines[i].foldedName)) continue;
+                Count(lines[i], -1);
+                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+                changed = true;
+                break;
+            }
         }
     }
     return changed;

@@ -34,17 +34,21 @@ public:
     // file every time, so it must not cost more than one pass over it.
     static std::optional<std::string> ValueIn(std::string_view bytes, std::string_view section,
                                               std::string_view key);
-    // The keys of the first section of that name in file order: each key's folded name and its
-    // trimmed value. Empty when there is no such section.
-    std::vector<std::pair<std::string, std::string>> SectionKeys(std::string_view section) const;
+    // For each named section, the keys of the first section of that name in file order: each
+    // key's folded name and its trimmed value; empty when there is no such section. One pass
+    // over the document for all of them.
+    using KeyValues = std::vector<std::pair<std::string, std::string>>;
+    std::vector<KeyValues> SectionKeys(const std::vector<std::string>& sections) const;
 
     // Each returns true when the document changed. The names must be valid (IsValidSectionName,
     // IsValidKeyName); line breaks in a value become blanks, so a value stays one line.
     bool SetValue(std::string_view section, std::string_view key, std::string_view value);
     // Deletes every key of that name in the first section of that name.
     bool DeleteKey(std::string_view section, std::string_view key);
-    // The same for several keys at once, with the same result as one call for each.
-    bool DeleteKeys(std::string_view section, const std::vector<std::string_view>& keys);
+    // The same for several keys in several sections, in one pass, with the same result as one
+    // call for each.
+    bool DeleteKeys(const std::vector<std::string>& sections,
+                    const std::vector<std::string_view>& keys);
     // Deletes every section of that name with all its lines.
     bool DeleteSection(std::string_view section);
 
@@ -91,6 +95,9 @@ private:
     void SetLineEnd(Line& line, const std::string& end);
     Line* LastLine();
     std::size_t FindSection(const std::string& foldedSection) const;
+    // For each section of the document, the position in `sections` of the name it is the first
+    // section of; -1 for the others.
+    std::vector<int> FirstSectionsOf(const std::vector<std::string>& sections) const;
 
     bool byteOrderMark_ = false;
     std::optional<Encoding> keptEncoding_;

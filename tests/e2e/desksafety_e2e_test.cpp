@@ -122,8 +122,10 @@ TEST(DeskSafety, StopAllWithACardLeverHeldUpStaysAtZeroUntilTheLeverWasAtZero) {
                      "SimulationFile=iocard.txt\n" + Definitions({3}) + "[LastSelection]\nLoc1=3\n");
     std::ofstream(run.Folder() / "iocard.txt") << "channel1=80\ndigital=5555\n";
     const std::string stamp = run.StampPath().string();
-    run.StartDesk("2500 stamp " + stamp + ";2500 key Escape;4500 stamp " + stamp + ";4500 dump " +
-                  run.DumpPath().string());
+    // The notice comes with the stops' answers: the pane is looked at a few times after.
+    const std::string dump = run.DumpPath().string();
+    run.StartDesk("2500 stamp " + stamp + ";2500 key Escape;3000 dump " + dump + ";3500 dump " +
+                  dump + ";4000 dump " + dump + ";4500 stamp " + stamp + ";4500 dump " + dump);
     ASSERT_TRUE(WaitFor([&] { return run.StampsInSimulatorTime().size() >= 2; }, 30s));
     const auto stamps = run.StampsInSimulatorTime();
     const auto before = PacketsOfSlot(run.ReceivedPackets(), 0);

@@ -52,8 +52,11 @@ TEST(SimulatedCard, AThrottleMovedFromOutsideSendsItsSlot) {
         },
         10s));
     EXPECT_EQ(run.TerminateDesk(), 0);
-    // Only the start's eight packets and the moved throttle's.
-    EXPECT_EQ(run.ReceivedPackets().size(), 9u);
+    // Only the start's eight packets, the moved throttle's, and the round of stops that the
+    // signal sends before the end, because a loco was running.
+    const auto packets = run.ReceivedPackets();
+    ASSERT_EQ(packets.size(), 17u);
+    EXPECT_EQ(packets[9 + 3].bytes, (std::vector<unsigned>{0xFF, 0xFF, 0x03, 3, 4, 0x40, 0x00}));
 }
 
 // A card whose conversions never end: the monitor shows "Fehler !" in every channel, nothing of

@@ -32,9 +32,8 @@ std::string Rewritten(const std::string& value) {
     return std::string(TrimBlanks(text));
 }
 
-// Two faults of the profile round trip are being mended on their own and are let pass here,
-// so the fuzzer can look past them: a zero byte in a value (written cut short there), and a
-// panel's loco whose low eight bits are 0 (written as 0, read back as 1). Such an input is
+// One fault of the profile round trip is being mended on its own and is let pass here, so the
+// fuzzer can look past it: a zero byte in a value (written cut short there). Such an input is
 // still loaded, closed and reloaded, for the sanitizers.
 bool HasZeroByte(const std::string& value) { return value.find('\0') != std::string::npos; }
 
@@ -43,8 +42,6 @@ bool MeetsAKnownFault(const CMovenaDoc& doc) {
         const int address = doc.DefinedAddresses[p];
         if (HasZeroByte(doc.Name[address]) || HasZeroByte(doc.Bitmap[address])) return true;
     }
-    for (const ThrottleSlot& slot : doc.Slots)
-        if (slot.Address == 0) return true;
     return false;
 }
 

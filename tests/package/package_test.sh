@@ -51,7 +51,7 @@ awk '{ print $1 }' <<<"$listing" | grep -E '^...[sS]|^......[sS]' && fail "setui
 
 # --- Debian's own checks: lintian finds no error ---
 lintian_out=$work/lintian.txt
-lintian --fail-on error --no-tag-display-limit "$deb" >"$lintian_out" 2>&1 ||
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$lintian_out" 2>&1 ||
   fail "lintian reports errors: $(cat "$lintian_out")"
 grep -q '^E:' "$lintian_out" && fail "lintian reports errors: $(cat "$lintian_out")"
 echo "lintian: $(grep -c '^[WI]:' "$lintian_out" || true) warnings and notes, no error"
