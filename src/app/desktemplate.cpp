@@ -36,6 +36,9 @@ const char* const ErrorTitle = "Movena Fehler";
 // would hide the many Linux files without an extension.)
 const char* const OpenDialogTitle = "Open";
 const char* const OpenDialogFilter = "All Files (*)";
+const char* const QuitWhileRunningText =
+    "Es fahren noch Loks.\n\nJa: alle Loks anhalten und Movena beenden\n"
+    "Nein: Movena beenden, die Loks fahren weiter\nAbbrechen: Movena nicht beenden";
 
 // Passes the boxes on until the document is closed; after that nobody is left to answer them.
 class BoxesUntilClosed : public MessageSink {
@@ -292,6 +295,18 @@ void CDeskTemplate::StopRunningLocos() {
     app_.Sender().WaitForStops();
 }
 
+bool CDeskTemplate::AskBeforeQuitting() {
+    // Trains left running unasked by a close box or "Beenden" may run into each other; nobody
+    // is asked when nothing runs.
+    if (!AnyLocoRunning()) return true;
+    const MessageAnswer answer = messages_.ShowMessage(QuitWhileRunningText, "Movena",
+                                                       MessageIcon::Question,
+                                                       MessageButtons::YesNoCancel);
+    if (answer == MessageAnswer::Cancel) return false;
+    if (answer == MessageAnswer::Yes) StopRunningLocos();
+    return true;
+}
+
 bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && view_ != nullptr &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Pause &&
@@ -302,6 +317,10 @@ bool CDeskTemplate::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == frame_.get() && event->type() == QEvent::Close) {
+        if (!closed_ && !opening_ && !AskBeforeQuitting()) {
+            event->ignore();
+            return true;
+        }
         CloseDocument();
         // A shutdown signal closes the window while the open dialog or a box about the file
         // may be up: that goes too, and the rest of the file is read without boxes, so the

@@ -76,6 +76,9 @@ private:
     // Any panel's loco above step 0.
     bool AnyLocoRunning() const;
     void StopRunningLocos();
+    // The main window is about to close: while locos run, asks whether to stop them all and
+    // quit, quit and leave them running, or stay. False: stay.
+    bool AskBeforeQuitting();
     void OnCommand(int id);
     // Writes the roster and the panels; true when they are in the profile (or there is nothing
     // to write: no document yet, or no profile at all).

@@ -275,6 +275,50 @@ TEST(DeskTemplate, TheWindowsSizeIsKeptInTheProfile) {
     DeskUnderTest again(folder);
     EXPECT_EQ(again.desk.Frame()->size(), QSize(700, 520));
 }
+// "Beenden" and the close box closed at once while locos ran. The desk asks first: Yes stops them
+// all and quits, No quits and leaves them running, Cancel stays, and a later close asks again.
+TEST(DeskTemplate, QuittingWhileLocosRanClosedWithoutAsking) {
+    struct Case {
+        MessageAnswer answer;
+        int stepAfter;
+    };
+    for (const Case c : {Case{MessageAnswer::No, 5}, Case{MessageAnswer::Yes, 0}}) {
+        PseudoTerminal station;
+        ASSERT_TRUE(station.IsOpen());
+        TempFolder folder;
+        WriteBytes(folder.File("Movena.ini"), "[System]\nCommDevice=" + station.SlavePath() +
+                                                  "\nDisableWaitForDpAnswer=1\n"
+                                                  "[LastSelection]\nLoc3=9\n");
+        SteadyTickClock clock;
+        RecordingMessageSink messages;
+        CMovenaApp app{clock, messages};
+        app.LocateProfile(folder.File("movena"));
+        ASSERT_EQ(app.OpenLink(), 1);
+        CDeskTemplate desk{app, clock, messages};
+        desk.OnFileNew();
+        desk.Frame()->show();
+        desk.Doc()->Slots[2].SpeedStep = 5;
+        station.DrainMaster();
+
+        messages.answers = {MessageAnswer::Cancel};
+        EXPECT_FALSE(desk.Frame()->close());
+        EXPECT_TRUE(desk.Frame()->isVisible());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].buttons, MessageButtons::YesNoCancel);
+        EXPECT_NE(messages.shown[0].text.find("Es fahren noch Loks"), std::string::npos);
+
+        messages.answers = {c.answer};
+        EXPECT_TRUE(desk.Frame()->close());
+        EXPECT_EQ(messages.shown.size(), 2u);
+        EXPECT_FALSE(desk.Frame()->isVisible());
+        EXPECT_EQ(desk.Doc()->Slots[2].SpeedStep, c.stepAfter);
+        const std::vector<uint8_t> stop{0xFF, 0xFF, 3, 2, 9, 0x70, 0};
+        EXPECT_EQ(station.DrainMaster() == stop, c.answer == MessageAnswer::Yes);
+        EXPECT_NE(ReadBytes(folder.File("Movena.ini")).find("Loc3=9\n"), std::string::npos);
+        for (int n = 0; n < 5; ++n) QCoreApplication::processEvents();
+    }
+}
+
 // A signal ended the program with the trains still running and nobody at the screen. The running
 // locos get their stops, one round, before the roster is saved.
 TEST(DeskTemplate, ASignalLeftTheTrainsRunning) {

@@ -125,11 +125,13 @@ TEST(LocoDefinitionsRun, ADeletedLocoDrivesOnAndAPickDrivesExactlyThePickedLoco)
     const std::string script =
         "500 key 2;700 key Up;800 key Up;900 key Space;1500 command 32777;"
         "1700 click 1027;1900 click 1028;2100 click 1;2300 click 1;2500" +
-        stamp + ";3000 pick 3 E 44;4000" + stamp;
+        stamp + ";3000 pick 3 E 44;4500" + stamp;
     RunUntilLastStamp(run, script, 2);
 
+    // Up to the last stamp only: the run ends with a signal, whose stops of the running locos
+    // come after it.
     const auto stamps = run.StampsInSimulatorTime();
-    const auto after = Between(run.ReceivedPackets(), stamps[0], stamps[1] + 1000);
+    const auto after = Between(run.ReceivedPackets(), stamps[0], stamps[1]);
     constexpr unsigned StepTwoReverseLit = 0x52;
     int panel2 = 0;
     std::vector<std::vector<unsigned>> panel3;

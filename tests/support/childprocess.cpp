@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "childprocess.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,8 +27,18 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
 
+    // The given variables replace inherited ones of the same name: a lookup finds the first
+    // entry, so an inherited QT_QPA_PLATFORM=offscreen would otherwise win over the child's own.
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const bool replaced = std::any_of(environment.begin(), environment.end(),
+                                          [&](const std::string& given) {
+                                              return nameOf(given) == nameOf(entry);
+                                          });
+        if (!replaced) env.push_back(entry);
+    }
     env.insert(env.end(), environment.begin(), environment.end());
 
     pid_ = ::fork();
