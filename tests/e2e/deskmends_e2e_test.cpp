@@ -78,7 +78,8 @@ TEST(DeskMends, RePickingTheShownLocoSendsNothing) {
     run.StartDesk(
         "1400 key 1;1500 key Up;1600 key Up;1700 focus selector9001;1800 key Space;"
         "2200 dump " +
-        dump + ";2300 key Return;2400 dump " + dump + ";2600 key Up;3100 close");
+        dump + ";2300 key Return;2400 dump " + dump + ";2600 key Up;3100 close;3400 click 7");
+    // (click 7: "Nein" to the question before quitting, so the loco runs on as it did.)
     ASSERT_TRUE(run.Desk().Wait(40s));
     // The list was open before the Return, and closed after it.
     const std::string windows = run.DumpText();
@@ -98,7 +99,7 @@ TEST(DeskMends, PickingAnotherPanelsRunningLocoLeavesItRunning) {
     run.WriteProfile(TwoLocos(run.StartSimulator(), "LocAutoRefresh=400\n"));
     run.StartDesk(
         "1400 key 1;1500 key Up;1600 key Up;1700 key Up;2000 focus selector9002;"
-        "2100 key Up;4500 close");
+        "2100 key Up;4500 close;4800 click 7");
     ASSERT_TRUE(run.Desk().Wait(40s));
     const auto packets = run.ReceivedPackets();
     for (const ReceivedPacket& packet : packets) {
@@ -151,7 +152,7 @@ TEST(DeskMends, AfterNewASliderKeyMovesARunningLocoByOneStep) {
     run.WriteProfile(TwoLocos(run.StartSimulator()));
     std::string script = "1400 key 1";
     for (int n = 0; n < 5; ++n) script += ";" + std::to_string(1500 + 100 * n) + " key Up";
-    script += ";2200 command 57600;2500 key Up;2800 close";
+    script += ";2200 command 57600;2500 key Up;2800 close;3100 click 7";
     run.StartDesk(script);
     ASSERT_TRUE(run.Desk().Wait(40s));
     const auto bytes = SpeedBytesOf(run.ReceivedPackets(), 0, 3);
