@@ -275,6 +275,31 @@ TEST(DeskTemplate, TheWindowsSizeIsKeptInTheProfile) {
     DeskUnderTest again(folder);
     EXPECT_EQ(again.desk.Frame()->size(), QSize(700, 520));
 }
+// A desk on a pseudo-terminal, its link open, its panels as the selection names them.
+struct LinkedDesk {
+    explicit LinkedDesk(const std::string& selection) {
+        WriteBytes(folder.File("Movena.ini"), "[System]\nCommDevice=" + station.SlavePath() +
+                                                  "\nDisableWaitForDpAnswer=1\n"
+                                                  "[LastSelection]\n" +
+                                                  selection);
+        app.LocateProfile(folder.File("movena"));
+        linkOpen = app.OpenLink() == 1;
+        desk.OnFileNew();
+    }
+    ~LinkedDesk() {
+        // The line's owner reports back through the event loop: taken while it lives.
+        for (int n = 0; n < 5; ++n) QCoreApplication::processEvents();
+    }
+
+    PseudoTerminal station;
+    TempFolder folder;
+    SteadyTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app{clock, messages};
+    bool linkOpen = false;
+    CDeskTemplate desk{app, clock, messages};
+};
+
 // "Beenden" and the close box closed at once while locos ran. The desk asks first: Yes stops them
 // all and quits, No quits and leaves them running, Cancel stays, and a later close asks again.
 TEST(DeskTemplate, QuittingWhileLocosRanClosedWithoutAsking) {
@@ -283,68 +308,44 @@ TEST(DeskTemplate, QuittingWhileLocosRanClosedWithoutAsking) {
         int stepAfter;
     };
     for (const Case c : {Case{MessageAnswer::No, 5}, Case{MessageAnswer::Yes, 0}}) {
-        PseudoTerminal station;
-        ASSERT_TRUE(station.IsOpen());
-        TempFolder folder;
-        WriteBytes(folder.File("Movena.ini"), "[System]\nCommDevice=" + station.SlavePath() +
-                                                  "\nDisableWaitForDpAnswer=1\n"
-                                                  "[LastSelection]\nLoc3=9\n");
-        SteadyTickClock clock;
-        RecordingMessageSink messages;
-        CMovenaApp app{clock, messages};
-        app.LocateProfile(folder.File("movena"));
-        ASSERT_EQ(app.OpenLink(), 1);
-        CDeskTemplate desk{app, clock, messages};
-        desk.OnFileNew();
-        desk.Frame()->show();
-        desk.Doc()->Slots[2].SpeedStep = 5;
-        station.DrainMaster();
+        LinkedDesk run("Loc3=9\n");
+        ASSERT_TRUE(run.linkOpen);
+        run.desk.Frame()->show();
+        run.desk.Doc()->Slots[2].SpeedStep = 5;
+        run.station.DrainMaster();
 
-        messages.answers = {MessageAnswer::Cancel};
-        EXPECT_FALSE(desk.Frame()->close());
-        EXPECT_TRUE(desk.Frame()->isVisible());
-        ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].buttons, MessageButtons::YesNoCancel);
-        EXPECT_NE(messages.shown[0].text.find("Es fahren noch Loks"), std::string::npos);
+        run.messages.answers = {MessageAnswer::Cancel};
+        EXPECT_FALSE(run.desk.Frame()->close());
+        EXPECT_TRUE(run.desk.Frame()->isVisible());
+        ASSERT_EQ(run.messages.shown.size(), 1u);
+        EXPECT_EQ(run.messages.shown[0].buttons, MessageButtons::YesNoCancel);
+        EXPECT_NE(run.messages.shown[0].text.find("Es fahren noch Loks"), std::string::npos);
 
-        messages.answers = {c.answer};
-        EXPECT_TRUE(desk.Frame()->close());
-        EXPECT_EQ(messages.shown.size(), 2u);
-        EXPECT_FALSE(desk.Frame()->isVisible());
-        EXPECT_EQ(desk.Doc()->Slots[2].SpeedStep, c.stepAfter);
+        run.messages.answers = {c.answer};
+        EXPECT_TRUE(run.desk.Frame()->close());
+        EXPECT_EQ(run.messages.shown.size(), 2u);
+        EXPECT_FALSE(run.desk.Frame()->isVisible());
+        EXPECT_EQ(run.desk.Doc()->Slots[2].SpeedStep, c.stepAfter);
         const std::vector<uint8_t> stop{0xFF, 0xFF, 3, 2, 9, 0x70, 0};
-        EXPECT_EQ(station.DrainMaster() == stop, c.answer == MessageAnswer::Yes);
-        EXPECT_NE(ReadBytes(folder.File("Movena.ini")).find("Loc3=9\n"), std::string::npos);
-        for (int n = 0; n < 5; ++n) QCoreApplication::processEvents();
+        EXPECT_EQ(run.station.DrainMaster() == stop, c.answer == MessageAnswer::Yes);
+        EXPECT_NE(ReadBytes(run.folder.File("Movena.ini")).find("Loc3=9\n"), std::string::npos);
     }
 }
 
 // A signal ended the program with the trains still running and nobody at the screen. The running
 // locos get their stops, one round, before the roster is saved.
 TEST(DeskTemplate, ASignalLeftTheTrainsRunning) {
-    PseudoTerminal station;
-    ASSERT_TRUE(station.IsOpen());
-    TempFolder folder;
-    WriteBytes(folder.File("Movena.ini"), "[System]\nCommDevice=" + station.SlavePath() +
-                                              "\nDisableWaitForDpAnswer=1\n"
-                                              "[LastSelection]\nLoc1=3\nLoc2=5\nLoc3=7\n");
-    SteadyTickClock clock;
-    RecordingMessageSink messages;
-    CMovenaApp app{clock, messages};
-    app.LocateProfile(folder.File("movena"));
-    ASSERT_EQ(app.OpenLink(), 1);
-    CDeskTemplate desk{app, clock, messages};
-    desk.OnFileNew();
+    LinkedDesk run("Loc1=3\nLoc2=5\nLoc3=7\n");
+    ASSERT_TRUE(run.linkOpen);
+    CDeskTemplate& desk = run.desk;
     desk.Doc()->Slots[0].SpeedStep = 4;
     desk.Doc()->Slots[1].SpeedStep = 9;
     desk.Doc()->Slots[1].Direction = 0;
 
     EXPECT_EQ(desk.SaveForShutdown(), 0);
-    EXPECT_EQ(station.DrainMaster(),
+    EXPECT_EQ(run.station.DrainMaster(),
               (std::vector<uint8_t>{0xFF, 0xFF, 3, 0, 3, 0x70, 0, 0xFF, 0xFF, 3, 1, 5, 0x50, 0,
                                     0xFF, 0xFF, 3, 2, 7, 0x70, 0}));
-    EXPECT_NE(ReadBytes(folder.File("Movena.ini")).find("Loc2=5\n"), std::string::npos);
-    EXPECT_TRUE(messages.shown.empty());
-    // The line's owner reports the stops back through the event loop: taken while it lives.
-    for (int n = 0; n < 5; ++n) QCoreApplication::processEvents();
+    EXPECT_NE(ReadBytes(run.folder.File("Movena.ini")).find("Loc2=5\n"), std::string::npos);
+    EXPECT_TRUE(run.messages.shown.empty());
 }
