@@ -154,6 +154,20 @@ bool LinkSender::TakeTask(Task& task) {
     return false;
 }
 
+void LinkSender::PerformUnlocked(std::unique_lock<std::mutex>& lock, Task& task) {
+    // What is running is marked while the lock is let go, so a stop all knows whether to cut
+    // an exchange short and a hand-over knows the line is busy.
+    running_ = true;
+    runningExchange_ = task.isExchange;
+    runningStop_ = !task.isExchange && task.job.urgency == SendQueue::Urgency::Stop;
+    lock.unlock();
+    Perform(task);
+    lock.lock();
+    running_ = false;
+    runningExchange_ = false;
+    runningStop_ = false;
+}
+
 void LinkSender::DrainHere() {
     std::unique_lock lock(mutex_);
     // Started, the line's thread does the work; a hand-over made while a result is being
@@ -161,17 +175,7 @@ void LinkSender::DrainHere() {
     if (thread_.joinable() || draining_ || ending_) return;
     draining_ = true;
     Task task;
-    while (TakeTask(task)) {
-        running_ = true;
-        runningExchange_ = task.isExchange;
-        runningStop_ = !task.isExchange && task.job.urgency == SendQueue::Urgency::Stop;
-        lock.unlock();
-        Perform(task);
-        lock.lock();
-        running_ = false;
-        runningExchange_ = false;
-        runningStop_ = false;
-    }
+    while (TakeTask(task)) PerformUnlocked(lock, task);
     draining_ = false;
     idle_.notify_all();
 }
@@ -193,15 +197,7 @@ void LinkSender::Loop() {
         }
         Task task;
         if (TakeTask(task)) {
-            running_ = true;
-            runningExchange_ = task.isExchange;
-            runningStop_ = !task.isExchange && task.job.urgency == SendQueue::Urgency::Stop;
-            lock.unlock();
-            Perform(task);
-            lock.lock();
-            running_ = false;
-            runningExchange_ = false;
-            runningStop_ = false;
+            PerformUnlocked(lock, task);
             idle_.notify_all();
             continue;
         }

@@ -97,6 +97,8 @@ private:
     };
     bool TakeTask(Task& task);
     void Perform(Task& task);
+    // Performs a task taken under the lock, with the lock let go meanwhile.
+    void PerformUnlocked(std::unique_lock<std::mutex>& lock, Task& task);
     void SendLoco(const SendQueue::Job& job);
     void Loop();
     void DrainHere();

@@ -85,55 +85,44 @@ RemoteOutcome RemoteClient::Drivable(int address, int* panel) const {
     return {};
 }
 
-RemoteOutcome RemoteClient::SetStep(int address, int step) {
+RemoteOutcome RemoteClient::Drive(int address,
+                                  const std::function<void(CThrottleDesk&, int)>& change) {
     int panel = -1;
     RemoteOutcome outcome = Drivable(address, &panel);
     if (!outcome.Done()) return outcome;
+    // The desk reports the change back to every holder but this one.
     const Requesting requesting(desk_.requesting_, this);
-    desk_.desk_.SetSpeedStep(panel, step);
+    change(desk_.desk_, panel);
     return outcome;
+}
+
+RemoteOutcome RemoteClient::SetStep(int address, int step) {
+    return Drive(address, [&](CThrottleDesk& desk, int panel) { desk.SetSpeedStep(panel, step); });
 }
 
 RemoteOutcome RemoteClient::SetForward(int address, bool forward) {
-    int panel = -1;
-    RemoteOutcome outcome = Drivable(address, &panel);
-    if (!outcome.Done()) return outcome;
-    const Requesting requesting(desk_.requesting_, this);
-    if (forward) {
-        desk_.desk_.SetForward(panel);
-    } else {
-        desk_.desk_.SetReverse(panel);
-    }
-    return outcome;
+    return Drive(address, [&](CThrottleDesk& desk, int panel) {
+        if (forward) {
+            desk.SetForward(panel);
+        } else {
+            desk.SetReverse(panel);
+        }
+    });
 }
 
 RemoteOutcome RemoteClient::SetLight(int address, bool on) {
-    int panel = -1;
-    RemoteOutcome outcome = Drivable(address, &panel);
-    if (!outcome.Done()) return outcome;
     // The desk only toggles, as its light key does; a light already as asked is left alone.
-    if (desk_.Loco(address)->Light == on) return outcome;
-    const Requesting requesting(desk_.requesting_, this);
-    desk_.desk_.ToggleLight(panel);
-    return outcome;
+    return Drive(address, [&](CThrottleDesk& desk, int panel) {
+        if (desk_.Loco(address)->Light != on) desk.ToggleLight(panel);
+    });
 }
 
 RemoteOutcome RemoteClient::ToggleLight(int address) {
-    int panel = -1;
-    RemoteOutcome outcome = Drivable(address, &panel);
-    if (!outcome.Done()) return outcome;
-    const Requesting requesting(desk_.requesting_, this);
-    desk_.desk_.ToggleLight(panel);
-    return outcome;
+    return Drive(address, [](CThrottleDesk& desk, int panel) { desk.ToggleLight(panel); });
 }
 
 RemoteOutcome RemoteClient::EmergencyStop(int address) {
-    int panel = -1;
-    RemoteOutcome outcome = Drivable(address, &panel);
-    if (!outcome.Done()) return outcome;
-    const Requesting requesting(desk_.requesting_, this);
-    desk_.desk_.StopLoco(panel);
-    return outcome;
+    return Drive(address, [](CThrottleDesk& desk, int panel) { desk.StopLoco(panel); });
 }
 
 RemoteOutcome RemoteClient::Idle(int address) { return SetStep(address, 0); }

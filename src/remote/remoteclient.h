@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "remoteloco.h"
 
 class CRemoteDesk;
+class CThrottleDesk;
 class RemoteObserver;
 
 // One remote throttle of the session core: a phone, a browser tab. It holds locos and drives
@@ -59,6 +61,9 @@ private:
 
     // The panel of a held loco when the desk may be driven; else the refusal.
     RemoteOutcome Drivable(int address, int* panel) const;
+    // Drives the panel of a loco this client may drive, as this client: the change is not
+    // reported back to it. A loco it may not drive is refused, and nothing changes.
+    RemoteOutcome Drive(int address, const std::function<void(CThrottleDesk&, int)>& change);
 
     CRemoteDesk& desk_;
     RemoteObserver* observer_;
