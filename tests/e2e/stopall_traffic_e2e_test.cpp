@@ -94,11 +94,13 @@ TEST(StopAll, EscapeDuringRefreshesStopsEverySlotAtOnce) {
     for (unsigned k = 0; k < 8; ++k) {
         EXPECT_EQ(packets[first + k].answer, std::vector<unsigned>{'!'});
     }
-    // Eight packets of 80 ms each: seven bytes 10 ms apart and the answer. A machine too busy
-    // to keep the 10 ms between bytes stretches every packet alike, so the bound is taken at
-    // the pace the bytes actually kept in this run.
+    // Eight packets of 80 ms each: seven bytes 10 ms apart and the answer, counted from the
+    // key or, when a packet was on the wire then, from its end (a packet is never cut). A
+    // machine too busy to keep the 10 ms between bytes stretches every packet alike, so the
+    // bound is taken at the pace the bytes actually kept in this run.
+    const double from = first > 0 ? std::max(key, packets[first - 1].lastMs) : key;
     const double pace = std::max(1.0, MedianGap(run.SimulatorLog()) / 10.0);
-    EXPECT_LT(packets[first + 7].lastMs - key, 8 * 80.0 * pace)
+    EXPECT_LT(packets[first + 7].lastMs - from, 8 * 80.0 * pace)
         << "bytes " << pace * 10 << " ms apart";
     EXPECT_NE(run.DumpText().find("notice \"Alle Loks angehalten (8 Loks)\""), std::string::npos)
         << run.DumpText();
