@@ -110,16 +110,19 @@ void PrintTo(const StartFile& c, std::ostream* out) { *out << c.name; }
 
 class ProfileBatchTest : public ::testing::TestWithParam<StartFile> {
 protected:
+    // A file of that name in the test's folder, holding the start file's bytes.
+    std::string StartFileNamed(const char* name) {
+        const std::string path = folder_.File(name);
+        if (GetParam().bytes != "<missing>") WriteBytes(path, GetParam().bytes);
+        return path;
+    }
+
     TempFolder folder_;
 };
 
 TEST_P(ProfileBatchTest, BatchGivesTheBytesOfTheSingleCalls) {
-    const std::string single = folder_.File("single.ini");
-    const std::string batched = folder_.File("batched.ini");
-    if (GetParam().bytes != "<missing>") {
-        WriteBytes(single, GetParam().bytes);
-        WriteBytes(batched, GetParam().bytes);
-    }
+    const std::string single = StartFileNamed("single.ini");
+    const std::string batched = StartFileNamed("batched.ini");
     const std::vector<Step> steps = CloseSequence();
     Profile one(single);
     const std::vector<std::string> seenOne = RunSteps(one, steps);
@@ -155,12 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ProfileBatchTest, ::testing::ValuesIn(kStartFile
 // (the section there or not, a key there in another case, a key given twice, a line break in a
 // value); a key the file cannot hold is left out and the call says so.
 TEST_P(ProfileBatchTest, KeysOfASectionInOneCallGiveTheBytesOfOneWriteEach) {
-    const std::string single = folder_.File("single.ini");
-    const std::string together = folder_.File("together.ini");
-    if (GetParam().bytes != "<missing>") {
-        WriteBytes(single, GetParam().bytes);
-        WriteBytes(together, GetParam().bytes);
-    }
+    const std::string single = StartFileNamed("single.ini");
+    const std::string together = StartFileNamed("together.ini");
     const std::vector<std::pair<std::string_view, std::string>> keys = {
         {"name", "Neuer Name"}, {"SpeedStep_9", "90"}, {"Bitmap", "zwei\nZeilen"},
         {"bad=key", "x"},       {"SpeedStep_9", "91"}, {" Braking ", "12"},
