@@ -3,10 +3,17 @@
 // pseudo-terminal whose far end acknowledges every packet, run twice: sending on the window
 // thread as before (the owner not started, the card polled in place) and through the line's
 // owner on its own thread (the card polled in the background). A 1 ms probe timer on the window
-// thread shows how long the window stood still. Then the owner alone: how soon a key reaches
-// the wire on an idle line, and how soon after the packet on the wire when the line is busy.
+// thread shows how long the window stood still. The longest stall is split by the thread's own
+// scheduler account into time on a processor (the desk's work), time ready but waiting for a
+// processor (other programs had them) and time asleep; beside it a thread that does nothing but
+// sleep 1 ms at a time shows the machine's own stalls (a virtual machine whose processors are
+// taken away by its host stalls every thread at once, and the guest counts that as neither).
+// Then the owner alone: how soon a key reaches the wire on an idle line, and how soon after the
+// packet on the wire when the line is busy.
 // Run by hand: build-bench/bench-line-owner [SECONDS].
+#include <fcntl.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -116,10 +123,44 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The longest gap between two ticks of a 1 ms probe timer on the window thread, in ms, while the
-// desk runs for the given time.
-double LongestStall(CommandStationLink& link, TickClock& clock, Profile& profile, bool owner,
-                    int seconds, CIoCardInput& card) {
+// The window thread's scheduler account (Linux): time on a processor, time ready and waiting
+// for one, both in ns, read through a descriptor opened on that thread.
+struct SchedAccount {
+    long long onCpu = 0;
+    long long waiting = 0;
+};
+
+class ThreadAccount {
+public:
+    ThreadAccount() : fd_(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~ThreadAccount() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ThreadAccount(const ThreadAccount&) = delete;
+    ThreadAccount& operator=(const ThreadAccount&) = delete;
+    SchedAccount Read() const {
+        SchedAccount account;
+        char text[96] = {};
+        if (fd_ < 0 || ::pread(fd_, text, sizeof text - 1, 0) <= 0) return account;
+        if (std::sscanf(text, "%lld %lld", &account.onCpu, &account.waiting) != 2) return {};
+        return account;
+    }
+
+private:
+    int fd_;
+};
+
+struct Stall {
+    double longest = 0;  // ms between two probe ticks
+    double onCpu = 0;    // of it: the window thread on a processor
+    double waiting = 0;  // ready, waiting for a processor
+    double machine = 0;  // the sleeping thread's longest gap over the same run
+};
+
+// The longest gap between two ticks of a 1 ms probe timer on the window thread, while the desk
+// runs for the given time; the first second is the desk's start-up delay and does not count.
+Stall LongestStall(CommandStationLink& link, TickClock& clock, Profile& profile, bool owner,
+                   int seconds, CIoCardInput& card) {
     CMovenaDoc doc(profile);
     const int sendEnabled = 1;
     QuietMessages messages;
@@ -144,24 +185,50 @@ double LongestStall(CommandStationLink& link, TickClock& clock, Profile& profile
     for (int k = 0; k < CThrottleDesk::PanelCount; ++k) desk->RestartRefresh(k);
     desk->StartCycle();
 
-    QElapsedTimer since;
-    since.start();
-    qint64 last = -1;
-    double longest = 0;
+    const auto counted = Clock::now() + std::chrono::seconds(1);
+    Stall stall;
+    std::atomic<bool> ending{false};
+    std::thread sleeper([&] {
+        auto last = Clock::now();
+        while (!ending) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const auto now = Clock::now();
+            if (now > counted) stall.machine = std::max(stall.machine, Ms(now - last));
+            last = now;
+        }
+    });
+
+    const ThreadAccount account;
+    Clock::time_point last{};
+    SchedAccount lastAccount;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = since.nsecsElapsed();
-        // The first second is the desk's start-up delay; its stalls count from the first poll on.
-        if (last >= 0 && now > 1'000'000'000) longest = std::max(longest, (now - last) / 1e6);
+        const auto now = Clock::now();
+        const SchedAccount current = account.Read();
+        if (last != Clock::time_point{} && now > counted && Ms(now - last) > stall.longest) {
+            stall.longest = Ms(now - last);
+            stall.onCpu = (current.onCpu - lastAccount.onCpu) / 1e6;
+            stall.waiting = (current.waiting - lastAccount.waiting) / 1e6;
+        }
         last = now;
+        lastAccount = current;
     });
     probe.start(1);
     QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
+    ending = true;
+    sleeper.join();
     sender.Stop();
     desk.reset();
-    return longest;
+    return stall;
+}
+
+void PrintStall(const char* how, const Stall& stall) {
+    std::printf("  %s %.1f ms (on a processor %.1f, waiting for one %.1f, asleep %.1f); "
+                "a thread that only sleeps: %.1f ms\n",
+                how, stall.longest, stall.onCpu, stall.waiting,
+                std::max(0.0, stall.longest - stall.onCpu - stall.waiting), stall.machine);
 }
 }  // namespace
 
@@ -193,12 +260,12 @@ int main(int argc, char** argv) {
     SimulatedIoCard simulated(card);
     card.UsePorts(&simulated);
 
-    const double before = LongestStall(link, clock, profile, false, seconds, card);
-    const double now = LongestStall(link, clock, profile, true, seconds, card);
+    const Stall before = LongestStall(link, clock, profile, false, seconds, card);
+    const Stall now = LongestStall(link, clock, profile, true, seconds, card);
     std::printf("window thread's longest stall, 8 locos refreshing, card polled (%d s each):\n",
                 seconds);
-    std::printf("  sending on the window thread: %.1f ms\n", before);
-    std::printf("  through the line's owner:     %.1f ms\n", now);
+    PrintStall("sending on the window thread:", before);
+    PrintStall("through the line's owner:    ", now);
 
     // Key to wire: from the hand-over to the first byte at the far end.
     LinkSender sender(link, clock);
