@@ -155,6 +155,7 @@ struct Stall {
     double onCpu = 0;    // of it: the window thread on a processor
     double waiting = 0;  // ready, waiting for a processor
     double machine = 0;  // the sleeping thread's longest gap over the same run
+    double busiest = 0;  // the window thread's most time on a processor between two ticks
 };
 
 // The longest gap between two ticks of a 1 ms probe timer on the window thread, while the desk
@@ -206,10 +207,14 @@ Stall LongestStall(CommandStationLink& link, TickClock& clock, Profile& profile,
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const auto now = Clock::now();
         const SchedAccount current = account.Read();
-        if (last != Clock::time_point{} && now > counted && Ms(now - last) > stall.longest) {
-            stall.longest = Ms(now - last);
-            stall.onCpu = (current.onCpu - lastAccount.onCpu) / 1e6;
-            stall.waiting = (current.waiting - lastAccount.waiting) / 1e6;
+        if (last != Clock::time_point{} && now > counted) {
+            const double onCpu = (current.onCpu - lastAccount.onCpu) / 1e6;
+            stall.busiest = std::max(stall.busiest, onCpu);
+            if (Ms(now - last) > stall.longest) {
+                stall.longest = Ms(now - last);
+                stall.onCpu = onCpu;
+                stall.waiting = (current.waiting - lastAccount.waiting) / 1e6;
+            }
         }
         last = now;
         lastAccount = current;
@@ -226,9 +231,11 @@ Stall LongestStall(CommandStationLink& link, TickClock& clock, Profile& profile,
 
 void PrintStall(const char* how, const Stall& stall) {
     std::printf("  %s %.1f ms (on a processor %.1f, waiting for one %.1f, asleep %.1f); "
-                "a thread that only sleeps: %.1f ms\n",
+                "a thread that only sleeps: %.1f ms; most processor time between two ticks: "
+                "%.2f ms\n",
                 how, stall.longest, stall.onCpu, stall.waiting,
-                std::max(0.0, stall.longest - stall.onCpu - stall.waiting), stall.machine);
+                std::max(0.0, stall.longest - stall.onCpu - stall.waiting), stall.machine,
+                stall.busiest);
 }
 }  // namespace
 
