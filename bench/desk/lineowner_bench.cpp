@@ -5,13 +5,17 @@
 // owner on its own thread (the card polled in the background). A 1 ms probe timer on the window
 // thread shows how long the window stood still. The longest stall is split by the thread's own
 // scheduler account into time on a processor (the desk's work), time ready but waiting for a
-// processor (other programs had them) and time asleep; beside it a thread that does nothing but
-// sleep 1 ms at a time shows the machine's own stalls (a virtual machine whose processors are
-// taken away by its host stalls every thread at once, and the guest counts that as neither).
+// processor (other programs had them) and time asleep. Beside it, on each processor, a thread
+// that does nothing but sleep 1 ms at a time shows the machine's own stalls: a virtual machine
+// whose host takes a processor away for a while stalls every thread due to run there, and the
+// guest counts that time as asleep or on a processor. The stall that the sleeper of the window
+// thread's processor did not share is the part the desk may have caused.
 // Then the owner alone: how soon a key reaches the wire on an idle line, and how soon after the
 // packet on the wire when the line is busy.
 // Run by hand: build-bench/bench-line-owner [SECONDS].
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,6 +31,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -150,16 +155,84 @@ private:
     int fd_;
 };
 
-struct Stall {
-    double longest = 0;  // ms between two probe ticks
-    double onCpu = 0;    // of it: the window thread on a processor
+// A gap between two ticks of the window thread's probe, split by the thread's account.
+struct Gap {
+    double ms = 0;
+    double onCpu = 0;    // the window thread on a processor
     double waiting = 0;  // ready, waiting for a processor
-    double machine = 0;  // the sleeping thread's longest gap over the same run
+    double Asleep() const { return std::max(0.0, ms - onCpu - waiting); }
+};
+
+struct Stall {
+    Gap longest;
+    // The gap whose part that the sleeping thread on the same processor did not stand still
+    // too is longest, and that part.
+    Gap unshared;
+    double unsharedMs = 0;
+    double machine = 0;  // the sleeping thread's longest gap
     double busiest = 0;  // the window thread's most time on a processor between two ticks
 };
 
-// The longest gap between two ticks of a 1 ms probe timer on the window thread, while the desk
-// runs for the given time; the first second is the desk's start-up delay and does not count.
+struct Tick {
+    Clock::time_point at;
+    SchedAccount account;
+    int cpu = 0;
+};
+
+// The longest time within [from, to) that the sleeping thread stood still too.
+double Shared(const std::vector<Clock::time_point>& sleeper, Clock::time_point from,
+              Clock::time_point to) {
+    const auto after = std::upper_bound(sleeper.begin(), sleeper.end(), from);
+    double shared = 0;
+    for (auto it = after; it != sleeper.end() && it != sleeper.begin() && *(it - 1) < to; ++it) {
+        shared = std::max(shared, Ms(std::min(to, *it) - std::max(from, *(it - 1))));
+    }
+    return shared;
+}
+
+// The window thread's gaps against those of the sleeping threads, one on each processor: a
+// gap is shared with the sleeper of the processor the window thread ran on before it or after.
+Stall Compare(const std::vector<Tick>& window,
+              const std::vector<std::vector<Clock::time_point>>& sleepers,
+              Clock::time_point counted) {
+    Stall stall;
+    for (const auto& sleeper : sleepers) {
+        for (std::size_t j = 1; j < sleeper.size(); ++j) {
+            if (sleeper[j] > counted) {
+                stall.machine = std::max(stall.machine, Ms(sleeper[j] - sleeper[j - 1]));
+            }
+        }
+    }
+    for (std::size_t i = 1; i < window.size(); ++i) {
+        const Clock::time_point from = window[i - 1].at;
+        const Clock::time_point to = window[i].at;
+        if (to <= counted) continue;
+        Gap gap;
+        gap.ms = Ms(to - from);
+        gap.onCpu = (window[i].account.onCpu - window[i - 1].account.onCpu) / 1e6;
+        gap.waiting = (window[i].account.waiting - window[i - 1].account.waiting) / 1e6;
+        stall.busiest = std::max(stall.busiest, gap.onCpu);
+        if (gap.ms > stall.longest.ms) stall.longest = gap;
+        double shared = 0;
+        for (const int cpu : {window[i - 1].cpu, window[i].cpu}) {
+            if (cpu >= 0 && cpu < static_cast<int>(sleepers.size())) {
+                shared = std::max(shared, Shared(sleepers[cpu], from, to));
+            }
+        }
+        // The window thread's own processor time is never put down to the machine: a sleeper
+        // on its processor waits behind it.
+        const double unshared = std::max(gap.ms - shared, gap.onCpu);
+        if (unshared > stall.unsharedMs) {
+            stall.unsharedMs = unshared;
+            stall.unshared = gap;
+        }
+    }
+    return stall;
+}
+
+// Ticks of a 1 ms probe timer on the window thread, and of a thread beside it that only
+// sleeps 1 ms at a time, while the desk runs for the given time; the first second is the
+// desk's start-up delay and does not count.
 Stall LongestStall(CommandStationLink& link, TickClock& clock, Profile& profile, bool owner,
                    int seconds, CIoCardInput& card) {
     CMovenaDoc doc(profile);
@@ -187,55 +260,59 @@ Stall LongestStall(CommandStationLink& link, TickClock& clock, Profile& profile,
     desk->StartCycle();
 
     const auto counted = Clock::now() + std::chrono::seconds(1);
-    Stall stall;
+    const std::size_t expected = static_cast<std::size_t>(seconds) * 1200;
+    // One sleeping thread held to each processor: a processor that its host takes away for a
+    // while stalls whatever thread it was to run.
+    const int cpus = std::max(1, static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)));
+    std::vector<std::vector<Clock::time_point>> sleeps(static_cast<std::size_t>(cpus));
     std::atomic<bool> ending{false};
-    std::thread sleeper([&] {
-        auto last = Clock::now();
-        while (!ending) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            const auto now = Clock::now();
-            if (now > counted) stall.machine = std::max(stall.machine, Ms(now - last));
-            last = now;
-        }
-    });
+    std::vector<std::thread> sleepers;
+    for (int cpu = 0; cpu < cpus; ++cpu) {
+        sleepers.emplace_back([&, cpu] {
+            cpu_set_t only;
+            CPU_ZERO(&only);
+            CPU_SET(cpu, &only);
+            ::pthread_setaffinity_np(::pthread_self(), sizeof only, &only);
+            std::vector<Clock::time_point>& mine = sleeps[static_cast<std::size_t>(cpu)];
+            mine.reserve(expected);
+            while (!ending) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                mine.push_back(Clock::now());
+            }
+        });
+    }
 
     const ThreadAccount account;
-    Clock::time_point last{};
-    SchedAccount lastAccount;
+    std::vector<Tick> ticks;
+    ticks.reserve(expected);
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        const SchedAccount current = account.Read();
-        if (last != Clock::time_point{} && now > counted) {
-            const double onCpu = (current.onCpu - lastAccount.onCpu) / 1e6;
-            stall.busiest = std::max(stall.busiest, onCpu);
-            if (Ms(now - last) > stall.longest) {
-                stall.longest = Ms(now - last);
-                stall.onCpu = onCpu;
-                stall.waiting = (current.waiting - lastAccount.waiting) / 1e6;
-            }
-        }
-        last = now;
-        lastAccount = current;
-    });
+    QObject::connect(&probe, &QTimer::timeout,
+                     [&] { ticks.push_back({Clock::now(), account.Read(), ::sched_getcpu()}); });
     probe.start(1);
     QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
     ending = true;
-    sleeper.join();
+    for (std::thread& thread : sleepers) thread.join();
     sender.Stop();
     desk.reset();
-    return stall;
+    return Compare(ticks, sleeps, counted);
 }
 
 void PrintStall(const char* how, const Stall& stall) {
-    std::printf("  %s %.1f ms (on a processor %.1f, waiting for one %.1f, asleep %.1f); "
-                "a thread that only sleeps: %.1f ms; most processor time between two ticks: "
-                "%.2f ms\n",
-                how, stall.longest, stall.onCpu, stall.waiting,
-                std::max(0.0, stall.longest - stall.onCpu - stall.waiting), stall.machine,
-                stall.busiest);
+    auto split = [](const Gap& gap) {
+        static char text[96];
+        std::snprintf(text, sizeof text, "on a processor %.1f, waiting for one %.1f, asleep %.1f",
+                      gap.onCpu, gap.waiting, gap.Asleep());
+        return std::string(text);
+    };
+    std::printf("  %s %.1f ms (%s)\n", how, stall.longest.ms, split(stall.longest).c_str());
+    std::printf("    not shared by a thread that only sleeps on the same processor: %.1f ms of a "
+                "%.1f ms gap (%s)\n",
+                stall.unsharedMs, stall.unshared.ms, split(stall.unshared).c_str());
+    std::printf("    such a thread's longest gap: %.1f ms; the window thread's most processor time "
+                "between two ticks: %.2f ms\n",
+                stall.machine, stall.busiest);
 }
 }  // namespace
 
