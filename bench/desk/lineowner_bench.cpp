@@ -14,9 +14,9 @@
 // packet on the wire when the line is busy.
 // Run by hand: build-bench/bench-line-owner [SECONDS].
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
-#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
