@@ -128,8 +128,9 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The window thread's scheduler account (Linux): time on a processor, time ready and waiting
-// for one, both in ns, read through a descriptor opened on that thread.
+// The window thread's account, both in ns: time on a processor from the thread's own clock
+// (the scheduler's file lags behind while the thread runs), and time ready and waiting for a
+// processor from the scheduler (Linux), read through a descriptor opened on that thread.
 struct SchedAccount {
     long long onCpu = 0;
     long long waiting = 0;
@@ -145,9 +146,13 @@ public:
     ThreadAccount& operator=(const ThreadAccount&) = delete;
     SchedAccount Read() const {
         SchedAccount account;
+        timespec used{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+        account.onCpu = used.tv_sec * 1'000'000'000LL + used.tv_nsec;
         char text[96] = {};
+        long long onCpu = 0;
         if (fd_ < 0 || ::pread(fd_, text, sizeof text - 1, 0) <= 0) return account;
-        if (std::sscanf(text, "%lld %lld", &account.onCpu, &account.waiting) != 2) return {};
+        if (std::sscanf(text, "%lld %lld", &onCpu, &account.waiting) != 2) account.waiting = 0;
         return account;
     }
 
