@@ -3,10 +3,21 @@
 // pseudo-terminal whose far end acknowledges every packet, run twice: sending on the window
 // thread as before (the owner not started, the card polled in place) and through the line's
 // owner on its own thread (the card polled in the background). A 1 ms probe timer on the window
-// thread shows how long the window stood still. Then the owner alone: how soon a key reaches
-// the wire on an idle line, and how soon after the packet on the wire when the line is busy.
+// thread shows how long the window stood still. The longest stall is split by the thread's own
+// scheduler account into time on a processor (the desk's work), time ready but waiting for a
+// processor (other programs had them) and time asleep. Beside it, on each processor, a thread
+// that does nothing but sleep 1 ms at a time shows the machine's own stalls: a virtual machine
+// whose host takes a processor away for a while stalls every thread due to run there, and the
+// guest counts that time as asleep or on a processor. The stall that the sleeper of the window
+// thread's processor did not share is the part the desk may have caused.
+// Then the owner alone: how soon a key reaches the wire on an idle line, and how soon after the
+// packet on the wire when the line is busy.
 // Run by hand: build-bench/bench-line-owner [SECONDS].
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -20,6 +31,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -116,10 +128,118 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The longest gap between two ticks of a 1 ms probe timer on the window thread, in ms, while the
-// desk runs for the given time.
-double LongestStall(CommandStationLink& link, TickClock& clock, Profile& profile, bool owner,
-                    int seconds, CIoCardInput& card) {
+// The window thread's account, both in ns: time on a processor from the thread's own clock
+// (the scheduler's file lags behind while the thread runs), and time ready and waiting for a
+// processor from the scheduler (Linux), read through a descriptor opened on that thread.
+struct SchedAccount {
+    long long onCpu = 0;
+    long long waiting = 0;
+};
+
+class ThreadAccount {
+public:
+    ThreadAccount() : fd_(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~ThreadAccount() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ThreadAccount(const ThreadAccount&) = delete;
+    ThreadAccount& operator=(const ThreadAccount&) = delete;
+    SchedAccount Read() const {
+        SchedAccount account;
+        timespec used{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+        account.onCpu = used.tv_sec * 1'000'000'000LL + used.tv_nsec;
+        char text[96] = {};
+        long long onCpu = 0;
+        if (fd_ < 0 || ::pread(fd_, text, sizeof text - 1, 0) <= 0) return account;
+        if (std::sscanf(text, "%lld %lld", &onCpu, &account.waiting) != 2) account.waiting = 0;
+        return account;
+    }
+
+private:
+    int fd_;
+};
+
+// A gap between two ticks of the window thread's probe, split by the thread's account.
+struct Gap {
+    double ms = 0;
+    double onCpu = 0;    // the window thread on a processor
+    double waiting = 0;  // ready, waiting for a processor
+    double Asleep() const { return std::max(0.0, ms - onCpu - waiting); }
+};
+
+struct Stall {
+    Gap longest;
+    // The gap whose part that the sleeping thread on the same processor did not stand still
+    // too is longest, and that part.
+    Gap unshared;
+    double unsharedMs = 0;
+    double machine = 0;  // the sleeping thread's longest gap
+    double busiest = 0;  // the window thread's most time on a processor between two ticks
+};
+
+struct Tick {
+    Clock::time_point at;
+    SchedAccount account;
+    int cpu = 0;
+};
+
+// The longest time within [from, to) that the sleeping thread stood still too.
+double Shared(const std::vector<Clock::time_point>& sleeper, Clock::time_point from,
+              Clock::time_point to) {
+    const auto after = std::upper_bound(sleeper.begin(), sleeper.end(), from);
+    double shared = 0;
+    for (auto it = after; it != sleeper.end() && it != sleeper.begin() && *(it - 1) < to; ++it) {
+        shared = std::max(shared, Ms(std::min(to, *it) - std::max(from, *(it - 1))));
+    }
+    return shared;
+}
+
+// The window thread's gaps against those of the sleeping threads, one on each processor: a
+// gap is shared with the sleeper of the processor the window thread ran on before it or after.
+Stall Compare(const std::vector<Tick>& window,
+              const std::vector<std::vector<Clock::time_point>>& sleepers,
+              Clock::time_point counted) {
+    Stall stall;
+    for (const auto& sleeper : sleepers) {
+        for (std::size_t j = 1; j < sleeper.size(); ++j) {
+            if (sleeper[j] > counted) {
+                stall.machine = std::max(stall.machine, Ms(sleeper[j] - sleeper[j - 1]));
+            }
+        }
+    }
+    for (std::size_t i = 1; i < window.size(); ++i) {
+        const Clock::time_point from = window[i - 1].at;
+        const Clock::time_point to = window[i].at;
+        if (to <= counted) continue;
+        Gap gap;
+        gap.ms = Ms(to - from);
+        gap.onCpu = (window[i].account.onCpu - window[i - 1].account.onCpu) / 1e6;
+        gap.waiting = (window[i].account.waiting - window[i - 1].account.waiting) / 1e6;
+        stall.busiest = std::max(stall.busiest, gap.onCpu);
+        if (gap.ms > stall.longest.ms) stall.longest = gap;
+        double shared = 0;
+        for (const int cpu : {window[i - 1].cpu, window[i].cpu}) {
+            if (cpu >= 0 && cpu < static_cast<int>(sleepers.size())) {
+                shared = std::max(shared, Shared(sleepers[cpu], from, to));
+            }
+        }
+        // The window thread's own processor time is never put down to the machine: a sleeper
+        // on its processor waits behind it.
+        const double unshared = std::max(gap.ms - shared, gap.onCpu);
+        if (unshared > stall.unsharedMs) {
+            stall.unsharedMs = unshared;
+            stall.unshared = gap;
+        }
+    }
+    return stall;
+}
+
+// Ticks of a 1 ms probe timer on the window thread, and of a thread beside it that only
+// sleeps 1 ms at a time, while the desk runs for the given time; the first second is the
+// desk's start-up delay and does not count.
+Stall LongestStall(CommandStationLink& link, TickClock& clock, Profile& profile, bool owner,
+                   int seconds, CIoCardInput& card) {
     CMovenaDoc doc(profile);
     const int sendEnabled = 1;
     QuietMessages messages;
@@ -144,24 +264,60 @@ double LongestStall(CommandStationLink& link, TickClock& clock, Profile& profile
     for (int k = 0; k < CThrottleDesk::PanelCount; ++k) desk->RestartRefresh(k);
     desk->StartCycle();
 
-    QElapsedTimer since;
-    since.start();
-    qint64 last = -1;
-    double longest = 0;
+    const auto counted = Clock::now() + std::chrono::seconds(1);
+    const std::size_t expected = static_cast<std::size_t>(seconds) * 1200;
+    // One sleeping thread held to each processor: a processor that its host takes away for a
+    // while stalls whatever thread it was to run.
+    const int cpus = std::max(1, static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)));
+    std::vector<std::vector<Clock::time_point>> sleeps(static_cast<std::size_t>(cpus));
+    std::atomic<bool> ending{false};
+    std::vector<std::thread> sleepers;
+    for (int cpu = 0; cpu < cpus; ++cpu) {
+        sleepers.emplace_back([&, cpu] {
+            cpu_set_t only;
+            CPU_ZERO(&only);
+            CPU_SET(cpu, &only);
+            ::pthread_setaffinity_np(::pthread_self(), sizeof only, &only);
+            std::vector<Clock::time_point>& mine = sleeps[static_cast<std::size_t>(cpu)];
+            mine.reserve(expected);
+            while (!ending) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                mine.push_back(Clock::now());
+            }
+        });
+    }
+
+    const ThreadAccount account;
+    std::vector<Tick> ticks;
+    ticks.reserve(expected);
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = since.nsecsElapsed();
-        // The first second is the desk's start-up delay; its stalls count from the first poll on.
-        if (last >= 0 && now > 1'000'000'000) longest = std::max(longest, (now - last) / 1e6);
-        last = now;
-    });
+    QObject::connect(&probe, &QTimer::timeout,
+                     [&] { ticks.push_back({Clock::now(), account.Read(), ::sched_getcpu()}); });
     probe.start(1);
     QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
+    ending = true;
+    for (std::thread& thread : sleepers) thread.join();
     sender.Stop();
     desk.reset();
-    return longest;
+    return Compare(ticks, sleeps, counted);
+}
+
+void PrintStall(const char* how, const Stall& stall) {
+    auto split = [](const Gap& gap) {
+        static char text[96];
+        std::snprintf(text, sizeof text, "on a processor %.1f, waiting for one %.1f, asleep %.1f",
+                      gap.onCpu, gap.waiting, gap.Asleep());
+        return std::string(text);
+    };
+    std::printf("  %s %.1f ms (%s)\n", how, stall.longest.ms, split(stall.longest).c_str());
+    std::printf("    not shared by a thread that only sleeps on the same processor: %.1f ms of a "
+                "%.1f ms gap (%s)\n",
+                stall.unsharedMs, stall.unshared.ms, split(stall.unshared).c_str());
+    std::printf("    such a thread's longest gap: %.1f ms; the window thread's most processor time "
+                "between two ticks: %.2f ms\n",
+                stall.machine, stall.busiest);
 }
 }  // namespace
 
@@ -193,12 +349,12 @@ int main(int argc, char** argv) {
     SimulatedIoCard simulated(card);
     card.UsePorts(&simulated);
 
-    const double before = LongestStall(link, clock, profile, false, seconds, card);
-    const double now = LongestStall(link, clock, profile, true, seconds, card);
+    const Stall before = LongestStall(link, clock, profile, false, seconds, card);
+    const Stall now = LongestStall(link, clock, profile, true, seconds, card);
     std::printf("window thread's longest stall, 8 locos refreshing, card polled (%d s each):\n",
                 seconds);
-    std::printf("  sending on the window thread: %.1f ms\n", before);
-    std::printf("  through the line's owner:     %.1f ms\n", now);
+    PrintStall("sending on the window thread:", before);
+    PrintStall("through the line's owner:    ", now);
 
     // Key to wire: from the hand-over to the first byte at the far end.
     LinkSender sender(link, clock);

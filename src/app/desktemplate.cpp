@@ -94,7 +94,7 @@ void CDeskTemplate::CreateDocumentAndWindow() {
                                 .Clock = clock_,
                                 .Messages = messages_,
                                 .Status = *frame_,
-                                .Gameport = controllers ? &controllers->Gameport() : nullptr,
+                                .Gameport = controllers ? &controllers->DeskGameport() : nullptr,
                                 .IoCard = controllers ? &controllers->DeskIoCard() : nullptr,
                                 .Timers = nullptr,
                                 .ImagesFolder = app_.ImagesFolder,
@@ -357,8 +357,11 @@ void CDeskTemplate::OnCommand(int id) {
         case CommandId::GameportMonitor:
             if (app_.Controllers) {
                 RunWithoutSending([this] {
+                    // The monitor reads the joysticks itself; the desk's reads wait meanwhile.
+                    app_.Controllers->DeskGameport().Hold();
                     CGameportInputsDlg dialog(app_.Controllers->Gameport(), frame_.get());
                     dialog.exec();
+                    app_.Controllers->DeskGameport().Resume();
                 });
             }
             break;

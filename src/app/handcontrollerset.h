@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "backgroundgameport.h"
 #include "backgroundiocard.h"
 #include "gameportinput.h"
 #include "iocardinput.h"
@@ -31,6 +32,9 @@ public:
     void ReportUnreachableCard(const Profile& profile, MessageSink& messages);
 
     CGameportInput& Gameport() { return gameport_; }
+    // The gameport as the desk polls it: the joysticks are read on a thread of their own, so
+    // a slow read never reaches the window.
+    BackgroundGameport& DeskGameport() { return deskGameport_; }
     CIoCardInput& IoCard() { return ioCard_; }
     // The card as the desk polls it: read on a thread of its own, so its waits never reach
     // the window.
@@ -41,6 +45,7 @@ public:
 private:
     std::unique_ptr<JoystickRead> joysticks_;
     CGameportInput gameport_;
+    BackgroundGameport deskGameport_{gameport_};
     CIoCardInput ioCard_;
     BackgroundIoCard deskCard_{ioCard_};
     std::unique_ptr<CardPorts> ports_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
+
 // The hand controllers as the desk sees them: objects that are polled on the desk's timer and
 // then hold one reading per axis or channel.
 
@@ -16,6 +18,11 @@ public:
     virtual int DirectionReading(int axis) const = 0;  // 1 = forward
     // The axis's joystick answered the last poll; a missing joystick drives nothing.
     virtual bool AxisReadable(int axis) const = 0;
+    // Read on a thread of its own, a Poll asks for a read and hands out the readings of one
+    // asked for earlier: the number of Polls so far, and the number of the Poll whose read the
+    // readings come from. Read in place, the readings are always the newest Poll's.
+    virtual uint64_t PollsAsked() const { return 0; }
+    virtual uint64_t PollShown() const { return 0; }
 };
 
 class IoCardThrottles {

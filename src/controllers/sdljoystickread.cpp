@@ -9,6 +9,15 @@ uint16_t AxisPosition(SDL_Joystick* joystick, int axis) {
     if (axis >= SDL_JoystickNumAxes(joystick)) return 32768;  // a missing axis rests centred
     return static_cast<uint16_t>(SDL_JoystickGetAxis(joystick, axis) + 32768);
 }
+
+// SDL keeps a little state per thread (its error text) and frees it by itself only for the
+// threads it started: a thread of ours that read through SDL gives it back as it ends.
+struct SdlThreadState {
+    SdlThreadState() = default;
+    ~SdlThreadState() { SDL_TLSCleanup(); }
+    SdlThreadState(const SdlThreadState&) = delete;
+    SdlThreadState& operator=(const SdlThreadState&) = delete;
+};
 }  // namespace
 
 SdlJoystickRead::~SdlJoystickRead() {
@@ -38,10 +47,19 @@ void SdlJoystickRead::Close(int id) {
 
 int SdlJoystickRead::ReadJoystick(int id, JoystickPosition& position) {
     if (id < 0 || id >= JoystickCount) return JoystickResult::BadJoystickId;
+    static thread_local SdlThreadState threadState;
     if (!Start()) return JoystickResult::NoDriver;
 
     // Also finds joysticks plugged in or pulled out since the last read.
     SDL_JoystickUpdate();
+    // SDL's list stays as it is until this read is done, whatever other thread uses SDL.
+    SDL_LockJoysticks();
+    const int result = ReadListed(id, position);
+    SDL_UnlockJoysticks();
+    return result;
+}
+
+int SdlJoystickRead::ReadListed(int id, JoystickPosition& position) {
     if (id >= SDL_NumJoysticks()) {
         Close(id);
         return JoystickResult::Unplugged;

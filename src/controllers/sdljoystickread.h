@@ -8,7 +8,9 @@ struct _SDL_Joystick;
 // Joysticks through SDL's joystick subsystem: joystick ids 0 and 1 are the first two joysticks
 // SDL lists, X and Y its axes 0 and 1, buttons 1 and 2 its buttons 0 and 1. A joystick plugged
 // in or pulled out is seen at the next read. SDL starts at the first read, so a program that
-// never reads pays nothing for it.
+// never reads pays nothing for it. Reads may come from any one thread at a time: SDL starts,
+// updates and is read on the thread that reads (the desk's gameport reads on a thread of its
+// own), and SDL's own lock keeps its list of joysticks still during a read.
 class SdlJoystickRead : public JoystickRead {
 public:
     static constexpr int JoystickCount = 2;
@@ -23,6 +25,7 @@ public:
 private:
     bool Start();
     void Close(int id);
+    int ReadListed(int id, JoystickPosition& position);
 
     enum class State { NotStarted, Running, Failed };
     State state_ = State::NotStarted;

@@ -114,6 +114,7 @@ void CThrottleDesk::SetJoystickControlled(bool on, const Profile& profile) {
     joystickControlled_ = on;
     // Other controllers now: no panel waits for a lever it no longer follows.
     heldAtZero_.fill(false);
+    missingJoysticksPoll_ = 0;
     if (!on) return;
     ReadJoystickSettings(profile);
     // Switched on anew: a joystick still missing is worth saying again.
@@ -124,6 +125,17 @@ void CThrottleDesk::SetJoystickControlled(bool on, const Profile& profile) {
 void CThrottleDesk::TellMissingJoysticks() {
     if (gameport_ == nullptr || missingJoysticksTold_) return;
     gameport_->Poll(joystickCentered_ ? 1 : 0);
+    // A gameport read on a thread of its own answers this poll later: the next poll tick that
+    // has the answer tells.
+    missingJoysticksPoll_ = std::max<uint64_t>(gameport_->PollsAsked(), 1);
+    TellMissingJoysticksOnceRead();
+}
+
+void CThrottleDesk::TellMissingJoysticksOnceRead() {
+    if (missingJoysticksPoll_ == 0 || gameport_ == nullptr) return;
+    if (gameport_->PollsAsked() != 0 && gameport_->PollShown() < missingJoysticksPoll_) return;
+    missingJoysticksPoll_ = 0;
+    if (!joystickControlled_ || missingJoysticksTold_) return;
     const bool missingA = !gameport_->AxisReadable(0);
     const bool missingB = !gameport_->AxisReadable(2);
     if (!missingA && !missingB) return;
@@ -166,9 +178,11 @@ void CThrottleDesk::OnTimer(int id) {
     if (due >= 0) {
         HandOver(due, false, false);
         timers_.Arm(PollTimerId, TickIntervalMs);
-        return;
+    } else {
+        timers_.Arm(ActivityTimerId, TickIntervalMs);
     }
-    timers_.Arm(ActivityTimerId, TickIntervalMs);
+    // Told once the next tick is armed: the message waits for the operator, the cycle does not.
+    if (joystickControlled_) TellMissingJoysticksOnceRead();
 }
 
 bool CThrottleDesk::ControllerDrives(int panel) const {

@@ -169,8 +169,10 @@ private:
     void ReportPanel(int panel);
     // Centring setting and calibration of the gameport.
     void ReadJoystickSettings(const Profile& profile);
-    // Polls the gameport once and names the joysticks that did not answer, unless already told.
+    // Polls the gameport once and names the joysticks that did not answer, unless already told:
+    // at once when the gameport is read in place, else once that poll's readings are in.
     void TellMissingJoysticks();
+    void TellMissingJoysticksOnceRead();
     // That controller's last step reading.
     int ControllerStep(int panel) const;
 
@@ -190,6 +192,8 @@ private:
     // The operator has switched the gameport from the menu: the profile's value no longer counts.
     bool joystickChosen_ = false;
     bool missingJoysticksTold_ = false;
+    // The gameport's poll whose readings tell which joysticks are missing; 0 when none waits.
+    uint64_t missingJoysticksPoll_ = 0;
     bool ioCardControlled_ = false;
     bool joystickCentered_ = false;
     bool disableWaitForDpAnswer_ = false;

@@ -65,7 +65,13 @@ public:
     int StepReading(int axis) const override { return step[axis]; }
     int DirectionReading(int axis) const override { return direction[axis]; }
     bool AxisReadable(int axis) const override { return readable[axis]; }
+    uint64_t PollsAsked() const override { return oneBehind ? polls.size() : 0; }
+    uint64_t PollShown() const override {
+        return oneBehind && !polls.empty() ? polls.size() - 1 : 0;
+    }
 
+    // Read one poll behind, as a gameport read on a thread of its own is.
+    bool oneBehind = false;
     std::array<int, AxisCount> step{};
     std::array<bool, AxisCount> readable{true, true, true, true};
     std::array<int, AxisCount> direction{};

@@ -506,6 +506,29 @@ TEST_F(ThrottleDeskTest, JoystickSwitchedOnFromTheMenuIgnoredCentringAndCalibrat
     EXPECT_FALSE(desk->JoystickControlled());
 }
 
+// A gameport read on a thread of its own answers the start's poll at a later poll: the missing
+// joystick is named then, once; switched off before the answer is in, nothing is said.
+TEST_F(ThrottleDeskTest, AJoystickReadInTheBackgroundIsNamedMissingOnceItsReadingIsIn) {
+    gameport.oneBehind = true;
+    gameport.readable = {true, true, false, false};
+    Start("[System]\nJoystickControlled=1\n" +
+          Selection({Empty, Empty, Empty, Empty, Empty, Empty, Empty, Empty}));
+    EXPECT_TRUE(messages.shown.empty());
+    Poll();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Joystick B ist nicht angeschlossen. Die Regler 3 und 4 bleiben am Pult bedienbar.");
+    Poll();
+    EXPECT_EQ(messages.shown.size(), 1u);
+
+    desk->SetJoystickControlled(false, *profile);
+    desk->SetJoystickControlled(true, *profile);
+    desk->SetJoystickControlled(false, *profile);
+    Poll();
+    Poll();
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
 TEST_F(ThrottleDeskTest, WithoutControllerObjectsTheCycleStillRuns) {
     Start("[System]\nJoystickControlled=1\nIoCardControlled=1\n" +
               Selection({5, Empty, Empty, Empty, Empty, Empty, Empty, Empty}),
