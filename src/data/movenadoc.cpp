@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdio>
 #include <istream>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "profile.h"
@@ -48,10 +50,10 @@ const std::vector<std::string>& DefinitionSections() {
 
 const std::string& DefinitionSection(int address) { return DefinitionSections()[address]; }
 
-// The sections of addresses 1 to 99.
-const std::vector<std::string>& DefinableSections() {
-    static const std::vector<std::string> sections(
-        DefinitionSections().begin() + CMovenaDoc::FirstAddress, DefinitionSections().end());
+// The sections of addresses 1 to 99, position 0 for address 1.
+const ProfileNameSet& DefinableSections() {
+    static const ProfileNameSet sections(std::vector<std::string>(
+        DefinitionSections().begin() + CMovenaDoc::FirstAddress, DefinitionSections().end()));
     return sections;
 }
 
@@ -69,13 +71,13 @@ const std::string& SpeedStepKey(int step) {
 }
 
 // The keys of a definition section, as the close deletes them.
-const std::vector<std::string_view>& DefinitionKeys() {
-    static const std::vector<std::string_view> keys = [] {
+const ProfileNameSet& DefinitionKeys() {
+    static const ProfileNameSet keys = [] {
         std::vector<std::string_view> names = {NameKey, BitmapKey};
         for (int n = 0; n < CMovenaDoc::SpeedSteps; ++n) names.push_back(SpeedStepKey(n));
         names.push_back(AccelerationKey);
         names.push_back(BrakingKey);
-        return names;
+        return ProfileNameSet(names);
     }();
     return keys;
 }
@@ -158,7 +160,8 @@ void CMovenaDoc::Serialize(bool isStoring, std::istream* file) {
 }
 
 bool CMovenaDoc::OnCloseDocument() {
-    // Some two thousand single writes; one batch writes the file once, with the same result.
+    // Some three thousand keys; one batch writes the file once, with the same result as a write
+    // for each, and each definition's keys go in one write to its section.
     Profile::Batch batch(profile_);
     bool written = true;
 
@@ -168,21 +171,23 @@ bool CMovenaDoc::OnCloseDocument() {
     // Every definition goes first, so one that was deleted in the dialog leaves no keys behind.
     // Only its keys go; the section itself and anything else in it stay.
     written &= profile_.DeleteProfileKeys(DefinableSections(), DefinitionKeys());
+    std::vector<std::pair<std::string_view, std::string>> keys;
     for (int p = 0; p < DefinedCount; ++p) {
         const int a = DefinedAddresses[p];
-        const std::string& section = DefinitionSection(a);
         // Whole strings, as the load read them: a NUL byte must not cut a name short.
-        written &= profile_.WriteProfileString(section, NameKey, Name[a]);
-        written &= profile_.WriteProfileString(section, BitmapKey, Bitmap[a]);
+        keys.clear();
+        keys.emplace_back(NameKey, Name[a]);
+        keys.emplace_back(BitmapKey, Bitmap[a]);
         for (int n = 0; n < SpeedSteps; ++n) {
-            written &= profile_.WriteProfileInt(section, SpeedStepKey(n), Kmh[a][n]);
+            keys.emplace_back(SpeedStepKey(n), std::to_string(Kmh[a][n]));
         }
         if (Acceleration[a] != MomentumDefault) {
-            written &= profile_.WriteProfileInt(section, AccelerationKey, Acceleration[a]);
+            keys.emplace_back(AccelerationKey, std::to_string(Acceleration[a]));
         }
         if (Braking[a] != MomentumDefault) {
-            written &= profile_.WriteProfileInt(section, BrakingKey, Braking[a]);
+            keys.emplace_back(BrakingKey, std::to_string(Braking[a]));
         }
+        written &= profile_.WriteProfileKeys(DefinitionSection(a), keys);
     }
     // Commit first: it ends the batch whatever the single writes gave.
     const bool committed = batch.Commit();

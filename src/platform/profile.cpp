@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "profile.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 #include "profiledocument.h"
@@ -101,8 +103,7 @@ std::string Profile::GetProfileString(std::string_view section, std::string_view
     return value ? *value : std::string(defaultValue);
 }
 
-std::vector<Profile::Section> Profile::GetProfileSections(
-    const std::vector<std::string>& sections) const {
+std::vector<Profile::Section> Profile::GetProfileSections(const ProfileNameSet& sections) const {
     std::vector<ProfileDocument::KeyValues> keys;
     if (state_->batchDepth > 0) {
         if (state_->batchDocument) keys = state_->batchDocument->SectionKeys(sections);
@@ -112,18 +113,26 @@ std::vector<Profile::Section> Profile::GetProfileSections(
             keys = ProfileDocument::Parse(bytes).SectionKeys(sections);
         }
     }
-    std::vector<Section> read(sections.size());
-    for (std::size_t n = 0; n < keys.size(); ++n) read[n].keys_ = std::move(keys[n]);
+    std::vector<Section> read(sections.Size());
+    for (std::size_t n = 0; n < keys.size(); ++n) {
+        // A definition asks for some thirty keys of its section: sorted once, each read is a
+        // binary search instead of a walk through all of them.
+        std::stable_sort(keys[n].begin(), keys[n].end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        read[n].keys_ = std::move(keys[n]);
+    }
     return read;
 }
 
 const std::string* Profile::Section::Find(std::string_view key) const {
     if (keys_.empty()) return nullptr;
-    const std::string_view trimmed = TrimBlanks(key);
-    for (const auto& [name, value] : keys_) {
-        if (EqualsFolded(trimmed, name)) return &value;
-    }
-    return nullptr;
+    const std::string folded = FoldName(TrimBlanks(key));
+    const auto match = std::lower_bound(
+        keys_.begin(), keys_.end(), folded,
+        [](const std::pair<std::string, std::string>& entry, const std::string& name) {
+            return entry.first < name;
+        });
+    return match != keys_.end() && match->first == folded ? &match->second : nullptr;
 }
 
 int Profile::Section::GetInt(std::string_view key, int defaultValue) const {
@@ -166,8 +175,22 @@ bool Profile::WriteProfileString(std::string_view section, const char* key, cons
     return Apply([&](ProfileDocument& document) { return document.SetValue(section, key, value); });
 }
 
-bool Profile::DeleteProfileKeys(const std::vector<std::string>& sections,
-                                const std::vector<std::string_view>& keys) {
+bool Profile::WriteProfileKeys(std::string_view section,
+                               const std::vector<std::pair<std::string_view, std::string>>& values) {
+    if (!ProfileDocument::IsValidSectionName(section)) return false;
+    const auto valid = [](const auto& keyValue) {
+        return ProfileDocument::IsValidKeyName(keyValue.first);
+    };
+    if (std::all_of(values.begin(), values.end(), valid)) {
+        return Apply([&](ProfileDocument& document) { return document.SetValues(section, values); });
+    }
+    ProfileDocument::KeyValueList writable;
+    std::copy_if(values.begin(), values.end(), std::back_inserter(writable), valid);
+    Apply([&](ProfileDocument& document) { return document.SetValues(section, writable); });
+    return false;
+}
+
+bool Profile::DeleteProfileKeys(const ProfileNameSet& sections, const ProfileNameSet& keys) {
     // A name that no section or key line can have matches nothing: no check of its own needed.
     return Apply([&](ProfileDocument& document) { return document.DeleteKeys(sections, keys); });
 }

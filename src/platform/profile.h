@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "profilenameset.h"
+
 // The program's private INI file ("Movena.ini"). Section and key names are compared without
 // regard to case. There is no cache: every read reads the file and every write rewrites it
 // (atomically: temporary file, then rename), unless a Batch is open, in which case the file is
@@ -51,11 +53,12 @@ public:
     private:
         friend class Profile;
         const std::string* Find(std::string_view key) const;
-        // Folded key names and trimmed values, in file order; the first of a name counts.
+        // Folded key names and trimmed values, sorted by name; keys of the same name keep their
+        // file order, so the first of a name, which is the one that counts, comes first.
         std::vector<std::pair<std::string, std::string>> keys_;
     };
     // One Section for each name, in the order given.
-    std::vector<Section> GetProfileSections(const std::vector<std::string>& sections) const;
+    std::vector<Section> GetProfileSections(const ProfileNameSet& sections) const;
 
     // False when the file could not be written (see TakeWriteFailure) or a name is not one the
     // file can hold (empty, or a line break, "]" in a section or "=" in a key).
@@ -64,10 +67,14 @@ public:
     bool WriteProfileString(std::string_view section, const char* key, const char* value);
     // The whole value, a NUL byte in it included, as a read gives it back.
     bool WriteProfileString(std::string_view section, const char* key, const std::string& value);
+    // Writes these keys of one section in the order given, with the same result as one
+    // WriteProfileString each; the section is looked up once. False when the file could not be
+    // written or a name is not one the file can hold (such a key is left out).
+    bool WriteProfileKeys(std::string_view section,
+                          const std::vector<std::pair<std::string_view, std::string>>& values);
     // Deletes these keys of each of these sections, as one null-value write for each would; a
     // name that no section or key can have deletes nothing.
-    bool DeleteProfileKeys(const std::vector<std::string>& sections,
-                           const std::vector<std::string_view>& keys);
+    bool DeleteProfileKeys(const ProfileNameSet& sections, const ProfileNameSet& keys);
 
     // Groups writes: while a Batch lives, writes go to memory; the outermost Batch writes the
     // file once when it ends. The file is then byte for byte what the single calls would give.

@@ -131,38 +131,23 @@ std::optional<std::string> ProfileDocument::ValueIn(std::string_view bytes,
     return std::nullopt;
 }
 
-std::vector<int> ProfileDocument::FirstSectionsOf(const std::vector<std::string>& sections) const {
-    // The wanted names folded and sorted, each with its position: one allocation for all of
-    // them, where a hash table would take one for each.
-    struct Wanted {
-        std::string folded;
-        int position;
-        bool taken;
-    };
-    std::vector<Wanted> wanted;
-    wanted.reserve(sections.size());
-    for (std::size_t n = 0; n < sections.size(); ++n) {
-        wanted.push_back({FoldName(TrimBlanks(sections[n])), static_cast<int>(n), false});
-    }
-    std::sort(wanted.begin(), wanted.end(),
-              [](const Wanted& a, const Wanted& b) { return a.folded < b.folded; });
+std::vector<int> ProfileDocument::FirstSectionsOf(const ProfileNameSet& sections) const {
     std::vector<int> found(sections_.size(), -1);
+    std::vector<bool> taken(sections.Size(), false);
     for (std::size_t i = 1; i < sections_.size(); ++i) {
-        const std::string& name = sections_[i].header->foldedName;
-        auto match = std::lower_bound(
-            wanted.begin(), wanted.end(), name,
-            [](const Wanted& w, const std::string& folded) { return w.folded < folded; });
-        // Only the first section of a name counts; a name asked for twice gets the first answer.
-        if (match == wanted.end() || match->folded != name || match->taken) continue;
-        match->taken = true;
-        found[i] = match->position;
+        const int position = sections.PositionOf(sections_[i].header->foldedName);
+        // Only the first section of a name counts; a name asked for twice gets the answer at
+        // its first position.
+        if (position < 0 || taken[position]) continue;
+        taken[position] = true;
+        found[i] = position;
     }
     return found;
 }
 
 std::vector<ProfileDocument::KeyValues> ProfileDocument::SectionKeys(
-    const std::vector<std::string>& sections) const {
-    std::vector<KeyValues> keys(sections.size());
+    const ProfileNameSet& sections) const {
+    std::vector<KeyValues> keys(sections.Size());
     const std::vector<int> found = FirstSectionsOf(sections);
     std::string scratch;
     for (std::size_t i = 0; i < sections_.size(); ++i) {
@@ -178,34 +163,51 @@ std::vector<ProfileDocument::KeyValues> ProfileDocument::SectionKeys(
 
 bool ProfileDocument::SetValue(std::string_view section, std::string_view key,
                                std::string_view value) {
-    // Encoding and line end come from the document as it stands before this change.
-    const bool cp1252 = WritesCp1252();
-    const std::string end = NewLineEnd();
+    return SetValues(section, {{key, std::string(value)}});
+}
+
+bool ProfileDocument::SetValues(std::string_view section, const KeyValueList& values) {
     const std::string_view sectionName = TrimBlanks(section);
-    const std::string_view keyName = TrimBlanks(key);
-    const std::string flatValue = FlattenLineBreaks(value);
-
-    const std::size_t index = FindSection(FoldName(sectionName));
-    if (index == std::string::npos) {
-        // A new section goes to the end, after a blank line.
-        if (Line* last = LastLine()) {
-            if (last->end.empty()) SetLineEnd(*last, end);
-            if (!TrimBlanks(last->bytes).empty()) {
-                Line blank = MakeLine({}, end);
-                Count(blank, +1);
-                sections_.back().lines.push_back(std::move(blank));
-            }
+    std::size_t index = FindSection(FoldName(sectionName));
+    bool changed = false;
+    for (const auto& [key, value] : values) {
+        // Encoding and line end come from the document as it stands before each change.
+        const bool cp1252 = WritesCp1252();
+        const std::string end = NewLineEnd();
+        const std::string_view keyName = TrimBlanks(key);
+        const std::string flatValue = FlattenLineBreaks(value);
+        if (index == std::string::npos) {
+            AddSection(sectionName, keyName, flatValue, cp1252, end);
+            index = sections_.size() - 1;
+            changed = true;
+        } else if (SetKeyIn(sections_[index], keyName, flatValue, cp1252, end)) {
+            changed = true;
         }
-        Section added;
-        added.header = NewLine("[" + std::string(sectionName) + "]", cp1252, end);
-        Count(*added.header, +1);
-        added.lines.push_back(NewLine(std::string(keyName) + "=" + flatValue, cp1252, end));
-        Count(added.lines.back(), +1);
-        sections_.push_back(std::move(added));
-        return true;
     }
+    return changed;
+}
 
-    Section& target = sections_[index];
+void ProfileDocument::AddSection(std::string_view name, std::string_view keyName,
+                                 const std::string& value, bool cp1252, const std::string& end) {
+    // A new section goes to the end, after a blank line.
+    if (Line* last = LastLine()) {
+        if (last->end.empty()) SetLineEnd(*last, end);
+        if (!TrimBlanks(last->bytes).empty()) {
+            Line blank = MakeLine({}, end);
+            Count(blank, +1);
+            sections_.back().lines.push_back(std::move(blank));
+        }
+    }
+    Section added;
+    added.header = NewLine("[" + std::string(name) + "]", cp1252, end);
+    Count(*added.header, +1);
+    added.lines.push_back(NewLine(std::string(keyName) + "=" + value, cp1252, end));
+    Count(added.lines.back(), +1);
+    sections_.push_back(std::move(added));
+}
+
+bool ProfileDocument::SetKeyIn(Section& target, std::string_view keyName,
+                               const std::string& value, bool cp1252, const std::string& end) {
     const std::string foldedKey = FoldName(keyName);
     std::size_t afterLastKey = 0;
     for (std::size_t i = 0; i < target.lines.size(); ++i) {
@@ -215,8 +217,7 @@ bool ProfileDocument::SetValue(std::string_view section, std::string_view key,
             // The key keeps the spelling the file gave it.
             std::string scratch;
             const std::string_view text = Decoded(line.bytes, line.text, scratch);
-            Line replacement =
-                NewLine(std::string(KeyNameOf(text)) + "=" + flatValue, cp1252, line.end);
+            Line replacement = NewLine(std::string(KeyNameOf(text)) + "=" + value, cp1252, line.end);
             if (replacement.bytes == line.bytes) return false;
             Count(line, -1);
             line = std::move(replacement);
@@ -229,7 +230,7 @@ bool ProfileDocument::SetValue(std::string_view section, std::string_view key,
     // the next section stay where they are.
     Line& before = afterLastKey == 0 ? *target.header : target.lines[afterLastKey - 1];
     if (before.end.empty()) SetLineEnd(before, end);
-    Line added = NewLine(std::string(keyName) + "=" + flatValue, cp1252, end);
+    Line added = NewLine(std::string(keyName) + "=" + value, cp1252, end);
     Count(added, +1);
     target.lines.insert(target.lines.begin() + static_cast<std::ptrdiff_t>(afterLastKey),
                         std::move(added));
@@ -252,23 +253,25 @@ bool ProfileDocument::DeleteKey(std::string_view section, std::string_view key) 
     return changed;
 }
 
-bool ProfileDocument::DeleteKeys(const std::vector<std::string>& sections,
-                                 const std::vector<std::string_view>& keys) {
+bool ProfileDocument::DeleteKeys(const ProfileNameSet& sections, const ProfileNameSet& keys) {
     const std::vector<int> found = FirstSectionsOf(sections);
     bool changed = false;
     for (std::size_t s = 0; s < sections_.size(); ++s) {
         if (found[s] < 0) continue;
         std::vector<Line>& lines = sections_[s].lines;
-        for (std::size_t i = lines.size(); i-- > 0;) {
-            if (lines[i].kind != LineKind::Key) continue;
-            for (const std::string_view key : keys) {
-                if (!EqualsFolded(TrimBlanks(key), lines[i].foldedName)) continue;
+        // One pass that closes up the kept lines, instead of an erase for each deleted one.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].kind == LineKind::Key && keys.PositionOf(lines[i].foldedName) >= 0) {
                 Count(lines[i], -1);
-                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-                changed = true;
-                break;
+                continue;
             }
+            if (kept != i) lines[kept] = std::move(lines[i]);
+            ++kept;
         }
+        if (kept == lines.size()) continue;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(kept), lines.end());
+        changed = true;
     }
     return changed;
 }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "profilenameset.h"
+
 // One profile file held in memory as its lines. Lines that are not touched keep their bytes, so
 // comments, unknown lines and other sections survive a rewrite byte for byte.
 //
@@ -38,17 +40,20 @@ public:
     // key's folded name and its trimmed value; empty when there is no such section. One pass
     // over the document for all of them.
     using KeyValues = std::vector<std::pair<std::string, std::string>>;
-    std::vector<KeyValues> SectionKeys(const std::vector<std::string>& sections) const;
+    std::vector<KeyValues> SectionKeys(const ProfileNameSet& sections) const;
 
     // Each returns true when the document changed. The names must be valid (IsValidSectionName,
     // IsValidKeyName); line breaks in a value become blanks, so a value stays one line.
     bool SetValue(std::string_view section, std::string_view key, std::string_view value);
+    // Several keys of one section, with the same result as one SetValue for each in turn; the
+    // section is looked up once.
+    using KeyValueList = std::vector<std::pair<std::string_view, std::string>>;
+    bool SetValues(std::string_view section, const KeyValueList& values);
     // Deletes every key of that name in the first section of that name.
     bool DeleteKey(std::string_view section, std::string_view key);
     // The same for several keys in several sections, in one pass, with the same result as one
     // call for each.
-    bool DeleteKeys(const std::vector<std::string>& sections,
-                    const std::vector<std::string_view>& keys);
+    bool DeleteKeys(const ProfileNameSet& sections, const ProfileNameSet& keys);
     // Deletes every section of that name with all its lines.
     bool DeleteSection(std::string_view section);
 
@@ -95,9 +100,14 @@ private:
     void SetLineEnd(Line& line, const std::string& end);
     Line* LastLine();
     std::size_t FindSection(const std::string& foldedSection) const;
+    // SetValue's two cases: a section that is not there yet, and a key of a section that is.
+    void AddSection(std::string_view name, std::string_view keyName, const std::string& value,
+                    bool cp1252, const std::string& end);
+    bool SetKeyIn(Section& target, std::string_view keyName, const std::string& value,
+                  bool cp1252, const std::string& end);
     // For each section of the document, the position in `sections` of the name it is the first
     // section of; -1 for the others.
-    std::vector<int> FirstSectionsOf(const std::vector<std::string>& sections) const;
+    std::vector<int> FirstSectionsOf(const ProfileNameSet& sections) const;
 
     bool byteOrderMark_ = false;
     std::optional<Encoding> keptEncoding_;

@@ -214,6 +214,34 @@ TEST_F(MovenaDocTest, CloseLeavesExactlyTheListedDefinitions) {
     EXPECT_FALSE(next.Slots[7].Occupied());
 }
 
+// Names are compared without regard to case, and of two sections or two keys of one name the
+// first counts, for the roster as for every single read; the close deletes only in that first
+// section and leaves a second one of the name as it was.
+TEST_F(MovenaDocTest, TheFirstSectionAndTheFirstKeyOfANameCount) {
+    WriteProfile(
+        "[LOCDEF_05]\nNAME=Erste\nspeedstep_3=33\nSpeedStep_3=99\nname=Zweite\n"
+        "[LocDef_05]\nName=Andere\nSpeedStep_4=44\n");
+    {
+        Profile profile(path_);
+        CMovenaDoc doc(profile);
+        EXPECT_EQ(Listed(doc), (std::vector<int>{5}));
+        EXPECT_EQ(doc.Name[5], "Erste");
+        EXPECT_EQ(doc.Kmh[5][3], 33);
+        EXPECT_EQ(doc.Kmh[5][4], 4);
+        EXPECT_TRUE(doc.OnCloseDocument());
+    }
+    const std::string written = ReadProfile();
+    EXPECT_EQ(written.find("Zweite"), std::string::npos);
+    EXPECT_EQ(written.find("=99"), std::string::npos);
+    EXPECT_NE(written.find("[LocDef_05]\nName=Andere\nSpeedStep_4=44\n"), std::string::npos);
+
+    Profile profile(path_);
+    CMovenaDoc next(profile);
+    EXPECT_EQ(next.Name[5], "Erste");
+    EXPECT_EQ(next.Kmh[5][3], 33);
+    EXPECT_EQ(next.Kmh[5][4], 4);
+}
+
 TEST_F(MovenaDocTest, CloseOfAnEmptyProfileWritesOnlyTheSelection) {
     Profile profile(path_);
     CMovenaDoc doc(profile);

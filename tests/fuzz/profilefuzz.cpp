@@ -32,19 +32,6 @@ std::string Rewritten(const std::string& value) {
     return std::string(TrimBlanks(text));
 }
 
-// One fault of the profile round trip is being mended on its own and is let pass here, so the
-// fuzzer can look past it: a zero byte in a value (written cut short there). Such an input is
-// still loaded, closed and reloaded, for the sanitizers.
-bool HasZeroByte(const std::string& value) { return value.find('\0') != std::string::npos; }
-
-bool MeetsAKnownFault(const CMovenaDoc& doc) {
-    for (int p = 0; p < doc.DefinedCount; ++p) {
-        const int address = doc.DefinedAddresses[p];
-        if (HasZeroByte(doc.Name[address]) || HasZeroByte(doc.Bitmap[address])) return true;
-    }
-    return false;
-}
-
 void ExpectSameRoster(const CMovenaDoc& a, const CMovenaDoc& b) {
     Check(a.DefinedCount == b.DefinedCount);
     for (int p = 0; p < a.DefinedCount; ++p) {
@@ -83,7 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CMovenaDoc reloaded(profile);
     const std::string written = *memoryFile;
     Check(reloaded.OnCloseDocument());
-    if (MeetsAKnownFault(loaded)) return 0;
     ExpectSameRoster(loaded, reloaded);
     // Closing again changes nothing more.
     Check(*memoryFile == written);

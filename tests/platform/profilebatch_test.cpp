@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "profile.h"
@@ -147,6 +150,34 @@ const StartFile kStartFiles[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, ProfileBatchTest, ::testing::ValuesIn(kStartFiles),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// Several keys of one section in one call: the bytes of one write each, whatever the file held
+// (the section there or not, a key there in another case, a key given twice, a line break in a
+// value); a key the file cannot hold is left out and the call says so.
+TEST_P(ProfileBatchTest, KeysOfASectionInOneCallGiveTheBytesOfOneWriteEach) {
+    const std::string single = folder_.File("single.ini");
+    const std::string together = folder_.File("together.ini");
+    if (GetParam().bytes != "<missing>") {
+        WriteBytes(single, GetParam().bytes);
+        WriteBytes(together, GetParam().bytes);
+    }
+    const std::vector<std::pair<std::string_view, std::string>> keys = {
+        {"name", "Neuer Name"}, {"SpeedStep_9", "90"}, {"Bitmap", "zwei\nZeilen"},
+        {"bad=key", "x"},       {"SpeedStep_9", "91"}, {" Braking ", "12"},
+    };
+    Profile one(single);
+    Profile all(together);
+    for (const char* section : {"LocDef_01", "S", "Neu"}) {
+        bool each = true;
+        for (const auto& [key, value] : keys) {
+            each &= one.WriteProfileString(section, std::string(key).c_str(), value);
+        }
+        EXPECT_FALSE(each);
+        EXPECT_FALSE(all.WriteProfileKeys(section, keys)) << section;
+        EXPECT_EQ(ReadBytes(together), ReadBytes(single)) << section;
+    }
+    EXPECT_TRUE(all.WriteProfileKeys("Neu", {{"Ohne", "Fehler"}}));
+}
 
 ino_t InodeOf(const std::string& path) {
     struct stat info {};
