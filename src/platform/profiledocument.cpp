@@ -43,6 +43,15 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
         document.byteOrderMark_ = true;
         bytes.remove_prefix(kByteOrderMark.size());
     }
+    // The sections counted first, so the list of them is allocated once.
+    std::size_t headers = 0;
+    for (std::size_t start = 0; start < bytes.size();) {
+        const std::size_t first = bytes.find_first_not_of(" \t\r\v\f", start);
+        if (first != std::string_view::npos && bytes[first] == '[') ++headers;
+        const std::size_t newline = bytes.find('\n', start);
+        start = newline == std::string_view::npos ? bytes.size() : newline + 1;
+    }
+    document.sections_.reserve(headers + 1);
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         const std::size_t newline = bytes.find('\n', pos);
@@ -169,6 +178,15 @@ bool ProfileDocument::SetValue(std::string_view section, std::string_view key,
 bool ProfileDocument::SetValues(std::string_view section, const KeyValueList& values) {
     const std::string_view sectionName = TrimBlanks(section);
     std::size_t index = FindSection(FoldName(sectionName));
+    // Room for every key at once: a definition's thirty keys would otherwise grow the section's
+    // lines several times over. Growing at least twofold keeps single writes from reallocating
+    // at every one.
+    if (index != std::string::npos) {
+        std::vector<Line>& lines = sections_[index].lines;
+        if (lines.capacity() < lines.size() + values.size()) {
+            lines.reserve(std::max(lines.size() + values.size(), 2 * lines.capacity()));
+        }
+    }
     bool changed = false;
     for (const auto& [key, value] : values) {
         // Encoding and line end come from the document as it stands before each change.
