@@ -18,6 +18,10 @@
 #include "deskrun.h"
 #include "processstats.h"
 
+namespace {
+constexpr std::size_t EightSlots = 8;
+}  // namespace
+
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 25;
     DeskRun run;
@@ -26,7 +30,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "simulator did not start\n");
         return 1;
     }
-    run.WriteProfile("[System]\nCommDevice=" + device + "\n");
+    // Panels 1 to 8 drive locos 1 to 8: without a selection a first start has empty panels and
+    // the desk would only idle.
+    run.WriteProfile("[System]\nCommDevice=" + device + "\n" + EightPanels());
     run.StartDesk();
 
     std::this_thread::sleep_for(std::chrono::seconds(5));  // splash, start-up, first round
@@ -52,5 +58,10 @@ int main(int argc, char** argv) {
     std::printf("resident memory after start: %.1f MB\n", rssKiB / 1024.0);
     std::printf("refresh period per slot: median %.1f ms, worst %.1f ms (%zu periods, %zu slots)\n",
                 Median(periods), worst, periods.size(), sentAt.size());
+    if (sentAt.size() != EightSlots) {
+        std::fprintf(stderr, "only %zu of the 8 slots were refreshed: not the load measured\n",
+                     sentAt.size());
+        return 1;
+    }
     return 0;
 }

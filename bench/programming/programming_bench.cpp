@@ -4,8 +4,12 @@
 //    (11 packets), each next to its floor on the wire (10 ms before every byte: 80 ms a packet)
 //    plus the station's answer times taken from the simulator's log;
 //  - the processor time of the real desk while its programming dialog runs a long paged scan.
+// The reads run on the line's owner, as the programming dialog runs them. Beside them: the
+// station's view of the gaps and of the turn between packets, and this machine's own overshoot
+// of a 10 ms sleep.
 // Usage: bench-programming [repetitions]   (default 5)
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +25,7 @@
 #include "decoderprogrammer.h"
 #include "deskrun.h"
 #include "escapekey.h"
+#include "linksender.h"
 #include "processstats.h"
 #include "rs232doc.h"
 #include "steadytickclock.h"
@@ -52,6 +57,53 @@ std::vector<double> AnswerTimes(const std::vector<LoggedByte>& log) {
         }
     }
     return times;
+}
+
+// The wire as the station saw it during the direct reads: the gaps between a packet's bytes,
+// and the time from a packet's last byte to the next packet's first (the answer, its way back
+// to the desk, and the next packet's first gap).
+struct WireTimes {
+    double byteGapMs;
+    double turnaroundMs;
+};
+
+WireTimes MeasureWireTimes(const std::vector<ReceivedPacket>& packets) {
+    constexpr unsigned DirectModeCode = 0x11;
+    // A gap between packets longer than this lies between two reads.
+    constexpr double SameReadMs = 40;
+    std::vector<double> gaps;
+    std::vector<double> turnarounds;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        const ReceivedPacket& packet = packets[i];
+        if (packet.bytes.size() != ProgrammingPacketBytes || packet.bytes[3] != DirectModeCode) {
+            continue;
+        }
+        gaps.push_back((packet.lastMs - packet.ms) / (ProgrammingPacketBytes - 1));
+        if (i + 1 < packets.size() && packets[i + 1].ms - packet.lastMs < SameReadMs) {
+            turnarounds.push_back(packets[i + 1].ms - packet.lastMs);
+        }
+    }
+    return {Median(gaps), Median(turnarounds)};
+}
+
+// How far 10 ms sleeps overshoot on this machine, on a thread with the line owner's minimal
+// timer slack, in ms, sorted.
+std::vector<double> SleepOvershootsMs(int count) {
+    std::vector<double> overs;
+    std::thread([&overs, count] {
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        SteadyTickClock clock;
+        for (int i = 0; i < count; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            clock.Pause(10);
+            overs.push_back(std::chrono::duration<double, std::milli>(
+                                std::chrono::steady_clock::now() - start)
+                                .count() -
+                            10.0);
+        }
+    }).join();
+    std::sort(overs.begin(), overs.end());
+    return overs;
 }
 
 struct Timing {
@@ -94,20 +146,32 @@ int MeasureReads(int repetitions) {
     }
     NeverEscape escape;
     CDecoderProgrammer programmer(link, escape);
+    LinkSender owner(link, clock);
+    owner.Start();
     std::optional<int> value;
     std::string ones;
     std::string zeros;
 
+    const auto onOwner = [&owner](auto read) {
+        bool ok = false;
+        owner.RunAndWait([&](CommandStationLink&) { ok = read(); });
+        return ok;
+    };
     const Timing direct = TimeReads(repetitions, [&] {
-        return programmer.ReadCv(CDecoderProgrammer::DirectMode, 29, value, ones, zeros, nullptr,
-                                 nullptr) == ReadOutcome::Read &&
-               value == 6;
+        return onOwner([&] {
+            return programmer.ReadCv(CDecoderProgrammer::DirectMode, 29, value, ones, zeros,
+                                     nullptr, nullptr) == ReadOutcome::Read &&
+                   value == 6;
+        });
     });
     const Timing paged = TimeReads(repetitions, [&] {
-        return programmer.ReadCv(CDecoderProgrammer::PagedMode, 1, value, ones, zeros, nullptr,
-                                 nullptr) == ReadOutcome::Read &&
-               value == 10;
+        return onOwner([&] {
+            return programmer.ReadCv(CDecoderProgrammer::PagedMode, 1, value, ones, zeros,
+                                     nullptr, nullptr) == ReadOutcome::Read &&
+                   value == 10;
+        });
     });
+    owner.Stop();
     channel.Close();
     std::this_thread::sleep_for(200ms);  // the simulator's last log lines
 
@@ -122,6 +186,14 @@ int MeasureReads(int repetitions) {
             timing.medianMs / expected);
     };
     std::printf("station answer time per packet: median %.2f ms\n", answer);
+    const WireTimes wire = MeasureWireTimes(run.ReceivedPackets());
+    std::printf(
+        "at the station: a byte gap within a packet median %.3f ms; from a packet's last byte "
+        "to the next one's first median %.3f ms (10 ms of it the gap)\n",
+        wire.byteGapMs, wire.turnaroundMs);
+    const std::vector<double> overshoot = SleepOvershootsMs(200);
+    std::printf("this machine's 10 ms sleep overshoot, minimal slack: median %.3f ms, p90 %.3f ms\n",
+                Median(overshoot), overshoot[overshoot.size() * 9 / 10]);
     report("direct read of CV 29", 16, direct);
     report("paged scan to 10", 11, paged);
     return 0;

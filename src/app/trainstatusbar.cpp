@@ -82,6 +82,10 @@ CTrainStatusBar::CTrainStatusBar(QWidget* parent)
     addPermanentWidget(body_, 1);
     // The panes take the whole width of the smallest desk; the window's own edge resizes it.
     setSizeGripEnabled(false);
+    // The bar fills its own background with the window colour the frame would paint beneath
+    // it, so it is opaque: the activity pane's change every 50 ms repaints the bar alone,
+    // without the frame behind it.
+    setAutoFillBackground(true);
     connect(this, &QStatusBar::messageChanged, this, [this] { ShowMessagePane(); });
 }
 

@@ -2,7 +2,7 @@
 #include "commandstationlink.h"
 
 namespace {
-constexpr uint32_t ByteGapMs = 10;
+constexpr std::chrono::milliseconds ByteGap{10};
 constexpr uint32_t AcknowledgeTimeoutMs = 10;
 constexpr uint32_t ResultTimeoutMs = 500;
 // How long the timed receive sleeps between two looks at a channel that cannot wait for its
@@ -24,17 +24,23 @@ int CommandStationLink::SendPaced(const uint8_t* bytes, int count) {
     if (observer != nullptr) observer->SendStarting();
     if (LinkOpen == 0 || channel_.DeviceGone()) return 0;
 
+    // Each byte is due a gap after the write before it ended (the first a gap after the send
+    // began), and the sleep runs to that moment: what the sender does in between (the flush,
+    // the watcher) is part of the gap instead of being added to it, and no byte follows the
+    // one before in under 10 ms.
+    TickClock::Moment due = clock_.Now() + ByteGap;
+
     // A late answer of an earlier exchange, or any number of stray bytes, must not be taken
     // for the answer to this one: everything waiting goes, not just one read's worth.
     DiscardStray(observer);
 
     for (int i = 0; i < count; ++i) {
-        // Pause sleeps at least the gap, so no byte follows the one before in under 10 ms.
-        clock_.Pause(ByteGapMs);
+        clock_.PauseUntil(due);
         // The station answers a packet only once it has all of it, so what came while the
         // packet went out is a late answer to an earlier one and goes the same way.
         if (i == count - 1 && i > 0) DiscardStray(observer);
         channel_.Write(&bytes[i], 1);
+        due = clock_.Now() + ByteGap;
         if (observer != nullptr) observer->ByteSent(bytes[i]);
     }
     return 1;

@@ -9,4 +9,6 @@ class SteadyTickClock : public TickClock {
 public:
     uint32_t Ticks() override;
     void Pause(uint32_t ms) override;
+    Moment Now() override;
+    void PauseUntil(Moment due) override;
 };

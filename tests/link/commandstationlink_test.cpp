@@ -42,6 +42,61 @@ TEST_F(CommandStationLinkTest, EveryByteFollowsAGapOfTenMillisecondsTheFirstToo)
     }
 }
 
+// A line whose flush and writes take time, as a real one's do, watched by a watcher that takes
+// time too.
+class SlowTransport : public FakeSerialTransport {
+public:
+    SlowTransport(ManualTickClock& clock, uint32_t flushMs, uint32_t writeMs)
+        : FakeSerialTransport(clock), clock_(clock), flushMs_(flushMs), writeMs_(writeMs) {}
+    int Write(const uint8_t* buffer, int n) override {
+        const int result = FakeSerialTransport::Write(buffer, n);
+        clock_.Advance(writeMs_);
+        return result;
+    }
+    void DiscardWaiting() override {
+        FakeSerialTransport::DiscardWaiting();
+        clock_.Advance(flushMs_);
+    }
+
+private:
+    ManualTickClock& clock_;
+    uint32_t flushMs_;
+    uint32_t writeMs_;
+};
+
+class SlowWatcher : public FlushCounter {
+public:
+    explicit SlowWatcher(ManualTickClock& clock) : clock_(clock) {}
+    void ByteSent(uint8_t) override { clock_.Advance(2); }
+
+private:
+    ManualTickClock& clock_;
+};
+
+// Each byte is due 10 ms after the write before it ended, the first 10 ms after the send
+// began: the flush before the packet and the watcher between bytes lie within the gap instead
+// of stretching it, and no gap is shorter. The flush just before the last byte must come after
+// its wait, so that one gap is longer by the flush.
+TEST(CommandStationLinkPacing, TheSendersOwnWorkLiesWithinTheGap) {
+    constexpr uint32_t FlushMs = 4;
+    constexpr uint32_t WriteMs = 3;
+    ManualTickClock clock{1000};
+    SlowTransport port(clock, FlushMs, WriteMs);
+    CommandStationLink link(port, clock);
+    link.LinkOpen = 1;
+    SlowWatcher watcher(clock);
+    link.SetTrafficObserver(&watcher);
+
+    ASSERT_EQ(link.SendPaced(LocoPacket, sizeof LocoPacket), 1);
+
+    ASSERT_EQ(port.written.size(), sizeof LocoPacket);
+    EXPECT_EQ(port.written[0].tick, 1010u);
+    for (std::size_t i = 1; i < port.written.size(); ++i) {
+        const uint32_t gap = port.written[i].tick - (port.written[i - 1].tick + WriteMs);
+        EXPECT_EQ(gap, i + 1 < port.written.size() ? 10u : 10u + FlushMs) << "byte " << i;
+    }
+}
+
 TEST_F(CommandStationLinkTest, ClosedLinkSendsNothingReadsNothingAndDoesNotWait) {
     link.LinkOpen = 0;
     port.Queue({'x'});
