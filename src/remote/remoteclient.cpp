@@ -37,15 +37,10 @@ RemoteOutcome RemoteClient::Acquire(int address, RemoteLoco* loco) {
         if (desk_.Busy()) return RemoteOutcome::Refused(CRemoteDesk::BusyRefusal());
         const int panel = desk_.LowestEmptyPanel();
         if (panel < 0) return RemoteOutcome::Refused(CRemoteDesk::NoPanelRefusal());
-        const Requesting requesting(desk_.requesting_, this);
-        desk_.desk_.PickLoco(panel, address);
+        const RemoteOutcome picked = Pick(panel, address);
+        if (!picked.Done()) return picked;
     }
-    const std::optional<RemoteLoco> now = desk_.Loco(address);
-    // The pick rules may leave the panel empty; the loco is then not driven anywhere.
-    if (!now) return RemoteOutcome::Refused(CRemoteDesk::NoPanelRefusal());
-    seen_[address] = *now;
-    if (loco != nullptr) *loco = *now;
-    return {};
+    return HoldAsNow(address, loco);
 }
 
 RemoteOutcome RemoteClient::AcquireInto(int panel, int address, RemoteLoco* loco) {
@@ -62,11 +57,22 @@ RemoteOutcome RemoteClient::AcquireInto(int panel, int address, RemoteLoco* loco
         return RemoteOutcome::Refused(CRemoteDesk::DrivenElsewhereRefusal(address, driving));
     }
     if (driving != panel) {
-        if (desk_.Busy()) return RemoteOutcome::Refused(CRemoteDesk::BusyRefusal());
-        const Requesting requesting(desk_.requesting_, this);
-        desk_.desk_.PickLoco(panel, address);
+        const RemoteOutcome picked = Pick(panel, address);
+        if (!picked.Done()) return picked;
     }
+    return HoldAsNow(address, loco);
+}
+
+RemoteOutcome RemoteClient::Pick(int panel, int address) {
+    if (desk_.Busy()) return RemoteOutcome::Refused(CRemoteDesk::BusyRefusal());
+    const Requesting requesting(desk_.requesting_, this);
+    desk_.desk_.PickLoco(panel, address);
+    return {};
+}
+
+RemoteOutcome RemoteClient::HoldAsNow(int address, RemoteLoco* loco) {
     const std::optional<RemoteLoco> now = desk_.Loco(address);
+    // The pick rules may leave the panel empty; the loco is then not driven anywhere.
     if (!now) return RemoteOutcome::Refused(CRemoteDesk::NoPanelRefusal());
     seen_[address] = *now;
     if (loco != nullptr) *loco = *now;

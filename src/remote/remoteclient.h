@@ -64,6 +64,10 @@ private:
     // Drives the panel of a loco this client may drive, as this client: the change is not
     // reported back to it. A loco it may not drive is refused, and nothing changes.
     RemoteOutcome Drive(int address, const std::function<void(CThrottleDesk&, int)>& change);
+    // Puts the loco in that panel as this client; refused while the desk is busy.
+    RemoteOutcome Pick(int panel, int address);
+    // Holds the loco as it runs now; refused when the pick rules left it in no panel.
+    RemoteOutcome HoldAsNow(int address, RemoteLoco* loco);
 
     CRemoteDesk& desk_;
     RemoteObserver* observer_;
