@@ -14,6 +14,7 @@
 #include "fakejoysticks.h"
 #include "gameportinput.h"
 #include "sdljoystickread.h"
+#include "virtualjoystick.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -56,28 +57,18 @@ bool PollUntil(BackgroundGameport& gameport, int centred, const std::function<bo
 class BackgroundGameportSdl : public ::testing::Test {
 protected:
     void SetUp() override {
-        SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        ASSERT_EQ(StartSdlJoysticks(), "");
         if (SDL_NumJoysticks() != 0) GTEST_SKIP() << "a real joystick is plugged in";
-        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 2, 0);
-        ASSERT_GE(index, 0) << SDL_GetError();
-        joystick = SDL_JoystickOpen(index);
-        ASSERT_NE(joystick, nullptr) << SDL_GetError();
-        instance = SDL_JoystickInstanceID(joystick);
+        ASSERT_EQ(virtualJoystick.Attach(), "");
+        joystick = virtualJoystick.Handle();
     }
     void TearDown() override {
-        if (joystick != nullptr) {
-            SDL_JoystickClose(joystick);
-            for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-                if (SDL_JoystickGetDeviceInstanceID(i) == instance) SDL_JoystickDetachVirtual(i);
-            }
-        }
+        virtualJoystick.Detach();
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     }
 
+    VirtualJoystick virtualJoystick;
     SDL_Joystick* joystick = nullptr;
-    SDL_JoystickID instance = -1;
 };
 
 // The desk's thread never reads a joystick: SDL is read on the gameport's own thread, and each

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "virtualjoystick.h"
+
 namespace {
 
 // SDL's own joystick code with a virtual joystick in place of a device. Real devices would
@@ -11,34 +13,25 @@ namespace {
 class SdlJoystickTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        ASSERT_EQ(StartSdlJoysticks(), "");
         if (SDL_NumJoysticks() != 0) GTEST_SKIP() << "a real joystick is plugged in";
     }
     void TearDown() override {
-        Detach();
+        joystick.Detach();
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     }
 
     void Attach() {
-        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 2, 0);
-        ASSERT_GE(index, 0) << SDL_GetError();
-        virtualJoystick = SDL_JoystickOpen(index);
-        ASSERT_NE(virtualJoystick, nullptr) << SDL_GetError();
-        instance = SDL_JoystickInstanceID(virtualJoystick);
+        ASSERT_EQ(joystick.Attach(), "");
+        virtualJoystick = joystick.Handle();
     }
     void Detach() {
-        if (virtualJoystick == nullptr) return;
-        SDL_JoystickClose(virtualJoystick);
+        joystick.Detach();
         virtualJoystick = nullptr;
-        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-            if (SDL_JoystickGetDeviceInstanceID(i) == instance) SDL_JoystickDetachVirtual(i);
-        }
     }
 
+    VirtualJoystick joystick;
     SDL_Joystick* virtualJoystick = nullptr;
-    SDL_JoystickID instance = -1;
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "recordingmessagesink.h"
 #include "steadytickclock.h"
 #include "trainview.h"
+#include "virtualjoystick.h"
 
 namespace {
 
@@ -47,9 +48,7 @@ struct DeskInThisProcess {
 class JoystickDesk : public ::testing::Test {
 protected:
     void SetUp() override {
-        SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        ASSERT_EQ(StartSdlJoysticks(), "");
         if (SDL_NumJoysticks() != 0) GTEST_SKIP() << "a real joystick is plugged in";
         device = run.StartSimulator();
         ASSERT_FALSE(device.empty());
@@ -72,11 +71,8 @@ protected:
     }
 
     void Attach(Sint16 x, bool button1) {
-        const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 2, 0);
-        ASSERT_GE(index, 0) << SDL_GetError();
-        joystick = SDL_JoystickOpen(index);
-        ASSERT_NE(joystick, nullptr) << SDL_GetError();
-        instance = SDL_JoystickInstanceID(joystick);
+        ASSERT_EQ(virtualJoystick.Attach(), "");
+        joystick = virtualJoystick.Handle();
         Move(x, button1);
     }
     void Move(Sint16 x, bool button1) {
@@ -84,12 +80,8 @@ protected:
         SDL_JoystickSetVirtualButton(joystick, 0, button1 ? 1 : 0);
     }
     void Detach() {
-        if (joystick == nullptr) return;
-        SDL_JoystickClose(joystick);
+        virtualJoystick.Detach();
         joystick = nullptr;
-        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-            if (SDL_JoystickGetDeviceInstanceID(i) == instance) SDL_JoystickDetachVirtual(i);
-        }
     }
 
     std::vector<ReceivedPacket> SlotPackets(unsigned slot) const {
@@ -120,8 +112,8 @@ protected:
     DeskRun run;
     std::string device;
     std::unique_ptr<DeskInThisProcess> desk;
+    VirtualJoystick virtualJoystick;
     SDL_Joystick* joystick = nullptr;
-    SDL_JoystickID instance = -1;
 };
 
 }  // namespace
