@@ -270,6 +270,7 @@ void CThrottleDesk::SendLocoCommand(int panel, bool redraw) {
 
 void CThrottleDesk::HandOver(int panel, bool redraw, bool change) {
     if (sendEnabled_ == 0 || !ValidPanel(panel)) return;
+    stoppedWhileHeld_[panel] = false;
     const ThrottleSlot& slot = doc_.Slots[panel];
     uint8_t packet[ThrottleSlot::LocoCommandLength];
     if (slot.BuildLocoCommand(packet, panel) == 0) return;
@@ -282,7 +283,11 @@ void CThrottleDesk::HandOver(int panel, bool redraw, bool change) {
 
 void CThrottleDesk::OnSent(const LinkSender::Sent& sent) {
     if (!ValidPanel(sent.slot)) return;
-    if (sent.stop) singleStopWaiting_[sent.slot] = false;
+    // A stop the station did not take may be asked for again.
+    if (sent.stop && (sent.answer == LinkSender::Answer::Failed ||
+                      sent.answer == LinkSender::Answer::DeviceGone)) {
+        stoppedWhileHeld_[sent.slot] = false;
+    }
     status_.UpdateActivity(MoveSendIndicator, sent.slot);
     lastSend_[sent.slot] = sent.tick;
     status_.ShowSlotCommand(sent.slot + 1, sent.packet[4], sent.packet[SpeedBytePosition]);
@@ -422,14 +427,15 @@ void CThrottleDesk::StopLoco(int panel) {
         return;
     }
     // A dialog holds the line: the stop takes the stops' lane, which no dialog holds back and
-    // which ends an exchange under way after the packet on the wire. That lane keeps every
-    // stop, so a stopped loco whose stop still waits gets no second one (a remote throttle
-    // that repeats its stop cannot fill the line).
-    if (singleStopWaiting_[panel] && Actual(panel).Step == 0 && !momentum_[panel].Walking()) {
+    // which ends an exchange under way after the packet on the wire. A loco whose stop went
+    // out so (or waits to) and that has not moved since gets no second one: a remote throttle
+    // that repeats its stop can neither fill the line nor keep cutting a programming exchange
+    // short.
+    if (stoppedWhileHeld_[panel] && Actual(panel).Step == 0 && !momentum_[panel].Walking()) {
         return;
     }
     const SendQueue::Job stop = StopJob(panel);
-    singleStopWaiting_[panel] = true;
+    stoppedWhileHeld_[panel] = true;
     stopsWaitingForZero_.push_back(NoNotice);
     sender_->SendStops({stop}, !disableWaitForDpAnswer_);
     ReportPanel(panel);

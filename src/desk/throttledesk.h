@@ -212,8 +212,9 @@ private:
     // (NoNotice) gets no notice.
     std::deque<int> stopsWaitingForZero_;
     static constexpr int NoNotice = -1;
-    // A single loco's stop (StopLoco while a dialog holds the line) is on the stops' lane.
-    std::array<bool, PanelCount> singleStopWaiting_{};
+    // The panel's loco was stopped by StopLoco while a dialog held the line, and nothing has
+    // been sent for the panel since.
+    std::array<bool, PanelCount> stoppedWhileHeld_{};
     std::unique_ptr<LinkSender> ownSender_;
     LinkSender* sender_ = nullptr;
 };

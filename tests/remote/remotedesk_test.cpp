@@ -132,6 +132,23 @@ TEST_F(RemoteDeskTest, WhileBusyOnlyAStopOfAHeldLocoGoesOutAndAtOnce) {
     }
     EXPECT_TRUE(status.notices.empty());
 
+    // Stopped once, a loco that stands gets no second stop while the dialog lasts, unless the
+    // station did not take the first: a throttle repeating its stop cannot fill the line.
+    sendEnabled = 0;
+    std::size_t mark = serial.Packets().size();
+    for (const auto& [name, stop] : stops) EXPECT_TRUE(stop().Done()) << name;
+    EXPECT_EQ(serial.Packets().size(), mark);
+    sendEnabled = 1;
+    ASSERT_TRUE(phone.SetStep(3, 9).Done());
+    sendEnabled = 0;
+    serial.autoAnswer = '?';
+    ASSERT_TRUE(phone.EmergencyStop(3).Done());
+    serial.autoAnswer = '!';
+    mark = serial.Packets().size();
+    ASSERT_TRUE(phone.EmergencyStop(3).Done());
+    EXPECT_EQ(PacketsSince(mark), std::vector<Packet>{LocoPacket(0, 3, 0x40)});
+    sendEnabled = 1;
+
     ASSERT_TRUE(phone.SetStep(3, 9).Done());
     sendEnabled = 0;
     const std::pair<const char*, std::function<RemoteOutcome()>> refused[] = {
@@ -142,7 +159,7 @@ TEST_F(RemoteDeskTest, WhileBusyOnlyAStopOfAHeldLocoGoesOutAndAtOnce) {
         {"pick", [&] { return phone.Acquire(7); }},
         {"pick into a panel", [&] { return phone.AcquireInto(1, 12); }},
     };
-    const std::size_t mark = serial.Packets().size();
+    mark = serial.Packets().size();
     for (const auto& [name, request] : refused) {
         EXPECT_EQ(request().Refusal, CRemoteDesk::BusyRefusal()) << name;
     }

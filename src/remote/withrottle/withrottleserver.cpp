@@ -59,10 +59,11 @@ bool WiThrottleServer::Listening() const { return server_->isListening(); }
 quint16 WiThrottleServer::Port() const { return server_->serverPort(); }
 
 int WiThrottleServer::PhoneCount() const {
-    return static_cast<int>(std::count_if(connections_.begin(), connections_.end(),
-                                          [](const WiThrottleConnection* c) {
-                                              return c->Admitted() && !c->Closing();
-                                          }));
+    int phones = 0;
+    for (const WiThrottleConnection* connection : connections_) {
+        if (connection->Admitted() && !connection->Closing()) ++phones;
+    }
+    return phones;
 }
 
 unsigned WiThrottleServer::PanelsDriven() const {
