@@ -159,7 +159,8 @@ TEST_F(PhonesE2e, APhoneDrivesSharesHearsTheDeskAndReleases) {
 }
 
 // A silent watched phone's loco stops; the same device back on a new connection gets it
-// again; a seventeenth phone is turned away; an overlong line closes only its own connection.
+// again; a seventeenth phone is turned away, but not the same device once more; an overlong
+// line closes only its own connection.
 TEST_F(PhonesE2e, HeartbeatResumeAndBounds) {
     Start("120000 close");
     auto first = std::make_unique<PhoneClient>();
@@ -205,11 +206,17 @@ TEST_F(PhonesE2e, HeartbeatResumeAndBounds) {
     ASSERT_TRUE(refusal.has_value());
     EXPECT_NE(refusal->find("16 Handys"), std::string::npos) << *refusal;
     EXPECT_TRUE(seventeenth.ClosedWithin(10s));
+    // The same device back on a new connection while its old one still counts takes its place.
+    PhoneClient returning;
+    Greeted(returning);
+    returning.Send("HUgeraet-1");
+    EXPECT_EQ(Read(returning, 6), Acquired("T", "S7", 0, 1, 1));
+    EXPECT_TRUE(again.ClosedWithin(10s));
 
     phones[0]->SendRaw(std::string(5000, 'x'));
     EXPECT_TRUE(phones[0]->ClosedWithin(10s));
-    again.Send("MTAS7<;>qV");
-    EXPECT_TRUE(again.WaitFor("MTAS7<;>V0", 10s));
+    returning.Send("MTAS7<;>qV");
+    EXPECT_TRUE(returning.WaitFor("MTAS7<;>V0", 10s));
 
     // A phone that asks and asks but never reads is closed once its answers back up; the
     // others drive on.
@@ -219,7 +226,7 @@ TEST_F(PhonesE2e, HeartbeatResumeAndBounds) {
     for (int k = 0; k < 100000; ++k) flood += "MT+S3<;>S3\n";
     deaf.SendRaw(flood);
     EXPECT_TRUE(deaf.ClosedWithin(30s));
-    again.Send("MTAS7<;>V126");
+    returning.Send("MTAS7<;>V126");
     EXPECT_TRUE(WireCarries(LocoCommand(1, 7, 0x7E), 0, 10s));
     EXPECT_EQ(run.TerminateDesk(), 0);
 }

@@ -138,7 +138,7 @@ void WiThrottleServer::Close(WiThrottleConnection* connection) {
 void WiThrottleServer::OnLinesHandled(WiThrottleConnection* connection) {
     if (connection->Closing()) return;
     if (!connection->Admitted() && connection->Session().Named()) {
-        if (PhoneCount() >= MaxPhones) {
+        if (PhoneCount() >= MaxPhones && !ReplacesAPhone(*connection)) {
             connection->CloseWith(
                 "HM" + WiThrottleSession::FieldText(WiThrottleSession::TooManyText(MaxPhones)));
             return;
@@ -149,6 +149,15 @@ void WiThrottleServer::OnLinesHandled(WiThrottleConnection* connection) {
     if (!connection->DeviceHandled() && !connection->Session().DeviceId().empty()) {
         OnDeviceNamed(connection);
     }
+}
+
+bool WiThrottleServer::ReplacesAPhone(const WiThrottleConnection& connection) const {
+    const std::string& id = connection.Session().DeviceId();
+    if (id.empty()) return false;
+    return std::any_of(connections_.begin(), connections_.end(), [&](const auto* other) {
+        return other != &connection && other->Admitted() && !other->Closing() &&
+               other->Session().DeviceId() == id;
+    });
 }
 
 void WiThrottleServer::OnDeviceNamed(WiThrottleConnection* connection) {

@@ -80,6 +80,9 @@ private:
     // of a dropped connection of the same device.
     void OnLinesHandled(WiThrottleConnection* connection);
     void OnDeviceNamed(WiThrottleConnection* connection);
+    // The connection names the device of a phone still connected: the phone is back on a new
+    // connection before its old one is seen to be gone, and takes its place.
+    bool ReplacesAPhone(const WiThrottleConnection& connection) const;
     // Makes room for one more unnamed connection by closing the oldest waiting one.
     void MakeRoomToWait();
     int WebPort() const { return webPort_ ? webPort_() : 0; }
