@@ -49,14 +49,15 @@ struct PhoneDesk {
         run.WriteProfile(profile);
         run.StartDesk();
     }
-    // A phone that has read its greeting.
+    // A phone that has read its greeting and named itself, as the apps do at once.
     std::unique_ptr<PhoneClient> Phone() {
         auto phone = std::make_unique<PhoneClient>();
-        if (!phone->Connect(port, 60s)) {
+        if (!phone->Connect(port, 60s) || !phone->WaitFor("*10", 20s)) {
             std::fprintf(stderr, "the desk does not accept phones\n");
             std::exit(1);
         }
-        for (int k = 0; k < 4; ++k) phone->ReadLine(20s);
+        phone->Send("NBench");
+        phone->ReadLine(20s);
         return phone;
     }
     // The phone's throttle T takes loco address and reads the answer.

@@ -28,6 +28,7 @@
 #include "trafficmonitorwindow.h"
 #include "trafficrecorder.h"
 #include "trainview.h"
+#include "webthrottleserver.h"
 #include "windowsize.h"
 
 namespace {
@@ -119,6 +120,11 @@ void CDeskTemplate::CreateDocumentAndWindow() {
     browsers_ = std::make_unique<CBrowserThrottles>(*remote_, view_->Desk(), *doc_,
                                                     app_.AppProfile(), app_.ImagesFolder,
                                                     messages_, *frame_);
+    // A phone's app opens its web view at the browser server while that runs.
+    phones_->SetWebPort([this] {
+        const WebThrottleServer* web = browsers_ ? browsers_->Server() : nullptr;
+        return web != nullptr && web->Running() ? static_cast<int>(web->Port()) : 0;
+    });
 }
 
 void CDeskTemplate::OnFileNew() {

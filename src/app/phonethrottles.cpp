@@ -62,6 +62,7 @@ bool CPhoneThrottles::Checked() const { return server_ && server_->Listening(); 
 void CPhoneThrottles::Start() {
     // The port, name and heartbeat as the profile has them now.
     server_ = std::make_unique<WiThrottleServer>(remote_, WiThrottleSettings::Read(profile_));
+    server_->SetWebPort(webPort_);
     connect(server_.get(), &WiThrottleServer::PhonesChanged, this, &CPhoneThrottles::ShowSummary);
     QString problem;
     if (!server_->Start(&problem)) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 class CMainFrame;
@@ -29,6 +30,8 @@ public:
     // The check mark: the server listens.
     bool Checked() const;
     WiThrottleServer* Server() const { return server_.get(); }
+    // The browser server's port for the phones' greeting, 0 while it is off.
+    void SetWebPort(std::function<int()> webPort) { webPort_ = std::move(webPort); }
 
 private:
     void Start();
@@ -40,4 +43,5 @@ private:
     CMainFrame& frame_;
     std::unique_ptr<WiThrottleServer> server_;
     QLabel* summary_;  // owned by the menu bar
+    std::function<int()> webPort_;
 };

@@ -76,6 +76,7 @@ void CThrottleDesk::Attach(LinkSender& sender) {
             waiting = stopsWaitingForZero_.front();
             stopsWaitingForZero_.pop_front();
         }
+        if (waiting == NoNotice) return;
         status_.ShowNotice(StopAllNotice(stopped, unanswered, waiting));
     };
 }
@@ -269,6 +270,7 @@ void CThrottleDesk::SendLocoCommand(int panel, bool redraw) {
 
 void CThrottleDesk::HandOver(int panel, bool redraw, bool change) {
     if (sendEnabled_ == 0 || !ValidPanel(panel)) return;
+    stoppedWhileHeld_[panel] = false;
     const ThrottleSlot& slot = doc_.Slots[panel];
     uint8_t packet[ThrottleSlot::LocoCommandLength];
     if (slot.BuildLocoCommand(packet, panel) == 0) return;
@@ -281,6 +283,11 @@ void CThrottleDesk::HandOver(int panel, bool redraw, bool change) {
 
 void CThrottleDesk::OnSent(const LinkSender::Sent& sent) {
     if (!ValidPanel(sent.slot)) return;
+    // A stop the station did not take may be asked for again.
+    if (sent.stop && (sent.answer == LinkSender::Answer::Failed ||
+                      sent.answer == LinkSender::Answer::DeviceGone)) {
+        stoppedWhileHeld_[sent.slot] = false;
+    }
     status_.UpdateActivity(MoveSendIndicator, sent.slot);
     lastSend_[sent.slot] = sent.tick;
     status_.ShowSlotCommand(sent.slot + 1, sent.packet[4], sent.packet[SpeedBytePosition]);
@@ -413,7 +420,26 @@ void CThrottleDesk::SetSpeedStep(int panel, int step) {
     SetTargetStep(panel, step);
 }
 
-void CThrottleDesk::StopLoco(int panel) { StopNow(panel); }
+void CThrottleDesk::StopLoco(int panel) {
+    if (!ValidPanel(panel)) return;
+    if (sendEnabled_ != 0 || !doc_.Slots[panel].Occupied()) {
+        StopNow(panel);
+        return;
+    }
+    // A dialog holds the line: the stop takes the stops' lane, which no dialog holds back and
+    // which ends an exchange under way after the packet on the wire. A loco whose stop went
+    // out so (or waits to) and that has not moved since gets no second one: a remote throttle
+    // that repeats its stop can neither fill the line nor keep cutting a programming exchange
+    // short.
+    if (stoppedWhileHeld_[panel] && Actual(panel).Step == 0 && !momentum_[panel].Walking()) {
+        return;
+    }
+    const SendQueue::Job stop = StopJob(panel);
+    stoppedWhileHeld_[panel] = true;
+    stopsWaitingForZero_.push_back(NoNotice);
+    sender_->SendStops({stop}, !disableWaitForDpAnswer_);
+    ReportPanel(panel);
+}
 
 void CThrottleDesk::PickLoco(int panel, int address) {
     if (!ValidPanel(panel)) return;
@@ -474,23 +500,26 @@ void CThrottleDesk::CheckDuplicateLocos() {
     }
 }
 
+SendQueue::Job CThrottleDesk::StopJob(int panel) {
+    // A stop is a stop: momentum does not stretch it.
+    Halt(panel);
+    panels_.MoveSlider(panel, MaxSpeedStep);
+    panels_.RedrawSpeedDisplay(panel);
+    SendQueue::Job stop;
+    stop.slot = panel;
+    doc_.Slots[panel].BuildLocoCommand(stop.packet.data(), panel);
+    lastSend_[panel] = clock_.Ticks();
+    return stop;
+}
+
 bool CThrottleDesk::StopAll() {
     // Every panel shows the stop before the first packet goes out. A dialog that holds the line
     // does not hold this back: the trains must stop whatever the operator is doing.
     std::vector<SendQueue::Job> stops;
     int waiting = 0;
     for (int k = 0; k < PanelCount; ++k) {
-        ThrottleSlot& slot = doc_.Slots[k];
-        if (!slot.Occupied()) continue;
-        // A stop is a stop: momentum does not stretch it.
-        Halt(k);
-        panels_.MoveSlider(k, MaxSpeedStep);
-        panels_.RedrawSpeedDisplay(k);
-        SendQueue::Job stop;
-        stop.slot = k;
-        slot.BuildLocoCommand(stop.packet.data(), k);
-        lastSend_[k] = clock_.Ticks();
-        stops.push_back(stop);
+        if (!doc_.Slots[k].Occupied()) continue;
+        stops.push_back(StopJob(k));
         // A lever or card channel keeps the stopped loco at 0 until it has been back at 0.
         if (ControllerDrives(k)) {
             heldAtZero_[k] = true;

@@ -104,7 +104,9 @@ public:
     // momentum. The one place a step is set from outside the panel.
     void SetSpeedStep(int panel, int step);
     // One loco's emergency stop: step 0 at once whatever its momentum, direction and light
-    // kept, sent at once.
+    // kept, sent at once. While a dialog holds the line it goes out as a stop all's stops do,
+    // ahead of everything else, without the stop all's notice: a remote throttle can always
+    // stop its own loco.
     void StopLoco(int panel);
     // The operator picked a loco for the panel. A pick of the loco the panel drives already
     // changes nothing and sends nothing. Otherwise the loco driven so far gets a stop; a loco
@@ -164,6 +166,8 @@ private:
     bool Steer(int panel, DriveState target);
     // Step 0 at once and no walk; the slot is not sent.
     void Halt(int panel);
+    // Halts the panel's loco and shows it; the stop's packet, for the stops' lane of the line.
+    SendQueue::Job StopJob(int panel);
     // One step of every walking loco whose step is due, each sent.
     void StepMomentum();
     void ReportPanel(int panel);
@@ -203,9 +207,14 @@ private:
     // Stopped by stop all while a controller drove the panel: held at step 0 until that
     // controller reads 0.
     std::array<bool, PanelCount> heldAtZero_{};
-    // For each stop all on its way to the wire, the panels that wait for their controller to
-    // come back to 0; the notice says so once the stops have gone out.
+    // For each batch of stops on its way to the wire, the panels that wait for their controller
+    // to come back to 0; the notice says so once the stops have gone out. A single loco's stop
+    // (NoNotice) gets no notice.
     std::deque<int> stopsWaitingForZero_;
+    static constexpr int NoNotice = -1;
+    // The panel's loco was stopped by StopLoco while a dialog held the line, and nothing has
+    // been sent for the panel since.
+    std::array<bool, PanelCount> stoppedWhileHeld_{};
     std::unique_ptr<LinkSender> ownSender_;
     LinkSender* sender_ = nullptr;
 };

@@ -74,35 +74,48 @@ RemoteOutcome RemoteClient::HoldAsNow(int address, RemoteLoco* loco) {
     const std::optional<RemoteLoco> now = desk_.Loco(address);
     // The pick rules may leave the panel empty; the loco is then not driven anywhere.
     if (!now) return RemoteOutcome::Refused(CRemoteDesk::NoPanelRefusal());
-    seen_[address] = *now;
+    // Taking a loco anew makes it this client's to stop when it drops; taking one it holds
+    // already changes nothing.
+    const auto [holding, taken] = held_.try_emplace(address);
+    holding->second.seen = *now;
+    if (taken) holding->second.drivenElsewhere = false;
     if (loco != nullptr) *loco = *now;
     return {};
 }
 
-void RemoteClient::Release(int address) { seen_.erase(address); }
+void RemoteClient::Release(int address) { held_.erase(address); }
 
-void RemoteClient::ReleaseAll() { seen_.clear(); }
+void RemoteClient::ReleaseAll() { held_.clear(); }
 
-RemoteOutcome RemoteClient::Drivable(int address, int* panel) const {
+RemoteOutcome RemoteClient::Drivable(int address, WhileBusy busy, int* panel) const {
     if (!Holds(address)) return RemoteOutcome::Refused(CRemoteDesk::NotHeldRefusal(address));
-    if (desk_.Busy()) return RemoteOutcome::Refused(CRemoteDesk::BusyRefusal());
+    if (busy == WhileBusy::Refused && desk_.Busy()) {
+        return RemoteOutcome::Refused(CRemoteDesk::BusyRefusal());
+    }
     *panel = desk_.PanelOf(address);
     if (*panel < 0) return RemoteOutcome::Refused(CRemoteDesk::NotHeldRefusal(address));
     return {};
 }
 
 RemoteOutcome RemoteClient::Drive(int address,
-                                  const std::function<void(CThrottleDesk&, int)>& change) {
+                                  const std::function<void(CThrottleDesk&, int)>& change,
+                                  WhileBusy busy) {
     int panel = -1;
-    RemoteOutcome outcome = Drivable(address, &panel);
+    RemoteOutcome outcome = Drivable(address, busy, &panel);
     if (!outcome.Done()) return outcome;
-    // The desk reports the change back to every holder but this one.
-    const Requesting requesting(desk_.requesting_, this);
-    change(desk_.desk_, panel);
+    {
+        // The desk reports the change back to every holder but this one.
+        const Requesting requesting(desk_.requesting_, this);
+        change(desk_.desk_, panel);
+    }
+    // Driven, even when nothing changed: a loco held at its speed is driven all the same.
+    desk_.MarkDriven(address, this);
     return outcome;
 }
 
 RemoteOutcome RemoteClient::SetStep(int address, int step) {
+    // While a dialog holds the desk a slider at 0 is a stop, and a stop always goes out.
+    if (step <= 0 && desk_.Busy()) return EmergencyStop(address);
     return Drive(address, [&](CThrottleDesk& desk, int panel) { desk.SetSpeedStep(panel, step); });
 }
 
@@ -128,20 +141,32 @@ RemoteOutcome RemoteClient::ToggleLight(int address) {
 }
 
 RemoteOutcome RemoteClient::EmergencyStop(int address) {
-    return Drive(address, [](CThrottleDesk& desk, int panel) { desk.StopLoco(panel); });
+    return Drive(
+        address, [](CThrottleDesk& desk, int panel) { desk.StopLoco(panel); }, WhileBusy::Allowed);
 }
 
 RemoteOutcome RemoteClient::Idle(int address) { return SetStep(address, 0); }
 
-void RemoteClient::StopHeld() {
-    std::vector<int> held;
-    for (const auto& [address, loco] : seen_) held.push_back(address);
-    for (int address : held) EmergencyStop(address);
+std::vector<int> RemoteClient::Dropped() {
+    std::vector<int> alone;
+    for (const auto& [address, holding] : held_) {
+        if (!holding.drivenElsewhere) alone.push_back(address);
+    }
+    std::vector<int> stopped;
+    for (int address : alone) {
+        if (EmergencyStop(address).Done()) stopped.push_back(address);
+    }
+    return stopped;
+}
+
+bool RemoteClient::DrivesAlone(int address) const {
+    const auto holding = held_.find(address);
+    return holding != held_.end() && !holding->second.drivenElsewhere;
 }
 
 std::vector<RemoteLoco> RemoteClient::Held() const {
     std::vector<RemoteLoco> held;
-    for (const auto& [address, loco] : seen_) held.push_back(loco);
+    for (const auto& [address, holding] : held_) held.push_back(holding.seen);
     return held;
 }
 

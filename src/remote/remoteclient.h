@@ -38,7 +38,9 @@ public:
     void Release(int address);
     void ReleaseAll();
 
-    // Drives a held loco: refused when it is not held or the desk is busy.
+    // Drives a held loco: refused when it is not held or the desk is busy. A stop is never
+    // refused for a busy desk: step 0, an emergency stop and idle then go out at once as the
+    // desk's own stop all does while a dialog holds the line (direction and light kept).
     RemoteOutcome SetStep(int address, int step);
     RemoteOutcome SetForward(int address, bool forward);
     RemoteOutcome SetLight(int address, bool on);
@@ -47,10 +49,20 @@ public:
     RemoteOutcome EmergencyStop(int address);
     // Step 0.
     RemoteOutcome Idle(int address);
-    // Stops every held loco at once (a remote throttle fell silent).
-    void StopHeld();
+    // The peer is gone without letting go: its connection closed or was reset, or it fell
+    // silent past its heartbeat. Every held loco that nobody else (another remote throttle,
+    // the desk's keys, slider or mouse, a hand controller, stop all) has driven since this
+    // client last drove or took it stops at once, direction and light kept, also while a
+    // dialog holds the desk. A loco someone else drives runs on. The locos stay held, so a
+    // peer that comes back gets them again; destroy the client to let go of them. Returns the
+    // addresses stopped.
+    std::vector<int> Dropped();
+    // The same as Dropped, by its older name.
+    void StopHeld() { Dropped(); }
+    // Whether nobody else has driven the held loco since this client last drove or took it.
+    bool DrivesAlone(int address) const;
 
-    bool Holds(int address) const { return seen_.contains(address); }
+    bool Holds(int address) const { return held_.contains(address); }
     // The held locos by ascending address, as last told or asked.
     std::vector<RemoteLoco> Held() const;
     // How a held loco runs now.
@@ -59,11 +71,22 @@ public:
 private:
     friend class CRemoteDesk;
 
+    // Whether a request may go out while a dialog holds the desk: only a stop may.
+    enum class WhileBusy { Refused, Allowed };
+    // Each held loco as this client last saw it, and whether another has driven it since this
+    // client last did.
+    struct Holding {
+        RemoteLoco seen;
+        bool drivenElsewhere = false;
+    };
+
     // The panel of a held loco when the desk may be driven; else the refusal.
-    RemoteOutcome Drivable(int address, int* panel) const;
+    RemoteOutcome Drivable(int address, WhileBusy busy, int* panel) const;
     // Drives the panel of a loco this client may drive, as this client: the change is not
-    // reported back to it. A loco it may not drive is refused, and nothing changes.
-    RemoteOutcome Drive(int address, const std::function<void(CThrottleDesk&, int)>& change);
+    // reported back to it, and every other holder counts it as driven elsewhere. A loco it may
+    // not drive is refused, and nothing changes.
+    RemoteOutcome Drive(int address, const std::function<void(CThrottleDesk&, int)>& change,
+                        WhileBusy busy = WhileBusy::Refused);
     // Puts the loco in that panel as this client; refused while the desk is busy.
     RemoteOutcome Pick(int panel, int address);
     // Holds the loco as it runs now; refused when the pick rules left it in no panel.
@@ -71,6 +94,5 @@ private:
 
     CRemoteDesk& desk_;
     RemoteObserver* observer_;
-    // Each held loco as this client last saw it.
-    std::map<int, RemoteLoco> seen_;
+    std::map<int, Holding> held_;
 };

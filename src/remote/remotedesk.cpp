@@ -51,7 +51,7 @@ std::optional<RemoteLoco> CRemoteDesk::Loco(int address) const {
 unsigned CRemoteDesk::HeldPanels() const {
     unsigned panels = 0;
     for (const RemoteClient* client : clients_) {
-        for (const auto& [address, loco] : client->seen_) {
+        for (const auto& [address, holding] : client->held_) {
             const int panel = PanelOf(address);
             if (panel >= 0) panels |= 1U << panel;
         }
@@ -105,6 +105,18 @@ void CRemoteDesk::AllStopped() {
     }
 }
 
+void CRemoteDesk::MarkDriven(int address, const RemoteClient* driver) {
+    const std::optional<RemoteLoco> now = Loco(address);
+    for (RemoteClient* client : clients_) {
+        const auto holding = client->held_.find(address);
+        if (holding == client->held_.end()) continue;
+        holding->second.drivenElsewhere = client != driver;
+        // A target the momentum does not reach at once goes out with the walk's first step;
+        // the driver knows it already, so that step is not someone else's change.
+        if (client == driver && now) holding->second.seen = *now;
+    }
+}
+
 void CRemoteDesk::Attach(RemoteClient* client) { clients_.push_back(client); }
 
 void CRemoteDesk::Detach(RemoteClient* client) {
@@ -141,17 +153,22 @@ void CRemoteDesk::ReportChanges() {
     // core.
     std::vector<Report> reports;
     for (RemoteClient* client : clients_) {
-        for (auto it = client->seen_.begin(); it != client->seen_.end();) {
+        for (auto it = client->held_.begin(); it != client->held_.end();) {
             const int address = it->first;
             const std::optional<RemoteLoco> now = Loco(address);
             if (!now) {
-                it = client->seen_.erase(it);
+                it = client->held_.erase(it);
                 reports.push_back({client, std::nullopt, address});
                 continue;
             }
-            if (*now != it->second) {
-                it->second = *now;
-                if (client != requesting_) reports.push_back({client, now, address});
+            if (*now != it->second.seen) {
+                it->second.seen = *now;
+                // Changed by anyone but this client: the desk, a hand controller, another
+                // remote throttle. A momentum walk does not move the target, so it is no one's.
+                if (client != requesting_) {
+                    it->second.drivenElsewhere = true;
+                    reports.push_back({client, now, address});
+                }
             }
             ++it;
         }

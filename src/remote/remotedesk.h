@@ -25,7 +25,11 @@ class RemoteClient;
 //   which moves the panel's slider and sends the slot as for its own keys.
 // - Release: the loco stays in its panel with its state and the desk goes on refreshing it.
 // - Busy: while a modal dialog owns the link the desk sends nothing; a pick and driving are
-//   refused then, sharing a loco a panel drives and releasing are not.
+//   refused then, sharing a loco a panel drives and releasing are not. A stop of a held loco
+//   (step 0, emergency stop, idle) is never refused: it goes out at once, as the desk's own
+//   stop all does inside a dialog.
+// - Dropped: a client whose peer went away without letting go stops the held locos that
+//   nobody else drove since it last drove or took them; a loco someone else drives runs on.
 //
 // Everything runs on the window thread. The core must outlive its clients.
 class CRemoteDesk : private DeskListener {
@@ -72,6 +76,9 @@ private:
 
     void PanelChanged(int panel) override;
     void AllStopped() override;
+    // The loco was driven by this client: it is the driver's again, and every other holder's
+    // is driven elsewhere.
+    void MarkDriven(int address, const RemoteClient* driver);
     void Attach(RemoteClient* client);
     void Detach(RemoteClient* client);
     bool Attached(const RemoteClient* client) const;

@@ -29,6 +29,8 @@ public:
     // True when the server closed the connection within the time.
     bool ClosedWithin(std::chrono::milliseconds timeout);
     void Close();
+    // Closes with a reset instead of an orderly end, as a phone that lost its network may.
+    void Reset();
     const std::vector<std::string>& Seen() const { return seen_; }
 
 private:

@@ -92,7 +92,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (kind < Phones) target = kind;
             if (kind == 0x08) now += static_cast<int64_t>(piece.size()) * 700;
             if (kind == 0x09 && piece.size() > 1) DeskAction(world, static_cast<unsigned char>(piece[1]));
-            for (Phone& phone : world.phones) phone.session->Tick(now);
+            // The connection ends without Q, or the server closes it as unnamed or silent: the
+            // session is dropped, and a new connection of the same device takes its locos over.
+            for (int k = 0; k < Phones; ++k) {
+                Phone& phone = world.phones[k];
+                phone.session->Tick(now);
+                const bool ended = kind == 0x0A && k == target;
+                if (!ended && phone.session->Watch(now) == WiThrottleSession::Verdict::Keep) {
+                    continue;
+                }
+                phone.session->Detach();
+                phone.session->Dropped();
+                auto next = std::make_unique<WiThrottleSession>(
+                    *world.remote, WiThrottleSession::Settings{"Movena", 2}, CheckLine, now);
+                next->TakeOver(*phone.session);
+                phone.session = std::move(next);
+                phone.reader = WiThrottleLineReader();
+            }
             continue;
         }
         Phone& phone = world.phones[target];

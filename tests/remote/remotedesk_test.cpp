@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,8 +99,153 @@ TEST_F(RemoteDeskTest, DrivingGoesThroughTheDeskAndOtherHoldersAreTold) {
     EXPECT_EQ(second.told, (Told{"V 3 p0 s14 f1 l1", "V 3 p0 s14 f0 l1", "V 3 p0 s14 f0 l0",
                                  "V 3 p0 s0 f0 l0"}));
 
+}
+
+// While a dialog holds the desk only a stop of a held loco goes out, at once, as the desk's own
+// stop all does there: direction and light kept, no stop all notice. Everything else is
+// refused with the reason and sends nothing.
+TEST_F(RemoteDeskTest, WhileBusyOnlyAStopOfAHeldLocoGoesOutAndAtOnce) {
+    RecordingObserver panelSide;
+    RemoteClient other(*remote, &panelSide);
+    RemoteClient phone(*remote, nullptr);
+    ASSERT_TRUE(other.Acquire(3).Done());
+    ASSERT_TRUE(phone.Acquire(3).Done());
+    ASSERT_TRUE(phone.SetForward(3, false).Done());
+    ASSERT_TRUE(phone.ToggleLight(3).Done());
+
+    const std::pair<const char*, std::function<RemoteOutcome()>> stops[] = {
+        {"step 0", [&] { return phone.SetStep(3, 0); }},
+        {"step below 0", [&] { return phone.SetStep(3, -1); }},
+        {"emergency stop", [&] { return phone.EmergencyStop(3); }},
+        {"idle", [&] { return phone.Idle(3); }},
+    };
+    for (const auto& [name, stop] : stops) {
+        ASSERT_TRUE(phone.SetStep(3, 9).Done());
+        sendEnabled = 0;
+        panelSide.told.clear();
+        const std::size_t mark = serial.Packets().size();
+        EXPECT_TRUE(stop().Done()) << name;
+        EXPECT_EQ(PacketsSince(mark), std::vector<Packet>{LocoPacket(0, 3, 0x40)}) << name;
+        EXPECT_EQ(panelSide.told, Told{"V 3 p0 s0 f0 l0"}) << name;
+        EXPECT_EQ(doc->Slots[0].SpeedStep, 0) << name;
+        sendEnabled = 1;
+    }
+    EXPECT_TRUE(status.notices.empty());
+
+    // Stopped once, a loco that stands gets no second stop while the dialog lasts, unless the
+    // station did not take the first: a throttle repeating its stop cannot fill the line.
     sendEnabled = 0;
-    EXPECT_EQ(a.Idle(3).Refusal, CRemoteDesk::BusyRefusal());
+    std::size_t mark = serial.Packets().size();
+    for (const auto& [name, stop] : stops) EXPECT_TRUE(stop().Done()) << name;
+    EXPECT_EQ(serial.Packets().size(), mark);
+    sendEnabled = 1;
+    ASSERT_TRUE(phone.SetStep(3, 9).Done());
+    sendEnabled = 0;
+    serial.autoAnswer = '?';
+    ASSERT_TRUE(phone.EmergencyStop(3).Done());
+    serial.autoAnswer = '!';
+    mark = serial.Packets().size();
+    ASSERT_TRUE(phone.EmergencyStop(3).Done());
+    EXPECT_EQ(PacketsSince(mark), std::vector<Packet>{LocoPacket(0, 3, 0x40)});
+    sendEnabled = 1;
+
+    ASSERT_TRUE(phone.SetStep(3, 9).Done());
+    sendEnabled = 0;
+    const std::pair<const char*, std::function<RemoteOutcome()>> refused[] = {
+        {"step", [&] { return phone.SetStep(3, 5); }},
+        {"direction", [&] { return phone.SetForward(3, true); }},
+        {"light", [&] { return phone.SetLight(3, true); }},
+        {"light key", [&] { return phone.ToggleLight(3); }},
+        {"pick", [&] { return phone.Acquire(7); }},
+        {"pick into a panel", [&] { return phone.AcquireInto(1, 12); }},
+    };
+    mark = serial.Packets().size();
+    for (const auto& [name, request] : refused) {
+        EXPECT_EQ(request().Refusal, CRemoteDesk::BusyRefusal()) << name;
+    }
+    EXPECT_EQ(serial.Packets().size(), mark);
+    EXPECT_EQ(doc->Slots[0].SpeedStep, 9);
+}
+
+// A client whose peer dropped stops a held loco only when nobody else has driven it since the
+// client last did: a loco another throttle or the desk drives runs on.
+TEST_F(RemoteDeskTest, ADroppedClientStopsOnlyWhatNobodyElseDroveSince) {
+    struct Case {
+        const char* meanwhile;
+        std::function<void(RemoteClient& dropped, RemoteClient& other)> act;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"nothing", [](RemoteClient&, RemoteClient&) {}, true},
+        {"the desk refreshed it",
+         [this](RemoteClient&, RemoteClient&) {
+             clock.Advance(3000);
+             desk->OnTimer(CThrottleDesk::PollTimerId);
+         },
+         true},
+        {"another client took it", [](RemoteClient&, RemoteClient& other) { other.Acquire(3); },
+         true},
+        {"another client drove it", [](RemoteClient&, RemoteClient& other) { other.SetStep(3, 10); },
+         false},
+        {"another client held its speed",
+         [](RemoteClient&, RemoteClient& other) { other.SetStep(3, 6); }, false},
+        {"the desk's light key", [this](RemoteClient&, RemoteClient&) { desk->ToggleLight(0); },
+         false},
+        {"the desk's slider", [this](RemoteClient&, RemoteClient&) { desk->SetTargetStep(0, 9); },
+         false},
+        {"a hand controller",
+         [this](RemoteClient&, RemoteClient&) { desk->ApplyControllerReading(0, 0, 1, 4); },
+         false},
+        {"another drove, then this client again",
+         [](RemoteClient& dropped, RemoteClient& other) {
+             other.SetStep(3, 10);
+             dropped.SetStep(3, 6);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        RemoteClient other(*remote, nullptr);
+        RemoteClient dropped(*remote, nullptr);
+        ASSERT_TRUE(other.Acquire(3).Done());
+        ASSERT_TRUE(dropped.Acquire(3).Done());
+        ASSERT_TRUE(dropped.SetStep(3, 6).Done());
+        ASSERT_TRUE(dropped.SetForward(3, false).Done());
+        c.act(dropped, other);
+        const int stepBefore = doc->Slots[0].SpeedStep;
+
+        const std::vector<int> stopped = dropped.Dropped();
+
+        EXPECT_EQ(stopped, c.stopped ? std::vector<int>{3} : std::vector<int>{}) << c.meanwhile;
+        EXPECT_EQ(doc->Slots[0].SpeedStep, c.stopped ? 0 : stepBefore) << c.meanwhile;
+        EXPECT_EQ(doc->Slots[0].Direction, 0) << c.meanwhile;
+        EXPECT_TRUE(dropped.Holds(3)) << c.meanwhile;
+        // The next case starts from the desk's usual state.
+        ASSERT_TRUE(dropped.SetForward(3, true).Done());
+        if (doc->Slots[0].Headlight == 0) {
+            ASSERT_TRUE(dropped.ToggleLight(3).Done());
+        }
+    }
+}
+
+// A dropped client's stop goes out while a dialog holds the desk too; a loco taken anew is
+// the client's to stop, and momentum does not count as anyone driving.
+TEST_F(RemoteDeskTest, ADropStopsEvenWhileBusyAndAMomentumWalkIsNoOnesDriving) {
+    doc->Acceleration[7] = 14;
+    RemoteClient phone(*remote, nullptr);
+    ASSERT_TRUE(phone.Acquire(7).Done());
+    ASSERT_TRUE(phone.SetStep(7, 14).Done());
+    for (int tick = 0; tick < 5; ++tick) {
+        clock.Advance(50);
+        desk->OnTimer(CThrottleDesk::PollTimerId);
+    }
+    ASSERT_GT(doc->Slots[1].SpeedStep, 0);
+    ASSERT_TRUE(phone.DrivesAlone(7));
+    sendEnabled = 0;
+    const std::size_t mark = serial.Packets().size();
+
+    EXPECT_EQ(phone.Dropped(), std::vector<int>{7});
+
+    EXPECT_EQ(PacketsSince(mark), std::vector<Packet>{LocoPacket(1, 7, 0x70)});
 }
 
 // Whatever moves a held loco reaches its holder: a desk key, the slider, a hand controller,
@@ -157,7 +303,8 @@ TEST_F(RemoteDeskTest, ReleaseLeavesTheLocoRunningInItsPanel) {
     EXPECT_TRUE(observer.told.empty());
 }
 
-// Heartbeat loss: every held loco stops at once, direction and light kept.
+// Heartbeat loss: every held loco this client drove last stops at once, direction and light
+// kept.
 TEST_F(RemoteDeskTest, StopHeldStopsEveryHeldLocoAndKeepsDirectionAndLight) {
     RecordingObserver panelSide;
     RemoteClient other(*remote, &panelSide);

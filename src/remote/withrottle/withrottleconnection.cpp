@@ -17,7 +17,8 @@ WiThrottleConnection::WiThrottleConnection(WiThrottleServer& server, QTcpSocket*
     socket_->setParent(this);
     session_ = std::make_unique<WiThrottleSession>(
         server.desk_,
-        WiThrottleSession::Settings{server.settings_.Name, server.settings_.HeartbeatSeconds},
+        WiThrottleSession::Settings{server.settings_.Name, server.settings_.HeartbeatSeconds,
+                                    server.WebPort()},
         [this](const std::string& line) { Write(line); }, server.Now());
     connect(socket_, &QTcpSocket::readyRead, this, &WiThrottleConnection::OnReadyRead);
     connect(socket_, &QTcpSocket::disconnected, this, [this] { server_.Close(this); });
@@ -39,6 +40,12 @@ void WiThrottleConnection::CloseLater() {
     QMetaObject::invokeMethod(this, [this] { server_.Close(this); }, Qt::QueuedConnection);
 }
 
+void WiThrottleConnection::CloseWith(const std::string& line) {
+    Write(line);
+    socket_->flush();
+    CloseLater();
+}
+
 void WiThrottleConnection::OnReadyRead() {
     if (closing_ || !session_) return;
     const QByteArray bytes = socket_->read(ReadChunk);
@@ -50,7 +57,7 @@ void WiThrottleConnection::OnReadyRead() {
         CloseLater();
         return;
     }
-    if (!deviceHandled_ && !session_->DeviceId().empty()) server_.OnDeviceNamed(this);
+    server_.OnLinesHandled(this);
     // What is left is read at the next turn, after everything else that waits.
     if (socket_->bytesAvailable() > 0) {
         QMetaObject::invokeMethod(this, &WiThrottleConnection::OnReadyRead, Qt::QueuedConnection);

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <memory>
+#include <string>
 
 #include "withrottlelinereader.h"
 
@@ -26,7 +27,12 @@ public:
     std::unique_ptr<WiThrottleSession> TakeSession();
     // Closes at the next turn of the event loop, never from inside the desk's own work.
     void CloseLater();
+    // Writes the line, hands it to the system at once, and closes: a refusal.
+    void CloseWith(const std::string& line);
     bool Closing() const { return closing_; }
+    // Named, and given one of the phones' places.
+    bool Admitted() const { return admitted_; }
+    void SetAdmitted() { admitted_ = true; }
     // The device id taken over already (so a second HU line does not take over again).
     bool DeviceHandled() const { return deviceHandled_; }
     void SetDeviceHandled() { deviceHandled_ = true; }
@@ -41,4 +47,5 @@ private:
     std::unique_ptr<WiThrottleSession> session_;
     bool closing_ = false;
     bool deviceHandled_ = false;
+    bool admitted_ = false;
 };

@@ -58,7 +58,13 @@ bool WiThrottleServer::Listening() const { return server_->isListening(); }
 
 quint16 WiThrottleServer::Port() const { return server_->serverPort(); }
 
-int WiThrottleServer::PhoneCount() const { return static_cast<int>(connections_.size()); }
+int WiThrottleServer::PhoneCount() const {
+    int phones = 0;
+    for (const WiThrottleConnection* connection : connections_) {
+        if (connection->Admitted() && !connection->Closing()) ++phones;
+    }
+    return phones;
+}
 
 unsigned WiThrottleServer::PanelsDriven() const {
     unsigned panels = 0;
@@ -92,34 +98,66 @@ QString WiThrottleServer::AnnouncedName() const {
 
 void WiThrottleServer::OnNewConnection() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        if (static_cast<int>(connections_.size()) >= MaxPhones) {
-            const std::string refusal =
-                "HM" + WiThrottleSession::FieldText(WiThrottleSession::TooManyText(MaxPhones)) +
-                "\n";
-            socket->write(refusal.data(), static_cast<qint64>(refusal.size()));
-            socket->disconnectFromHost();
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            continue;
-        }
+        MakeRoomToWait();
         connections_.push_back(new WiThrottleConnection(*this, socket));
     }
     emit PhonesChanged();
+}
+
+void WiThrottleServer::MakeRoomToWait() {
+    int waiting = 0;
+    WiThrottleConnection* oldest = nullptr;
+    for (WiThrottleConnection* connection : connections_) {
+        if (connection->Admitted() || connection->Closing()) continue;
+        if (oldest == nullptr) oldest = connection;
+        ++waiting;
+    }
+    // A phone names itself at once; what waits longest is the likeliest to never do so.
+    if (waiting >= MaxWaiting && oldest != nullptr) oldest->CloseLater();
 }
 
 void WiThrottleServer::Close(WiThrottleConnection* connection) {
     const auto it = std::find(connections_.begin(), connections_.end(), connection);
     if (it == connections_.end()) return;
     connections_.erase(it);
-    WiThrottleSession& session = connection->Session();
-    // A phone that dropped without saying goodbye keeps its locos for a while: the same
-    // device may come back, and a watched heartbeat still stops them when it lapses.
-    if (!session.QuitAsked() && session.HoldsAny() &&
-        (!session.DeviceId().empty() || session.Monitored())) {
-        parked_.push_back({connection->TakeSession(), Now() + ResumeMs});
-    }
+    // Taken first: nothing more is written to a connection that is going.
+    std::unique_ptr<WiThrottleSession> session = connection->TakeSession();
     connection->disconnect(this);
     connection->deleteLater();
+    // A phone that went without Q stops what it alone drove; the same device may come back
+    // for its locos within the minute.
+    if (session && !session->QuitAsked()) {
+        session->Dropped();
+        if (session->HoldsAny() && !session->DeviceId().empty()) {
+            parked_.push_back({std::move(session), Now() + ResumeMs});
+        }
+    }
     emit PhonesChanged();
+}
+
+void WiThrottleServer::OnLinesHandled(WiThrottleConnection* connection) {
+    if (connection->Closing()) return;
+    if (!connection->Admitted() && connection->Session().Named()) {
+        if (PhoneCount() >= MaxPhones && !ReplacesAPhone(*connection)) {
+            connection->CloseWith(
+                "HM" + WiThrottleSession::FieldText(WiThrottleSession::TooManyText(MaxPhones)));
+            return;
+        }
+        connection->SetAdmitted();
+        emit PhonesChanged();
+    }
+    if (!connection->DeviceHandled() && !connection->Session().DeviceId().empty()) {
+        OnDeviceNamed(connection);
+    }
+}
+
+bool WiThrottleServer::ReplacesAPhone(const WiThrottleConnection& connection) const {
+    const std::string& id = connection.Session().DeviceId();
+    if (id.empty()) return false;
+    return std::any_of(connections_.begin(), connections_.end(), [&](const auto* other) {
+        return other != &connection && other->Admitted() && !other->Closing() &&
+               other->Session().DeviceId() == id;
+    });
 }
 
 void WiThrottleServer::OnDeviceNamed(WiThrottleConnection* connection) {
@@ -148,7 +186,12 @@ void WiThrottleServer::OnDeviceNamed(WiThrottleConnection* connection) {
 void WiThrottleServer::OnTick() {
     const int64_t now = Now();
     for (WiThrottleConnection* connection : connections_) {
-        if (!connection->Closing()) connection->Session().Tick(now);
+        if (connection->Closing()) continue;
+        connection->Session().Tick(now);
+        // Unnamed too long, or silent too long: closed, and a silent phone counts as dropped.
+        if (connection->Session().Watch(now) != WiThrottleSession::Verdict::Keep) {
+            connection->CloseLater();
+        }
     }
     for (Parked& parked : parked_) parked.session->Tick(now);
     std::erase_if(parked_, [now](const Parked& parked) { return now >= parked.until; });

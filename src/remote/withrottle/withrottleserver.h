@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,14 +21,23 @@ class WiThrottleSession;
 // the remote session core, announces itself by mDNS, watches heartbeats, and keeps the locos of
 // a phone whose connection dropped for a minute, so the same device gets them back.
 //
-// Bounds: at most MaxPhones connections (one more is told and closed), lines of at most 4 KiB
-// (a longer one closes its connection), and at most MaxBacklog bytes waiting for a phone that
-// does not read (beyond that it is closed): no phone can block the desk or grow its memory.
+// A connection becomes a phone when it names itself (N or HU); until then it waits, at most
+// WiThrottleSession::NameWithinMs. A phone that goes without Q (closed, reset, silent past
+// twice its heartbeat or a minute without one, closed for misbehaving) is dropped: the locos
+// nobody else drove since it did stop at once, and a phone with a device id gets them back,
+// stopped, when it returns within ResumeMs.
+//
+// Bounds: at most MaxPhones phones (one more is told and closed when it names itself), at most
+// MaxWaiting connections not yet named (a new one closes the oldest of them, so silent
+// connections never lock a phone out), lines of at most 4 KiB (a longer one closes its
+// connection), and at most MaxBacklog bytes waiting for a phone that does not read (beyond
+// that it is closed): no phone can block the desk or grow its memory.
 class WiThrottleServer : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int MaxPhones = 16;
+    static constexpr int MaxWaiting = 16;
     static constexpr qint64 MaxBacklog = 64 * 1024;
     static constexpr int ResumeMs = 60 * 1000;
     static constexpr int TickMs = 100;
@@ -45,7 +55,11 @@ public:
     // The port listened on (the settings' port, or the one chosen for port 0).
     quint16 Port() const;
 
+    // Connections that have named themselves.
     int PhoneCount() const;
+    // The browser server's port for the phones' greeting, 0 while it is off; asked at each
+    // connection.
+    void SetWebPort(std::function<int()> webPort) { webPort_ = std::move(webPort); }
     // The panels the phones' locos are in, bit i for panel i; parked locos count too.
     unsigned PanelsDriven() const;
     // How the desk shows it: "kein Handy", "2 Handys: Regler 1, 3".
@@ -61,9 +75,17 @@ private:
     void OnNewConnection();
     void OnTick();
     void Close(WiThrottleConnection* connection);
-    // Called after a connection's lines were handled: a device id just named may take over
-    // the locos of a dropped connection of the same device.
+    // Called after a connection's lines were handled: a connection that just named itself
+    // takes a phone's place if one is free, and a device id just named may take over the locos
+    // of a dropped connection of the same device.
+    void OnLinesHandled(WiThrottleConnection* connection);
     void OnDeviceNamed(WiThrottleConnection* connection);
+    // The connection names the device of a phone still connected: the phone is back on a new
+    // connection before its old one is seen to be gone, and takes its place.
+    bool ReplacesAPhone(const WiThrottleConnection& connection) const;
+    // Makes room for one more unnamed connection by closing the oldest waiting one.
+    void MakeRoomToWait();
+    int WebPort() const { return webPort_ ? webPort_() : 0; }
     int64_t Now() const { return clock_.elapsed(); }
 
     struct Parked {
@@ -79,6 +101,7 @@ private:
     std::unique_ptr<AvahiPublisher> publisher_;
     std::vector<WiThrottleConnection*> connections_;
     std::vector<Parked> parked_;
+    std::function<int()> webPort_;
     unsigned lastPanels_ = 0;
     int lastPhones_ = 0;
 

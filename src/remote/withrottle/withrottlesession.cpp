@@ -38,12 +38,15 @@ WiThrottleSession::WiThrottleSession(CRemoteDesk& desk, Settings settings, LineS
       settings_(std::move(settings)),
       sink_(std::move(sink)),
       client_(std::make_unique<RemoteClient>(desk, static_cast<RemoteObserver*>(this))),
+      connectedAt_(nowMs),
       lastHeard_(nowMs) {}
 
 WiThrottleSession::~WiThrottleSession() = default;
 
 void WiThrottleSession::Greet() {
     Send(Version);
+    Send(std::string("HT") + ServerType);
+    Send(std::string("Ht") + ServerDescription);
     const std::vector<RosterEntry> roster = desk_.Roster();
     std::string list = "RL" + std::to_string(roster.size());
     for (const RosterEntry& entry : roster) {
@@ -52,6 +55,7 @@ void WiThrottleSession::Greet() {
     }
     Send(list);
     Send(PowerUnknown);
+    if (settings_.WebPort > 0) Send("PW" + std::to_string(settings_.WebPort));
     Send("*" + std::to_string(settings_.HeartbeatSeconds));
 }
 
@@ -63,10 +67,17 @@ void WiThrottleSession::OnLine(std::string_view line, int64_t nowMs) {
     switch (command.kind) {
         case Kind::Name:
             deviceName_ = FieldText(command.text.substr(0, MaxDeviceText));
-            Send("*" + std::to_string(settings_.HeartbeatSeconds));
+            // Some throttles send their name again and again as their keep-alive: only the
+            // first is answered; their locos drive on.
+            if (!nameAnswered_) {
+                nameAnswered_ = true;
+                Send("*" + std::to_string(settings_.HeartbeatSeconds));
+            }
+            named_ = true;
             break;
         case Kind::DeviceId:
             deviceId_ = command.text.substr(0, MaxDeviceText);
+            named_ = true;
             break;
         case Kind::HeartbeatStart:
             monitored_ = true;
@@ -99,15 +110,35 @@ void WiThrottleSession::Tick(int64_t nowMs) {
     if (!monitored_ || lapsed_ || quit_) return;
     if (nowMs - lastHeard_ < static_cast<int64_t>(settings_.HeartbeatSeconds) * 1000) return;
     lapsed_ = true;
-    if (!HoldsAny()) return;
-    client_->StopHeld();
+    if (StopOwnLocos()) Alert(HeartbeatText(settings_.HeartbeatSeconds));
+}
+
+WiThrottleSession::Verdict WiThrottleSession::Watch(int64_t nowMs) const {
+    if (quit_) return Verdict::Keep;
+    if (!named_ && nowMs - connectedAt_ >= NameWithinMs) return Verdict::Unnamed;
+    const int64_t silentFor = monitored_
+                                  ? 2 * static_cast<int64_t>(settings_.HeartbeatSeconds) * 1000
+                                  : SilentUnwatchedMs;
+    if (nowMs - lastHeard_ >= silentFor) return Verdict::Silent;
+    return Verdict::Keep;
+}
+
+void WiThrottleSession::Dropped() {
+    if (quit_) return;
+    StopOwnLocos();
+    // Stopped once: a session kept for the device's return does not stop them again.
+    lapsed_ = true;
+}
+
+bool WiThrottleSession::StopOwnLocos() {
+    if (client_->Dropped().empty()) return false;
     // The phone's own throttles learn the stop like everyone else.
     for (auto& [throttle, locos] : throttles_) {
         for (auto& [address, held] : locos) {
             if (const auto now = client_->Loco(address)) TellChanges(throttle, held, *now);
         }
     }
-    Alert(HeartbeatText(settings_.HeartbeatSeconds));
+    return true;
 }
 
 void WiThrottleSession::TakeOver(WiThrottleSession& earlier) {
@@ -160,6 +191,10 @@ std::string WiThrottleSession::LostText(int address, int panel) {
 
 std::string WiThrottleSession::UnknownNameText() {
     return "Diese Lok steht nicht in der Lokliste des Pults.";
+}
+
+std::string WiThrottleSession::OnlyLightText() {
+    return "Hier gibt es nur das Licht (F0): andere Funktionen haben keine Wirkung.";
 }
 
 std::string WiThrottleSession::FieldText(std::string_view text) {
@@ -261,8 +296,13 @@ void WiThrottleSession::Act(const WiThrottleCommand& command, char throttle, int
             break;
         case A::FunctionPress:
             // The light switches on each press, as the desk's light key does; other
-            // functions do not exist on this wire.
-            if (command.function == LightFunction) outcome = client_->ToggleLight(address);
+            // functions do not exist on this wire, which the phone hears once.
+            if (command.function == LightFunction) {
+                outcome = client_->ToggleLight(address);
+            } else if (!onlyLightTold_) {
+                onlyLightTold_ = true;
+                Alert(OnlyLightText());
+            }
             break;
         case A::FunctionForce:
             if (command.function == LightFunction) {

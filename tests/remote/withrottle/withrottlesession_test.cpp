@@ -22,8 +22,9 @@ struct Exchange {
 
 // A phone over the session, on the desk of RemoteDeskWorld; time is set by the test.
 struct Phone {
-    Phone(CRemoteDesk& desk, int64_t now = 0)
-        : session(desk, {}, [this](const std::string& line) { out.push_back(line); }, now) {}
+    Phone(CRemoteDesk& desk, int64_t now = 0, WiThrottleSession::Settings settings = {})
+        : session(desk, std::move(settings),
+                  [this](const std::string& line) { out.push_back(line); }, now) {}
 
     Lines Say(const std::string& line, int64_t now = 0) {
         out.clear();
@@ -57,11 +58,18 @@ Lines Acquired(const std::string& throttle, const std::string& key, int v, int r
             a + "s8"};
 }
 
-TEST_F(WiThrottleSessionTest, GreetingNamesVersionRosterPowerAndHeartbeat) {
-    Phone phone(*remote);
-    phone.session.Greet();
-    EXPECT_EQ(phone.Taken(), (Lines{"VN2.0", "RL3]\\[BR 218}|{3}|{S]\\[V 100}|{7}|{S]\\[E 44}|{12}|{S",
-                                    "PPA2", "*10"}));
+// The web port is told only while the browser server runs.
+TEST_F(WiThrottleSessionTest, GreetingNamesVersionServerRosterPowerWebPortAndHeartbeat) {
+    const std::string roster = "RL3]\\[BR 218}|{3}|{S]\\[V 100}|{7}|{S]\\[E 44}|{12}|{S";
+    const std::pair<int, Lines> cases[] = {
+        {0, {"VN2.0", "HTMovena", "HtMovena 1.0", roster, "PPA2", "*10"}},
+        {12080, {"VN2.0", "HTMovena", "HtMovena 1.0", roster, "PPA2", "PW12080", "*10"}},
+    };
+    for (const auto& [webPort, greeting] : cases) {
+        Phone phone(*remote, 0, {.Name = "Movena", .HeartbeatSeconds = 10, .WebPort = webPort});
+        phone.session.Greet();
+        EXPECT_EQ(phone.Taken(), greeting) << webPort;
+    }
 }
 
 TEST_F(WiThrottleSessionTest, AConversationOfOnePhone) {
@@ -77,7 +85,10 @@ TEST_F(WiThrottleSessionTest, AConversationOfOnePhone) {
                    {"MTAS7<;>R0", {}},
                    {"MTAS7<;>F10", {}},  // press: light off
                    {"MTAS7<;>F00", {}},  // release: nothing
-                   {"MTAS7<;>F15", {}},  // no such function
+                   {"MTAS7<;>F15", {"HM" + WiThrottleSession::OnlyLightText()}},
+                   {"MTAS7<;>F128", {}},  // told once a connection
+                   {"MTAS7<;>F05", {}},
+                   {"NAnnas Handy", {}},  // a name sent again as keep-alive: no new greeting
                    {"MTAS7<;>qs", {"MTAS7<;>s8"}},
                    {"MTAS7<;>s1", {"MTAS7<;>s8"}},
                    {"MTAS7<;>V200", {}},
@@ -204,19 +215,119 @@ TEST_F(WiThrottleSessionTest, AReconnectedDeviceTakesOverItsLocos) {
     EXPECT_EQ(second.Say("MTAS7<;>qV"), Lines{"MTAS7<;>V27"});
 }
 
-// While a dialog holds the desk, a sliding phone hears why once, not at every step.
-TEST_F(WiThrottleSessionTest, ABusyDeskRefusesOnceNotAtEverySliderStep) {
+// While a dialog holds the desk, a sliding phone hears why once, not at every step; its stops
+// (X, I, V0) go out at once all the same.
+TEST_F(WiThrottleSessionTest, ABusyDeskRefusesOnceNotAtEverySliderStepButStops) {
     Phone phone(*remote);
     phone.Say("MT+S7<;>S7");
+    phone.Say("MTAS7<;>V27");
     sendEnabled = 0;
     const Lines busy = {"HM" + CRemoteDesk::BusyRefusal()};
     EXPECT_EQ(phone.Say("MTAS7<;>V9", 1000), busy);
     EXPECT_EQ(phone.Say("MTAS7<;>V18", 1100), Lines{});
-    EXPECT_EQ(phone.Say("MTAS7<;>V27", 4000), busy);
-    EXPECT_EQ(doc->Slots[1].SpeedStep, 0);
-    sendEnabled = 1;
-    EXPECT_EQ(phone.Say("MTAS7<;>V27", 4100), Lines{});
+    EXPECT_EQ(phone.Say("MTAS7<;>R0", 1200), Lines{});
+    EXPECT_EQ(phone.Say("MTAS7<;>V45", 4000), busy);
     EXPECT_EQ(doc->Slots[1].SpeedStep, 3);
+    for (const char* stop : {"MTAS7<;>X", "MTAS7<;>I", "MTAS7<;>V0"}) {
+        sendEnabled = 1;
+        phone.Say("MTAS7<;>V27", 5000);
+        sendEnabled = 0;
+        const std::size_t mark = serial.Packets().size();
+        EXPECT_EQ(phone.Say(stop, 5000), Lines{}) << stop;
+        EXPECT_EQ(PacketsSince(mark), std::vector<Packet>{LocoPacket(1, 7, 0x70)}) << stop;
+        EXPECT_EQ(phone.Say("MTAS7<;>qV", 5000), Lines{"MTAS7<;>V0"}) << stop;
+    }
+    sendEnabled = 1;
+    EXPECT_EQ(phone.Say("MTAS7<;>V27", 5100), Lines{});
+    EXPECT_EQ(doc->Slots[1].SpeedStep, 3);
+}
+
+// A lost phone never stops a loco someone else drives: phone A (watched) drives loco 3 and
+// falls silent, phone B takes it and drives on; neither A's lapse nor A's drop touches it.
+// A's other loco, which nobody else drove, stops, and A is told.
+TEST_F(WiThrottleSessionTest, ALostPhoneStopsOnlyWhatItAloneDrove) {
+    Phone a(*remote);
+    Phone b(*remote);
+    a.Say("HUphone-a", 0);
+    a.Say("*+", 0);
+    a.Say("MT+S3<;>S3", 0);
+    a.Say("MT+S7<;>S7", 0);
+    a.Say("MTAS3<;>V45", 0);
+    a.Say("MTAS7<;>V45", 0);
+    b.Say("M0+S3<;>S3", 2000);
+    b.Say("M0AS3<;>V90", 2000);
+    a.Taken();
+    b.Taken();
+
+    a.session.Tick(10000);
+    EXPECT_EQ(a.Taken(), (Lines{"MTAS7<;>V0", "HM" + WiThrottleSession::HeartbeatText(10)}));
+    EXPECT_EQ(b.Taken(), Lines{});
+    EXPECT_EQ(doc->Slots[0].SpeedStep, 10);
+    EXPECT_EQ(a.session.Watch(19999), WiThrottleSession::Verdict::Keep);
+    EXPECT_EQ(a.session.Watch(20000), WiThrottleSession::Verdict::Silent);
+
+    a.session.Detach();
+    a.session.Dropped();
+    EXPECT_EQ(doc->Slots[0].SpeedStep, 10);
+    EXPECT_EQ(b.Taken(), Lines{});
+
+    // Back with its device, it gets both again as they run now.
+    Phone again(*remote);
+    again.session.TakeOver(a.session);
+    Lines expected = Acquired("T", "S3", 90, 1, 1);
+    const Lines seven = Acquired("T", "S7", 0, 1, 1);
+    expected.insert(expected.end(), seven.begin(), seven.end());
+    EXPECT_EQ(again.Taken(), expected);
+}
+
+// A phone that drops without Q, heartbeat or not, stops what it alone drove, at once; one that
+// says Q lets its locos run on.
+TEST_F(WiThrottleSessionTest, APhoneThatDropsWithoutQuitStopsItsLocos) {
+    for (const bool quit : {false, true}) {
+        Phone phone(*remote);
+        phone.Say("MT+S7<;>S7");
+        phone.Say("MTAS7<;>V126");
+        if (quit) phone.Say("Q");
+        phone.session.Detach();
+        phone.session.Dropped();
+        EXPECT_EQ(doc->Slots[1].SpeedStep, quit ? 14 : 0) << quit;
+        EXPECT_EQ(doc->Slots[1].Direction, 1) << quit;
+    }
+}
+
+// When the connection is to be closed: unnamed after ten seconds, silent past twice its
+// heartbeat when watched, silent for a minute when not. N and HU name it; any line is heard.
+TEST_F(WiThrottleSessionTest, TheWatchClosesUnnamedAndSilentConnections) {
+    using V = WiThrottleSession::Verdict;
+    struct Case {
+        std::vector<std::pair<int64_t, std::string>> lines;  // at a time, said
+        int64_t at;
+        V verdict;
+    };
+    const Case cases[] = {
+        {{}, 9999, V::Keep},
+        {{}, 10000, V::Unnamed},
+        {{{9000, "MTA*<;>qV"}}, 10000, V::Unnamed},
+        {{{100, "NHandy"}}, 10000, V::Keep},
+        {{{100, "HUid-1"}}, 10000, V::Keep},
+        {{{100, "NHandy"}}, 60099, V::Keep},
+        {{{100, "NHandy"}}, 60100, V::Silent},
+        {{{100, "NHandy"}, {50000, "*"}}, 100000, V::Keep},
+        {{{100, "NHandy"}, {200, "*+"}}, 20199, V::Keep},
+        {{{100, "NHandy"}, {200, "*+"}}, 20200, V::Silent},
+        {{{100, "NHandy"}, {200, "*+"}, {15000, "NHandy"}}, 35000, V::Silent},
+        {{{100, "NHandy"}, {200, "*+"}, {15000, "NHandy"}}, 34999, V::Keep},
+        {{{100, "NHandy"}, {200, "Q"}}, 100000, V::Keep},
+    };
+    for (const Case& c : cases) {
+        Phone phone(*remote);
+        std::string said;
+        for (const auto& [at, line] : c.lines) {
+            phone.Say(line, at);
+            said += line + " ";
+        }
+        EXPECT_EQ(phone.session.Watch(c.at), c.verdict) << said << "at " << c.at;
+    }
 }
 
 TEST_F(WiThrottleSessionTest, QuitReleasesEveryLocoAndTheyRunOn) {
