@@ -2,6 +2,7 @@
 #include "locoitem.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 
 namespace {
 
