@@ -13,7 +13,8 @@ class QPainter;
 // and a black frame when selected. Everything is clipped to the item.
 class LocoItemPainter {
 public:
-    explicit LocoItemPainter(std::string imagesFolder = {}) : imagesFolder_(std::move(imagesFolder)) {}
+    explicit LocoItemPainter(std::string imagesFolder = {})
+        : imagesFolder_(std::move(imagesFolder)) {}
 
     void SetImagesFolder(std::string folder) { imagesFolder_ = std::move(folder); }
     const std::string& ImagesFolder() const { return imagesFolder_; }

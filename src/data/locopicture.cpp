@@ -44,7 +44,8 @@ int CLocoPicture::LoadFile(const QString& path) {
     Fail({});
     const QByteArray format = FormatOf(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("Die Datei lässt sich nicht öffnen."));
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(QStringLiteral("Die Datei lässt sich nicht öffnen."));
     if (!format.isEmpty()) return LoadImage(file, format);
 
     file.close();
@@ -61,9 +62,10 @@ int CLocoPicture::LoadFile(const QString& path) {
 int CLocoPicture::LoadImage(QIODevice& device, const QByteArray& format) {
     Fail({});
     if (!QImageReader::supportedImageFormats().contains(format)) {
-        return Fail(QStringLiteral("%1-Bilder kann dieses System nicht lesen (das Bildformat von Qt "
-                                   "fehlt).")
-                        .arg(FormatName(format)));
+        return Fail(
+            QStringLiteral("%1-Bilder kann dieses System nicht lesen (das Bildformat von Qt "
+                           "fehlt).")
+                .arg(FormatName(format)));
     }
     const QByteArray bytes = device.read(MaxImageFileBytes + 1);
     if (bytes.size() > MaxImageFileBytes) {
@@ -71,8 +73,9 @@ int CLocoPicture::LoadImage(QIODevice& device, const QByteArray& format) {
                         .arg(MaxImageFileBytes / (1024 * 1024)));
     }
     const QString unreadable =
-        QStringLiteral("Die Datei ist kein lesbares %1-Bild (abgeschnitten, beschädigt oder ein "
-                       "anderes Format).")
+        QStringLiteral(
+            "Die Datei ist kein lesbares %1-Bild (abgeschnitten, beschädigt oder ein "
+            "anderes Format).")
             .arg(FormatName(format));
     if (format == "jpeg" && !JpegReachesItsEnd(bytes)) return Fail(unreadable);
 

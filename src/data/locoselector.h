@@ -13,9 +13,10 @@ class QPainter;
 
 // The owner-drawn drop-down list of a throttle panel: each item shows a loco's name and address
 // with its picture, read from the images folder on every draw. Typing in the open list goes to a
-// loco by name or, with digits, by address; letters typed in the closed control pick by name. The items carry the texts "Item 00",
-// "Item 01", ... in the order added, which are never shown. Selecting a position, selecting none
-// (-1) and reading the selected position are the combo box's own currentIndex operations.
+// loco by name or, with digits, by address; letters typed in the closed control pick by name. The
+// items carry the texts "Item 00", "Item 01", ... in the order added, which are never shown.
+// Selecting a position, selecting none (-1) and reading the selected position are the combo box's
+// own currentIndex operations.
 class CLocoSelector : public QComboBox {
     Q_OBJECT
 

@@ -53,8 +53,8 @@ PictureChoice PictureNameForFile(const QString& imagesFolder, const QString& fil
         return choice;
     }
     const QString found = FindPictureFile(imagesFolder, choice.Name);
-    const bool same = !found.isEmpty() &&
-                      QFileInfo(found).canonicalFilePath() == picked.canonicalFilePath();
+    const bool same =
+        !found.isEmpty() && QFileInfo(found).canonicalFilePath() == picked.canonicalFilePath();
     choice.Outcome = same ? PictureChoice::Result::Taken : PictureChoice::Result::Ambiguous;
     return choice;
 }

@@ -37,8 +37,9 @@ void PictureReport::TellOnce(const std::string& pictureName) {
     CLocoPicture picture;
     if (picture.LoadFile(file) == 1) return;
     told_.insert(file);
-    const QString text = QStringLiteral("Das Bild „%1“ lässt sich nicht zeigen. %2\n"
-                                        "Die Lok erscheint ohne Bild.")
+    const QString text = QStringLiteral(
+                             "Das Bild „%1“ lässt sich nicht zeigen. %2\n"
+                             "Die Lok erscheint ohne Bild.")
                              .arg(QFileInfo(file).fileName(), picture.Problem());
     messages_.ShowMessage(text.toStdString(), DefinitionMessages::MessageTitle,
                           MessageIcon::Warning, MessageButtons::Ok);
@@ -50,19 +51,22 @@ void PictureReport::TellRefused(const PictureChoice& choice, const QString& file
         case PictureChoice::Result::Taken:
             return;
         case PictureChoice::Result::Outside:
-            text = QStringLiteral("Lokbilder müssen im Bilder-Ordner liegen:\n%1\n"
-                                  "Kopieren Sie „%2“ dorthin und wählen Sie es dort aus.")
+            text = QStringLiteral(
+                       "Lokbilder müssen im Bilder-Ordner liegen:\n%1\n"
+                       "Kopieren Sie „%2“ dorthin und wählen Sie es dort aus.")
                        .arg(imagesFolder_, QFileInfo(file).fileName());
             break;
         case PictureChoice::Result::Unsupported:
-            text = QStringLiteral("„%1“ ist kein Lokbild: es gehen BMP-, PNG- und JPEG-Dateien "
-                                  "(.bmp, .png, .jpg, .jpeg).")
+            text = QStringLiteral(
+                       "„%1“ ist kein Lokbild: es gehen BMP-, PNG- und JPEG-Dateien "
+                       "(.bmp, .png, .jpg, .jpeg).")
                        .arg(QFileInfo(file).fileName());
             break;
         case PictureChoice::Result::Ambiguous:
-            text = QStringLiteral("Der Bildname „%1“ führt im Bilder-Ordner zu einer anderen "
-                                  "Datei als „%2“ (gleicher Name in anderer Schreibweise). "
-                                  "Benennen Sie eine der beiden Dateien um.")
+            text = QStringLiteral(
+                       "Der Bildname „%1“ führt im Bilder-Ordner zu einer anderen "
+                       "Datei als „%2“ (gleicher Name in anderer Schreibweise). "
+                       "Benennen Sie eine der beiden Dateien um.")
                        .arg(choice.Name, QFileInfo(file).fileName());
             break;
     }

@@ -20,8 +20,7 @@ void ShowPreview(QLabel& preview, const QString& file) {
     CLocoPicture picture;
     if (file.isEmpty() || QFileInfo(file).isDir() || picture.LoadFile(file) == 0) {
         preview.setPixmap({});
-        preview.setText(file.isEmpty() || QFileInfo(file).isDir() ? QString()
-                                                                 : picture.Problem());
+        preview.setText(file.isEmpty() || QFileInfo(file).isDir() ? QString() : picture.Problem());
         return;
     }
     QImage image(picture.Width(), picture.Height(), QImage::Format_RGB32);

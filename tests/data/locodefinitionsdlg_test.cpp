@@ -165,8 +165,11 @@ TEST_F(LocoDefinitionsDlgTest, EveryWayAwayFromAnEditAsksJaNeinAbbrechen) {
     const struct {
         Way way;
         const char* label;
-    } ways[] = {{Way::CloseBox, "close box"}, {Way::Escape, "Escape"}, {Way::Next, ">"},
-                {Way::Previous, "<"},         {Way::Ok, "OK"}};
+    } ways[] = {{Way::CloseBox, "close box"},
+                {Way::Escape, "Escape"},
+                {Way::Next, ">"},
+                {Way::Previous, "<"},
+                {Way::Ok, "OK"}};
     for (const auto& [way, label] : ways) {
         for (const MessageAnswer answer :
              {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Cancel}) {

@@ -48,8 +48,11 @@ TEST_F(LocoPictureTest, PngAndJpegAreDrawnAtTheirOwnSizeLikeABitmap) {
         const char* name;
         const char* format;
         int tolerance;
-    } cases[] = {{"lok.png", "png", 0},  {"LOK.PNG", "png", 0},    {"lok.jpg", "jpeg", 40},
-                 {"lok.jpeg", "jpeg", 40}, {"Lok.JPG", "jpeg", 40}};
+    } cases[] = {{"lok.png", "png", 0},
+                 {"LOK.PNG", "png", 0},
+                 {"lok.jpg", "jpeg", 40},
+                 {"lok.jpeg", "jpeg", 40},
+                 {"Lok.JPG", "jpeg", 40}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray bytes = EncodedPicture(c.format);
@@ -99,7 +102,8 @@ TEST_F(LocoPictureTest, AnUnreadablePictureStaysEmptyAndSaysWhy) {
         CLocoPicture picture;
         EXPECT_EQ(picture.LoadFile(Write(QString::fromLatin1(c.name), c.bytes)), 0);
         EXPECT_FALSE(picture.IsLoaded());
-        EXPECT_TRUE(picture.Problem().contains(QLatin1String(c.kind))) << picture.Problem().toStdString();
+        EXPECT_TRUE(picture.Problem().contains(QLatin1String(c.kind)))
+            << picture.Problem().toStdString();
         const QImage surface = Drawn(picture);
         EXPECT_EQ(CountPixels(surface, surface.rect(), Sentinel), 80 * 40);
     }

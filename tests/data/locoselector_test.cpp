@@ -259,23 +259,26 @@ TEST_F(LocoSelectorTest, ItemDrawsTheAddressBesideTheNameAndFitsALongOne) {
 // Digits typed quickly in the open list build one address; letters find a name from the shown
 // loco on; the same letter again steps to the next name with it; a pause starts afresh.
 TEST(LocoTypeSearchTest, DigitsFindAnAddressAndLettersAName) {
-    const std::vector<LocoItem> locos = {{3, "BR 03", ""},    {12, "Hoch", ""}, {18, "BR 18", ""},
-                                         {42, "Kaputt", ""}, {77, "Ohne Bild", ""}};
+    const std::vector<LocoItem> locos = {{3, "BR 03", ""},
+                                         {12, "Hoch", ""},
+                                         {18, "BR 18", ""},
+                                         {42, "Kaputt", ""},
+                                         {77, "Ohne Bild", ""}};
     const struct {
         const char* typed;
         int atMs;
         int current;
         int expected;
     } steps[] = {
-        {"4", 0, -1, 3},       {"2", 100, 3, 3},   // 42
-        {"1", 2000, 3, 1},     {"8", 2100, 1, 2},  // 1 -> 12 first, then 18
-        {"7", 4000, 2, 4},                         // only 77 starts with 7
-        {"9", 6000, 2, -1},                        // no address with 9: stay
-        {"b", 8000, 4, 0},     {"b", 8100, 0, 2},  {"b", 8200, 2, 0},  // cycling round
-        {"h", 10000, 0, 1},    {"O", 10100, 1, 1},  // "ho" refines and keeps Hoch
-        {"x", 10200, 1, -1},                       // "hox": nothing, stay
-        {"o", 12000, 1, 4},                        // a new search: Ohne Bild
-        {"k", 14000, 4, 3},    {"a", 14100, 3, 3},  // "ka" refines and keeps Kaputt
+        {"4", 0, -1, 3},     {"2", 100, 3, 3},                       // 42
+        {"1", 2000, 3, 1},   {"8", 2100, 1, 2},                      // 1 -> 12 first, then 18
+        {"7", 4000, 2, 4},                                           // only 77 starts with 7
+        {"9", 6000, 2, -1},                                          // no address with 9: stay
+        {"b", 8000, 4, 0},   {"b", 8100, 0, 2},  {"b", 8200, 2, 0},  // cycling round
+        {"h", 10000, 0, 1},  {"O", 10100, 1, 1},                     // "ho" refines and keeps Hoch
+        {"x", 10200, 1, -1},                                         // "hox": nothing, stay
+        {"o", 12000, 1, 4},                                          // a new search: Ohne Bild
+        {"k", 14000, 4, 3},  {"a", 14100, 3, 3},  // "ka" refines and keeps Kaputt
     };
     LocoTypeSearch search(400);
     for (const auto& step : steps) {

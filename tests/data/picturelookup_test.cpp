@@ -39,22 +39,18 @@ TEST_P(PictureLookup, FindsTheFileWithoutRegardToCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, PictureLookup,
-    ::testing::Values(LookupCase{"LOK1.BMP", "LOK1", true}, LookupCase{"Lok1.bmp", "Lok1", true},
-                      LookupCase{"Lok1.bmp", "LOK1", true}, LookupCase{"lok1.Bmp", "Lok1", true},
-                      LookupCase{"BR 218.bmp", "br 218", true},
-                      LookupCase{"Ölzug.bmp", "ÖLZUG", true}, LookupCase{".bmp", "", true},
-                      LookupCase{"Lok1.bmp", "Lok2", false},
-                      LookupCase{"Lok1.bmp.bak", "Lok1", false},
-                      LookupCase{"Lok1.png", "Lok1", false},
-                      LookupCase{"XLok1.bmp", "Lok1", false},
-                      // A PNG or JPEG is named with its extension.
-                      LookupCase{"Lok1.png", "Lok1.png", true},
-                      LookupCase{"LOK1.PNG", "lok1.png", true},
-                      LookupCase{"Lok1.jpg", "Lok1.JPG", true},
-                      LookupCase{"Lok1.jpeg", "Lok1.jpeg", true},
-                      LookupCase{"Lok1.jpeg", "Lok1.jpg", false},
-                      LookupCase{"Lok1.gif", "Lok1.gif", false},
-                      LookupCase{"Lok1.bmp", "Lok1.bmp", false}));
+    ::testing::Values(
+        LookupCase{"LOK1.BMP", "LOK1", true}, LookupCase{"Lok1.bmp", "Lok1", true},
+        LookupCase{"Lok1.bmp", "LOK1", true}, LookupCase{"lok1.Bmp", "Lok1", true},
+        LookupCase{"BR 218.bmp", "br 218", true}, LookupCase{"Ölzug.bmp", "ÖLZUG", true},
+        LookupCase{".bmp", "", true}, LookupCase{"Lok1.bmp", "Lok2", false},
+        LookupCase{"Lok1.bmp.bak", "Lok1", false}, LookupCase{"Lok1.png", "Lok1", false},
+        LookupCase{"XLok1.bmp", "Lok1", false},
+        // A PNG or JPEG is named with its extension.
+        LookupCase{"Lok1.png", "Lok1.png", true}, LookupCase{"LOK1.PNG", "lok1.png", true},
+        LookupCase{"Lok1.jpg", "Lok1.JPG", true}, LookupCase{"Lok1.jpeg", "Lok1.jpeg", true},
+        LookupCase{"Lok1.jpeg", "Lok1.jpg", false}, LookupCase{"Lok1.gif", "Lok1.gif", false},
+        LookupCase{"Lok1.bmp", "Lok1.bmp", false}));
 
 TEST(PictureLookupSafety, ExactNameWinsAndFoldersAreNeverLeft) {
     QTemporaryDir root;
@@ -124,9 +120,9 @@ TEST(PictureChoiceTest, APickedFileBecomesTheNameThatFindsIt) {
             EXPECT_EQ(choice.Name.toStdString(), c.name);
         }
     }
-    EXPECT_EQ(PictureNameForFile(root.path() + QStringLiteral("/missing/"), images + "E94.PNG")
-                  .Outcome,
-              Result::Outside);
+    EXPECT_EQ(
+        PictureNameForFile(root.path() + QStringLiteral("/missing/"), images + "E94.PNG").Outcome,
+        Result::Outside);
 }
 
 }  // namespace
