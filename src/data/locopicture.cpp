@@ -7,7 +7,6 @@
 #include <QImageReader>
 #include <QPainter>
 
-#include "dib.h"
 
 namespace {
 
@@ -85,8 +84,13 @@ int CLocoPicture::LoadImage(QIODevice& device, const QByteArray& format) {
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
-    if (size.width() > DibMaxSide || size.height() > DibMaxSide) {
-        return Fail(QStringLiteral("Das Bild ist größer als %1 Bildpunkte.").arg(DibMaxSide));
+    if (size.width() > MaxImageSide || size.height() > MaxImageSide) {
+        return Fail(QStringLiteral("Das Bild ist %1 × %2 Bildpunkte groß; ein Lokbild darf "
+                                   "höchstens %3 × %3 groß sein (die Listen zeigen es in seiner "
+                                   "eigenen Größe).")
+                        .arg(size.width())
+                        .arg(size.height())
+                        .arg(MaxImageSide));
     }
     QImage image;
     if (!reader.read(&image) || image.isNull()) return Fail(unreadable);

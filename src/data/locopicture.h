@@ -17,6 +17,11 @@ class CLocoPicture {
 public:
     // The largest PNG or JPEG file read: far more than any loco picture needs.
     static constexpr qint64 MaxImageFileBytes = 16 * 1024 * 1024;
+    // The widest and tallest PNG or JPEG picture taken. The lists read a picture on every draw,
+    // on the window's thread, and show it at its own size in an item of 145 x 44 pixels: a photo
+    // from a camera would take most of a second to decode each time, keys and all waiting,
+    // and show only its top-left corner.
+    static constexpr int MaxImageSide = 1024;
 
     // 1 when the picture was read; 0 leaves it empty, and Problem() says why.
     int LoadFile(const QString& path);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -107,6 +108,25 @@ TEST_F(LocoPictureTest, AnUnreadablePictureStaysEmptyAndSaysWhy) {
         const QImage surface = Drawn(picture);
         EXPECT_EQ(CountPixels(surface, surface.rect(), Sentinel), 80 * 40);
     }
+    // A camera's photo would stall the desk at every draw: too large, and said so.
+    QImage photo(CLocoPicture::MaxImageSide + 1, 20, QImage::Format_RGB32);
+    photo.fill(Qt::gray);
+    for (const char* format : {"png", "jpeg"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(photo.save(&buffer, format));
+        CLocoPicture picture;
+        EXPECT_EQ(picture.LoadFile(Write(QStringLiteral("photo.") + format, bytes)), 0);
+        EXPECT_TRUE(picture.Problem().contains(QStringLiteral("1025 × 20")))
+            << picture.Problem().toStdString();
+    }
+    CLocoPicture largest;
+    QImage fits(CLocoPicture::MaxImageSide, 20, QImage::Format_RGB32);
+    fits.fill(Qt::gray);
+    ASSERT_TRUE(fits.save(root_.path() + QStringLiteral("/fits.png")));
+    EXPECT_EQ(largest.LoadFile(root_.path() + QStringLiteral("/fits.png")), 1);
+
     CLocoPicture missing;
     EXPECT_EQ(missing.LoadFile(root_.path() + QStringLiteral("/none.png")), 0);
     EXPECT_FALSE(missing.Problem().isEmpty());

@@ -45,7 +45,8 @@ void LoadAsImage(const QByteArray& bytes, const QByteArray& format) {
     const int loaded = picture.LoadImage(file, format);
     Check((loaded == 1) == picture.IsLoaded());
     Check((loaded == 1) == picture.Problem().isEmpty());
-    Check(picture.Width() <= DibMaxSide && picture.Height() <= DibMaxSide);
+    Check(picture.Width() <= CLocoPicture::MaxImageSide &&
+          picture.Height() <= CLocoPicture::MaxImageSide);
     QImage surface(SurfaceSide, SurfaceSide, QImage::Format_RGB32);
     surface.fill(0);
     QPainter painter(&surface);
