@@ -352,7 +352,7 @@ void CDeskTemplate::OnCommand(int id) {
         case CommandId::LocoSettings:
             doc_->OnLocoSettings(app_.SendEnabled, [this] {
                 app_.HoldLine();
-                CLocoDefinitionsDlg dialog(*doc_, messages_, frame_.get());
+                CLocoDefinitionsDlg dialog(*doc_, messages_, app_.ImagesFolder, frame_.get());
                 dialog.exec();
                 app_.ReleaseLine();
             });

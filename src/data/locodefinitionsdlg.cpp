@@ -7,18 +7,28 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "dialogfont.h"
+#include "locoitempreview.h"
+#include "messagesink.h"
 #include "newaddressdlg.h"
+#include "qtpicturechooser.h"
 
 namespace {
 // The speed fields stand in rows of this many.
 constexpr int SpeedColumns = 5;
 }  // namespace
 
-CLocoDefinitionsDlg::CLocoDefinitionsDlg(CMovenaDoc& doc, MessageSink& messages, QWidget* parent)
-    : QDialog(parent), messages_(messages), editor_(doc, messages, *this, *this) {
+CLocoDefinitionsDlg::CLocoDefinitionsDlg(CMovenaDoc& doc, MessageSink& messages,
+                                         std::string imagesFolder, QWidget* parent)
+    : QDialog(parent),
+      messages_(messages),
+      pictures_(QString::fromStdString(imagesFolder), messages),
+      ownChooser_(std::make_unique<QtPictureChooser>()),
+      chooser_(ownChooser_.get()),
+      editor_(doc, messages, *this, *this) {
     setWindowTitle(QStringLiteral("Lok Definitionen..."));
     setObjectName(QStringLiteral("LocoDefinitionsDialog"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -38,6 +48,17 @@ CLocoDefinitionsDlg::CLocoDefinitionsDlg(CMovenaDoc& doc, MessageSink& messages,
         ++row;
     }
     fields_[AddressId]->setReadOnly(true);
+    top->addWidget(AddButton(ChoosePictureId, QString::fromUtf8("Bild wählen...")), 2, 2);
+
+    // The loco as the panels' lists show it, and why its picture does not show if it does not.
+    preview_ = new CLocoItemPreview(std::move(imagesFolder), this);
+    preview_->setObjectName(QStringLiteral("preview"));
+    pictureLine_ = new QLabel(this);
+    pictureLine_->setObjectName(QStringLiteral("pictureProblem"));
+    pictureLine_->setWordWrap(true);
+    auto* shown = new QHBoxLayout;
+    shown->addWidget(preview_, 0, Qt::AlignTop);
+    shown->addWidget(pictureLine_, 1, Qt::AlignTop);
 
     auto* group = new QGroupBox(QStringLiteral("Geschwindigkeitsstufen (km/h)"), this);
     auto* speeds = new QGridLayout(group);
@@ -84,6 +105,7 @@ CLocoDefinitionsDlg::CLocoDefinitionsDlg(CMovenaDoc& doc, MessageSink& messages,
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addLayout(shown);
     layout->addWidget(group);
     layout->addLayout(momentum);
     layout->addLayout(buttons);
@@ -92,6 +114,8 @@ CLocoDefinitionsDlg::CLocoDefinitionsDlg(CMovenaDoc& doc, MessageSink& messages,
     connect(buttons_[NextId], &QPushButton::clicked, this, [this] { editor_.OnNext(); });
     connect(buttons_[NewLocoId], &QPushButton::clicked, this, [this] { editor_.OnNewLoco(); });
     connect(buttons_[DeleteId], &QPushButton::clicked, this, [this] { editor_.OnDeleteLoco(); });
+    connect(buttons_[ChoosePictureId], &QPushButton::clicked, this,
+            &CLocoDefinitionsDlg::ChoosePicture);
     connect(ok, &QPushButton::clicked, this, [this] {
         if (editor_.OnOK() == 1) accept();
     });
@@ -101,8 +125,46 @@ CLocoDefinitionsDlg::CLocoDefinitionsDlg(CMovenaDoc& doc, MessageSink& messages,
         if (id == AddressId) continue;
         connect(field, &QLineEdit::textChanged, this, [this] { editor_.OnFieldEdited(); });
     }
+    for (const int id : {NameId, BitmapId}) {
+        connect(fields_[id], &QLineEdit::textChanged, this, &CLocoDefinitionsDlg::ShowPreview);
+    }
 
     editor_.OnInitDialog();
+}
+
+CLocoDefinitionsDlg::~CLocoDefinitionsDlg() = default;
+
+void CLocoDefinitionsDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) pictures_.TellOnce(fields_[BitmapId]->text().toStdString());
+}
+
+void CLocoDefinitionsDlg::ShowPreview() {
+    if (!editor_.HasDefinition()) {
+        preview_->SetLoco(std::nullopt);
+        pictureLine_->clear();
+        return;
+    }
+    const std::string picture = fields_[BitmapId]->text().toStdString();
+    preview_->SetLoco(
+        LocoItem{editor_.ShownAddress(), fields_[NameId]->text().toStdString(), picture});
+    pictureLine_->setText(pictures_.Line(picture));
+}
+
+QString CLocoDefinitionsDlg::PictureProblem() const { return pictureLine_->text(); }
+
+void CLocoDefinitionsDlg::ChoosePicture() {
+    if (!editor_.HasDefinition()) return;
+    const std::optional<QString> file = chooser_->ChoosePicture(this, pictures_.ImagesFolder());
+    if (!file) return;
+    const PictureChoice choice = PictureNameForFile(pictures_.ImagesFolder(), *file);
+    if (choice.Outcome != PictureChoice::Result::Taken) {
+        pictures_.TellRefused(choice, *file);
+        return;
+    }
+    // As if typed: the pick is an edit, stored or dropped as the operator then says.
+    fields_[BitmapId]->setText(choice.Name);
+    pictures_.TellOnce(choice.Name.toStdString());
 }
 
 void CLocoDefinitionsDlg::reject() {
@@ -147,6 +209,10 @@ void CLocoDefinitionsDlg::Fill(const DefinitionTexts& texts) {
     for (const auto& [id, field] : fields_) {
         if (id != AddressId) field->setEnabled(texts.Editable);
     }
+    buttons_[ChoosePictureId]->setEnabled(texts.Editable);
+    ShowPreview();
+    // Shown on opening by showEvent, once the dialog is on the screen.
+    if (isVisible()) pictures_.TellOnce(texts.Bitmap);
 }
 
 DefinitionTexts CLocoDefinitionsDlg::Read() const {

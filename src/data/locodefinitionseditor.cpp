@@ -72,11 +72,18 @@ void CLocoDefinitionsEditor::StoreDefinition() {
 
 int CLocoDefinitionsEditor::AskToStore() {
     if (ChangedMark != 1) return 1;
-    // The mark stays until the edits are stored: after a Cancel every way away asks again.
+    // The mark stays until the edits are stored or dropped: after "Abbrechen" every way away
+    // asks again.
     const MessageAnswer answer =
         messages_.ShowMessage(DefinitionMessages::AskStore, DefinitionMessages::MessageTitle,
-                              MessageIcon::Question, MessageButtons::OkCancel);
+                              MessageIcon::Question, MessageButtons::YesNoCancel);
     if (answer == MessageAnswer::Cancel) return 0;
+    if (answer == MessageAnswer::No) {
+        // Dropped: the fields show the stored definition again, whatever comes next (a cancelled
+        // "Neue Lok" stays on this loco).
+        ShowDefinition();
+        return 1;
+    }
     // A km/h the desk cannot show is refused with its step named; the operator mends it first.
     const DefinitionTexts texts = fields_.Read();
     for (int i = 0; i < CMovenaDoc::SpeedSteps; ++i) {

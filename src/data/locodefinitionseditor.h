@@ -32,8 +32,9 @@ public:
     void ShowDefinition();
     void StoreDefinition();
     // 1 to go on, 0 to stay. Asks only when a field was edited since the definition was shown
-    // or stored: OK stores (unless a km/h field holds no whole number from 0 to 999, which is
-    // said, and the dialog stays), Cancel stays with the edits, which still count as edited.
+    // or stored: "Ja" stores (unless a km/h field holds no whole number from 0 to 999, which is
+    // said, and the dialog stays), "Nein" drops the edits and shows the stored definition again,
+    // "Abbrechen" stays with the edits, which still count as edited.
     int AskToStore();
 
     // Any field edited by the operator.

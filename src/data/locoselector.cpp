@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "locoselector.h"
 
-#include <QFont>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QListView>
@@ -12,32 +11,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dibpicture.h"
 #include "locoitemdelegate.h"
 #include "locoitemgeometry.h"
-#include "picturelookup.h"
+#include "locolistview.h"
 
 namespace {
 
 // The panel's rectangle for the selector is 352 pixels high including the dropped-down list.
 constexpr int DroppedDownHeight = 352;
 
-QFont NameFont() {
-    QFont font;
-    // The face the names were laid out for, then its closest stand-in on this system.
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arial")});
-    font.setPixelSize(8);
-    font.setWeight(QFont::Normal);
-    // Crisp black strokes at this size, as the small screen face drew them.
-    font.setStyleStrategy(QFont::NoAntialias);
-    return font;
-}
-
 }  // namespace
 
 CLocoSelector::CLocoSelector(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
+    setView(new CLocoListView(*this, this));
     // Not the combo box's wheel focus: a wheel turned over the list must not take the focus
     // and with it the loco.
     setFocusPolicy(Qt::StrongFocus);
@@ -59,6 +46,13 @@ void CLocoSelector::hidePopup() {
 void CLocoSelector::keyPressEvent(QKeyEvent* event) {
     // A key in the closed control: whatever it picks was not picked from the list.
     listJustClosed_ = false;
+    // An address is typed digit by digit, and in the closed control each find would be a pick:
+    // "12" would take loco 1 first. Digits go to a loco only in the open list.
+    const QString text = event->text();
+    if (!text.isEmpty() && text.front().isDigit()) {
+        event->ignore();
+        return;
+    }
     QComboBox::keyPressEvent(event);
 }
 
@@ -74,8 +68,8 @@ void CLocoSelector::SetScale(double scale) {
 }
 
 void CLocoSelector::SetImagesFolder(const std::string& folder) {
-    if (imagesFolder_ == folder) return;
-    imagesFolder_ = folder;
+    if (painter_.ImagesFolder() == folder) return;
+    painter_.SetImagesFolder(folder);
     update();
 }
 
@@ -113,54 +107,9 @@ int CLocoSelector::MeasureItem() const {
 
 void CLocoSelector::DrawItem(QPainter& surface, const QRect& item, int position,
                              bool selected) const {
-    if (scale_ == 1.0) {
-        DrawItemInUnits(surface, item, position, selected);
-        return;
-    }
-    // Laid out in the item's unscaled pixels and drawn larger as a whole.
-    surface.save();
-    surface.setClipRect(item, Qt::IntersectClip);
-    surface.fillRect(item, Qt::white);
-    surface.translate(item.topLeft());
-    surface.scale(scale_, scale_);
-    surface.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRect units(0, 0, static_cast<int>(std::lround(item.width() / scale_)),
-                      static_cast<int>(std::lround(item.height() / scale_)));
-    DrawItemInUnits(surface, units, position, selected);
-    surface.restore();
-}
-
-void CLocoSelector::DrawItemInUnits(QPainter& surface, const QRect& item, int position,
-                                    bool selected) const {
-    surface.save();
-    surface.setClipRect(item, Qt::IntersectClip);
-    surface.setRenderHint(QPainter::Antialiasing, false);
-    surface.fillRect(item, Qt::white);
-
-    if (ValidPosition(position)) {
-        const LocoItem& loco = locos_[static_cast<std::size_t>(position)];
-        // Read afresh on every draw: the list keeps names only, never pictures.
-        CDibPicture picture;
-        const QString path = FindPictureFile(QString::fromStdString(imagesFolder_),
-                                             QString::fromStdString(loco.PictureName));
-        if (!path.isEmpty()) picture.LoadFile(path);
-        const QPoint pictureAt = LocoItemPictureOrigin(item);
-        picture.Draw(surface, pictureAt.x(), pictureAt.y());
-
-        surface.setFont(NameFont());
-        surface.setPen(Qt::black);
-        surface.setBackgroundMode(Qt::TransparentMode);
-        surface.drawText(QRect(LocoItemNameOrigin(item), item.bottomRight()),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         QString::fromStdString(loco.Name));
-    }
-
-    if (selected) {
-        surface.setPen(QPen(Qt::black, 1));
-        surface.setBrush(Qt::NoBrush);
-        surface.drawRect(LocoItemFrameOutline(item));
-    }
-    surface.restore();
+    const LocoItem* loco =
+        ValidPosition(position) ? &locos_[static_cast<std::size_t>(position)] : nullptr;
+    painter_.Paint(surface, item, loco, selected, scale_);
 }
 
 QRect CLocoSelector::SelectionFieldRect() const {

@@ -2,15 +2,21 @@
 #pragma once
 
 #include <QComboBox>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "locoitem.h"
+#include "locoitempainter.h"
+
 class QPainter;
 
-// The owner-drawn drop-down list of a throttle panel: each item shows a loco's name with its
-// picture, read from the images folder on every draw. The items carry the texts "Item 00",
-// "Item 01", ... in the order added, which are never shown. Selecting a position, selecting none
-// (-1) and reading the selected position are the combo box's own currentIndex operations.
+// The owner-drawn drop-down list of a throttle panel: each item shows a loco's name and address
+// with its picture, read from the images folder on every draw. Typing in the open list goes to a
+// loco by name or, with digits, by address; letters typed in the closed control pick by name. The
+// items carry the texts "Item 00", "Item 01", ... in the order added, which are never shown.
+// Selecting a position, selecting none (-1) and reading the selected position are the combo box's
+// own currentIndex operations.
 class CLocoSelector : public QComboBox {
     Q_OBJECT
 
@@ -33,11 +39,12 @@ public:
     int LocoAddress(int position) const;
     std::string LocoName(int position) const;
     std::string PictureName(int position) const;
+    std::span<const LocoItem> Locos() const { return locos_; }
 
     // Every item is this high, in the list and in the selection field.
     int MeasureItem() const;
-    // Paints item position into item: white, the picture, the name, and a black frame when
-    // selected. Position -1 (no selection) paints an empty white field. Clipped to item.
+    // Paints item position into item: white, the picture, the name with the address, and a black
+    // frame when selected. Position -1 (no selection) paints an empty white field. Clipped to item.
     void DrawItem(QPainter& surface, const QRect& item, int position, bool selected) const;
 
     // Where the closed control shows the selected item.
@@ -64,20 +71,12 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    struct LocoItem {
-        int Address = 0;
-        std::string Name;
-        std::string PictureName;
-    };
-
     bool ValidPosition(int position) const;
     int ClosedHeight() const;
-
-    void DrawItemInUnits(QPainter& surface, const QRect& item, int position, bool selected) const;
 
     std::vector<LocoItem> locos_;
     // The list was just closed; a pick that follows at once came from it.
     bool listJustClosed_ = false;
-    std::string imagesFolder_;
+    LocoItemPainter painter_;
     double scale_ = 1.0;
 };

@@ -42,10 +42,11 @@ protected:
         WriteBytes(folder.File("Movena.ini"), profileText);
         profile = std::make_unique<Profile>(folder.File("Movena.ini"));
         doc = std::make_unique<CMovenaDoc>(*profile);
-        dialog = std::make_unique<CLocoDefinitionsDlg>(*doc, messages);
+        dialog = std::make_unique<CLocoDefinitionsDlg>(*doc, messages, ImagesFolder());
         dialog->show();
     }
 
+    std::string ImagesFolder() const { return folder.File("images/"); }
     std::string Text(int id) const { return dialog->Field(id)->text().toStdString(); }
     // Replaces the field's text as the operator's typing does, umlauts included.
     void Type(int id, const QString& text) {
@@ -116,7 +117,7 @@ TEST_F(LocoDefinitionsDlgTest, AnEditedNameAsksBeforeMovingOnAndOkStoresIt) {
     EXPECT_EQ(messages.shown[0].text, "Änderungen speichern ?");
     EXPECT_EQ(messages.shown[0].title, "Movena ");
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Question);
-    EXPECT_EQ(messages.shown[0].buttons, MessageButtons::OkCancel);
+    EXPECT_EQ(messages.shown[0].buttons, MessageButtons::YesNoCancel);
     EXPECT_EQ(doc->Name[3], "BR 218 neu");
     EXPECT_EQ(Text(Id::AddressId), "7");
     // Stepping back shows the stored text and asks nothing.
@@ -157,40 +158,91 @@ TEST_F(LocoDefinitionsDlgTest, OkAsksAndClosesOrStaysOpenOnCancel) {
     EXPECT_EQ(doc->Kmh[3][5], 55);
 }
 
-// Escape and the close box dropped unstored edits without a word. They ask now: OK stores and
-// closes, Cancel stays on the loco with its edits.
-TEST_F(LocoDefinitionsDlgTest, CloseBoxAndEscapeDroppedUnstoredEdits) {
-    for (const bool escape : {false, true}) {
-        SCOPED_TRACE(escape ? "Escape" : "close box");
-        Open();
-        messages.shown.clear();
-        Type(Id::NameId, "Behalten");
-        Type(Id::SpeedIds[0], "9");
-        const auto leave = [&] {
-            if (escape) {
-                QTest::keyClick(dialog->Field(Id::NameId), Qt::Key_Escape);
-            } else {
-                dialog->close();
+// Every way away from an edited loco asks "Änderungen speichern ?": "Ja" stores and goes on,
+// "Nein" drops the edits and goes on, "Abbrechen" stays with them, still marked as edited.
+TEST_F(LocoDefinitionsDlgTest, EveryWayAwayFromAnEditAsksJaNeinAbbrechen) {
+    enum class Way { CloseBox, Escape, Next, Previous, Ok };
+    const struct {
+        Way way;
+        const char* label;
+    } ways[] = {{Way::CloseBox, "close box"},
+                {Way::Escape, "Escape"},
+                {Way::Next, ">"},
+                {Way::Previous, "<"},
+                {Way::Ok, "OK"}};
+    for (const auto& [way, label] : ways) {
+        for (const MessageAnswer answer :
+             {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Cancel}) {
+            SCOPED_TRACE(std::string(label) + " answered " +
+                         std::to_string(static_cast<int>(answer)));
+            Open();
+            // On 7, so that both arrows have somewhere to go.
+            Click(Id::NextId);
+            messages.shown.clear();
+            Type(Id::NameId, "Behalten");
+            Type(Id::SpeedIds[0], "9");
+            messages.answers = {answer};
+            switch (way) {
+                case Way::CloseBox:
+                    dialog->close();
+                    break;
+                case Way::Escape:
+                    QTest::keyClick(dialog->Field(Id::NameId), Qt::Key_Escape);
+                    break;
+                case Way::Next:
+                    Click(Id::NextId);
+                    break;
+                case Way::Previous:
+                    Click(Id::PreviousId);
+                    break;
+                case Way::Ok:
+                    Click(Id::OkId);
+                    break;
             }
-        };
-        messages.answers = {MessageAnswer::Cancel};
-        leave();
-        EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(Text(Id::NameId), "Behalten");
-        EXPECT_EQ(doc->Name[3], "BR 218");
-        leave();
-        EXPECT_FALSE(dialog->isVisible());
-        ASSERT_EQ(messages.shown.size(), 2u);
-        EXPECT_EQ(messages.shown[1].text, "Änderungen speichern ?");
-        EXPECT_EQ(doc->Name[3], "Behalten");
-        EXPECT_EQ(doc->Kmh[3][0], 9);
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.shown[0].text, "Änderungen speichern ?");
+            EXPECT_EQ(messages.shown[0].buttons, MessageButtons::YesNoCancel);
+            EXPECT_EQ(doc->Name[7], answer == MessageAnswer::Yes ? "Behalten" : "V 100");
+            EXPECT_EQ(doc->Kmh[7][0], answer == MessageAnswer::Yes ? 9 : 0);
+
+            const bool leaves = way == Way::CloseBox || way == Way::Escape || way == Way::Ok;
+            if (answer == MessageAnswer::Cancel) {
+                EXPECT_TRUE(dialog->isVisible());
+                EXPECT_EQ(Text(Id::AddressId), "7");
+                EXPECT_EQ(Text(Id::NameId), "Behalten");
+                EXPECT_EQ(dialog->Editor().ChangedMark, 1);
+            } else if (leaves) {
+                EXPECT_FALSE(dialog->isVisible());
+            } else {
+                EXPECT_TRUE(dialog->isVisible());
+                EXPECT_EQ(Text(Id::AddressId), way == Way::Next ? "12" : "3");
+                // Back on 7: it shows what the document holds, and nothing asks.
+                Click(way == Way::Next ? Id::PreviousId : Id::NextId);
+                EXPECT_EQ(Text(Id::NameId), doc->Name[7]);
+                EXPECT_EQ(messages.shown.size(), 1u);
+            }
+        }
     }
-    // Nothing edited: they close without a question.
+    // Nothing edited: Escape closes without a question.
     Open();
     messages.shown.clear();
     QTest::keyClick(dialog->Field(Id::NameId), Qt::Key_Escape);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// "Nein" before "Neue Lok" drops the edits at once: a cancelled address leaves the stored loco
+// on show, not the dropped texts.
+TEST_F(LocoDefinitionsDlgTest, NeinBeforeACancelledNeueLokShowsTheStoredLoco) {
+    Open();
+    Type(Id::NameId, "Verworfen");
+    messages.answers = {MessageAnswer::No};
+    AnswerNewAddress("20", false);
+    Click(Id::NewLocoId);
+    EXPECT_EQ(Text(Id::AddressId), "3");
+    EXPECT_EQ(Text(Id::NameId), "BR 218");
+    EXPECT_EQ(doc->Name[3], "BR 218");
+    EXPECT_EQ(dialog->Editor().ChangedMark, 0);
 }
 
 TEST_F(LocoDefinitionsDlgTest, ReturnInAFieldIsOk) {

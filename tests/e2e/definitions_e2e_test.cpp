@@ -75,7 +75,7 @@ TEST(LocoDefinitionsRun, AnAddedLocoIsPickedAtOnceAndSavedAtTheEnd) {
         script += ";" + std::to_string(2600 + 40 * step) + " field " + std::to_string(control) +
                   " " + std::to_string(12 * step);
     }
-    script += ";3300" + dump + ";3400" + stamp + ";3500 click 1;3700 click 1;3900" + stamp +
+    script += ";3300" + dump + ";3400" + stamp + ";3500 click 1;3700 click 6;3900" + stamp +
               ";4000 pick 1 Testlok;5000" + stamp;
     RunUntilLastStamp(run, script, 4);
 

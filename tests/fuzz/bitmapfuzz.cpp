@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Picture files: the bitmap reader, and every routine handed the bytes directly, unchecked.
+// Picture files: the bitmap reader, every routine handed the bytes directly, unchecked, and the
+// same bytes as a PNG or JPEG loco picture.
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -8,6 +9,7 @@
 
 #include "dib.h"
 #include "fuzzentry.h"
+#include "locopicture.h"
 
 namespace {
 
@@ -34,6 +36,23 @@ void Draw(const DibBlock& block) {
             hasPalette ? &palette : nullptr);
 }
 
+// A PNG or JPEG picture is drawn whole when read, and leaves nothing and a reason when not.
+void LoadAsImage(const QByteArray& bytes, const QByteArray& format) {
+    QBuffer file;
+    file.setData(bytes);
+    file.open(QIODevice::ReadOnly);
+    CLocoPicture picture;
+    const int loaded = picture.LoadImage(file, format);
+    Check((loaded == 1) == picture.IsLoaded());
+    Check((loaded == 1) == picture.Problem().isEmpty());
+    Check(picture.Width() <= CLocoPicture::MaxImageSide &&
+          picture.Height() <= CLocoPicture::MaxImageSide);
+    QImage surface(SurfaceSide, SurfaceSide, QImage::Format_RGB32);
+    surface.fill(0);
+    QPainter painter(&surface);
+    picture.Draw(painter, -3, 5);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(DibIsDrawable(*block));
         Draw(*block);
     }
+    LoadAsImage(bytes, "png");
+    LoadAsImage(bytes, "jpeg");
 
     // The same bytes behind a file header that was never checked, as a caller could pass them.
     if (size < FileHeaderBytes) return 0;

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "dibpicture.h"
+#include "locopicture.h"
 #include "movenadoc.h"
 #include "picturelookup.h"
 
@@ -27,7 +27,7 @@ bool WebPictures::Has(int address) const { return !File(address).isEmpty(); }
 QByteArray WebPictures::Png(int address) const {
     const QString file = File(address);
     if (file.isEmpty()) return {};
-    CDibPicture picture;
+    CLocoPicture picture;
     picture.LoadFile(file);
     if (!picture.IsLoaded() || picture.Width() <= 0 || picture.Height() <= 0) return {};
     QImage image(picture.Width(), picture.Height(), QImage::Format_RGB32);

@@ -6,7 +6,8 @@
 
 class CMovenaDoc;
 
-// The loco pictures as a browser takes them: PNG, made from the roster's bitmap files. Only a
+// The loco pictures as a browser takes them: PNG, made from the roster's picture files (BMP, PNG
+// or JPEG). Only a
 // listed loco's own picture is served; the address picks the roster entry, and the entry's
 // picture name is looked up in the images folder as the desk's selectors do, so no request
 // names a file.
