@@ -22,8 +22,8 @@ public:
         // The address with the token; empty while the server is off.
         std::function<QString()> Address;
         // Whether clients are let in without the token, and switching that.
-        std::function<bool()> WithoutToken;
-        std::function<void(bool without)> SetWithoutToken;
+        std::function<bool()> WithoutToken = {};
+        std::function<void(bool without)> SetWithoutToken = {};
     };
 
     CBrowserThrottleDlg(Actions actions, QWidget* parent = nullptr);
