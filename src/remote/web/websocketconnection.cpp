@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "websocketconnection.h"
 
+#include <sys/socket.h>
+
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -8,6 +10,10 @@ namespace {
 
 // Read in pieces no larger than a message may be.
 constexpr qint64 ReadPieceBytes = 64 * 1024;
+// After the close frame the socket is closed for sending at once and kept this long for the
+// client to read it: closing a socket with unread bytes in it resets the connection, and the
+// reset can overtake the close frame at the client.
+constexpr int LingerMs = 2000;
 
 }  // namespace
 
@@ -54,7 +60,16 @@ void WebSocketConnection::Close(int code, const QByteArray& reason) {
     open_ = false;
     silence_->stop();
     socket_->write(WebSocketFrames::Close(code, reason));
-    socket_->disconnectFromHost();
+    connect(socket_, &QTcpSocket::bytesWritten, this, &WebSocketConnection::HalfCloseWhenSent);
+    socket_->flush();
+    HalfCloseWhenSent();
+    QTimer::singleShot(LingerMs, this, [this] { socket_->abort(); });
+}
+
+void WebSocketConnection::HalfCloseWhenSent() {
+    if (halfClosed_ || socket_->bytesToWrite() > 0) return;
+    halfClosed_ = true;
+    ::shutdown(static_cast<int>(socket_->socketDescriptor()), SHUT_WR);
 }
 
 void WebSocketConnection::Abort() {
