@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "httpconnection.h"
 
-#include <sys/socket.h>
-
 #include <QTcpSocket>
 #include <QTimer>
+
+#include "tcplinger.h"
 
 namespace {
 
@@ -13,10 +13,6 @@ namespace {
 constexpr qint64 SocketBufferBytes = HttpHead::MaxBytes;
 // Answers a client lets pile up unread before it is dropped.
 constexpr qint64 MaxUnsentBytes = 1024 * 1024;
-// After its last answer a connection is closed for sending at once, and kept this long for the
-// client to read the answer: a socket closed with unread bytes in it resets the connection, and
-// the reset can overtake the answer at the client.
-constexpr int LingerMs = 2000;
 
 }  // namespace
 
@@ -148,25 +144,12 @@ void HttpConnection::Refuse(const HttpAnswer& answer) {
 
 void HttpConnection::EndAfterAnswer() {
     stage_ = Stage::Closing;
-    connect(socket_, &QTcpSocket::bytesWritten, this, &HttpConnection::HalfCloseWhenSent);
-    socket_->flush();
-    HalfCloseWhenSent();
-    deadline_->start(LingerMs);
-}
-
-void HttpConnection::HalfCloseWhenSent() {
-    if (socket_ == nullptr || halfClosed_ || socket_->bytesToWrite() > 0) return;
-    halfClosed_ = true;
-    // The client reads the answer and then the end; nothing more of it is read here.
-    ::shutdown(static_cast<int>(socket_->socketDescriptor()), SHUT_WR);
+    deadline_->stop();
+    CloseAfterSending(*socket_);
 }
 
 void HttpConnection::TimedOut() {
-    if (socket_ == nullptr || stage_ == Stage::Done) return;
-    if (stage_ == Stage::Closing) {
-        socket_->abort();
-        return;
-    }
+    if (socket_ == nullptr || stage_ == Stage::Closing || stage_ == Stage::Done) return;
     if (idle_) return EndAfterAnswer();
     Refuse(HttpAnswer::Text(408, "Anfrage nicht rechtzeitig vollständig"));
 }

@@ -63,7 +63,6 @@ private:
     void Refuse(const HttpAnswer& answer);
     // Closes once the answers are out: sending ends at once, the socket a little later.
     void EndAfterAnswer();
-    void HalfCloseWhenSent();
     void WaitForRequest();
     void TimedOut();
     void Finish();
@@ -75,7 +74,6 @@ private:
     Stage stage_ = Stage::Head;
     // Waiting between requests, nothing of the next one read yet.
     bool idle_ = false;
-    bool halfClosed_ = false;
     QByteArray buffer_;
     std::optional<HttpRequestHead> head_;
     std::optional<HttpBodyReader> body_;

@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "websocketconnection.h"
 
-#include <sys/socket.h>
-
 #include <QTcpSocket>
 #include <QTimer>
+
+#include "tcplinger.h"
 
 namespace {
 
 // Read in pieces no larger than a message may be.
 constexpr qint64 ReadPieceBytes = 64 * 1024;
-// After the close frame the socket is closed for sending at once and kept this long for the
-// client to read it: closing a socket with unread bytes in it resets the connection, and the
-// reset can overtake the close frame at the client.
-constexpr int LingerMs = 2000;
 
 }  // namespace
 
@@ -60,16 +56,7 @@ void WebSocketConnection::Close(int code, const QByteArray& reason) {
     open_ = false;
     silence_->stop();
     socket_->write(WebSocketFrames::Close(code, reason));
-    connect(socket_, &QTcpSocket::bytesWritten, this, &WebSocketConnection::HalfCloseWhenSent);
-    socket_->flush();
-    HalfCloseWhenSent();
-    QTimer::singleShot(LingerMs, this, [this] { socket_->abort(); });
-}
-
-void WebSocketConnection::HalfCloseWhenSent() {
-    if (halfClosed_ || socket_->bytesToWrite() > 0) return;
-    halfClosed_ = true;
-    ::shutdown(static_cast<int>(socket_->socketDescriptor()), SHUT_WR);
+    CloseAfterSending(*socket_);
 }
 
 void WebSocketConnection::Abort() {

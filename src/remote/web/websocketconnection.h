@@ -40,8 +40,6 @@ private:
     void ReadSome();
     void Take(const QByteArray& bytes);
     void Closed();
-    // Ends sending once the close frame is out; the socket closes a little later.
-    void HalfCloseWhenSent();
 
     QTcpSocket* socket_;
     WebSocketFrameReader reader_;
@@ -49,6 +47,5 @@ private:
     Handlers handlers_;
     bool open_ = true;
     bool silent_ = false;
-    bool halfClosed_ = false;
     bool ended_ = false;
 };
