@@ -9,7 +9,9 @@
 // It prints the desk's resident memory and open descriptors before the floods, once they run,
 // and after they stopped, and the key presses' time to the wire (median, worst, missing).
 // Every flood is held to a rate and stops by itself. Measure a Release build.
-// Usage: bench-soak [minutes]   (default 10; a fraction such as 0.5 is taken)
+// Usage: bench-soak [minutes [phones sockets http]]
+//   minutes: default 10 (a fraction such as 0.5 is taken); the flood counts default to 4 6 2,
+//   and 0 leaves a kind out (to see one kind alone).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -98,6 +100,25 @@ public:
             if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
         }
         return got.find(text) != std::string::npos;
+    }
+    // Reads one answer whole (its head and the body its Content-Length gives); its status, or
+    // 0 when none came in time.
+    int ReadAnswer(std::chrono::milliseconds timeout) {
+        std::string got;
+        if (!ReadUntil("\r\n\r\n", got, timeout)) return 0;
+        const std::size_t headEnd = got.find("\r\n\r\n") + 4;
+        const std::size_t length = got.find("Content-Length: ");
+        const std::size_t bodySize =
+            length < headEnd ? std::strtoul(got.c_str() + length + 16, nullptr, 10) : 0;
+        const auto deadline = Clock::now() + timeout;
+        char buffer[16384];
+        while (Open() && got.size() < headEnd + bodySize && Clock::now() < deadline) {
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n == 0) break;
+            if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (got.size() < headEnd + bodySize || got.rfind("HTTP/1.1 ", 0) != 0) return 0;
+        return std::atoi(got.c_str() + 9);
     }
     void Close() {
         if (fd_ >= 0) ::close(fd_);
@@ -194,14 +215,11 @@ void SocketFlood(int port, int address, const std::atomic<bool>& stop, Counters&
 }
 
 // One request on a connection of its own; true when the server answered with the status.
-bool AskOnce(int port, const std::string& request, const std::string& status,
-             const std::string& body = {}) {
+bool AskOnce(int port, const std::string& request, int status, const std::string& body = {}) {
     Line line(port);
     line.Send(request);
     if (!body.empty()) line.Send(body);
-    std::string got;
-    line.ReadUntil("\r\n\r\n", got, 2s);
-    return got.rfind("HTTP/1.1 " + status, 0) == 0;
+    return line.ReadAnswer(3s) == status;
 }
 
 void HttpFlood(int port, const std::atomic<bool>& stop, Counters& counters) {
@@ -215,15 +233,14 @@ void HttpFlood(int port, const std::atomic<bool>& stop, Counters& counters) {
         Line line(port);
         // Twenty questions on one kept connection.
         for (int k = 0; k < 20 && !stop && line.Open(); ++k) {
-            std::string got;
             line.Send(roster);
-            if (!line.ReadUntil("}]", got, 2s) && !line.ReadUntil("]}", got, 1s)) break;
+            if (line.ReadAnswer(3s) != 200) break;
             ++counters.httpAnswers;
             std::this_thread::sleep_for(5ms);
         }
         ++round;
-        counters.refusals += AskOnce(port, oversized, "413", std::string(256 * 1024, 'x'));
-        counters.refusals += AskOnce(port, keyless, "403");
+        counters.refusals += AskOnce(port, oversized, 413, std::string(256 * 1024, 'x'));
+        counters.refusals += AskOnce(port, keyless, 403);
         if (round % 10 == 0) {
             // A head cut off mid-way and left: the server's head time closes it.
             Line cut(port);
@@ -259,8 +276,12 @@ std::string KeyScript(const std::filesystem::path& stamps, double minutes, int& 
 
 int main(int argc, char** argv) {
     const double minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
-    if (!(minutes > 0)) {
-        std::fprintf(stderr, "usage: bench-soak [minutes]\n");
+    const int phones = argc > 2 ? std::atoi(argv[2]) : 4;
+    const int sockets = argc > 3 ? std::atoi(argv[3]) : 6;
+    const int http = argc > 4 ? std::atoi(argv[4]) : 2;
+    if (!(minutes > 0) || phones < 0 || phones > 8 || sockets < 0 || sockets > 16 || http < 0 ||
+        http > 16) {
+        std::fprintf(stderr, "usage: bench-soak [minutes [phones (0-8) sockets (0-16) http (0-16)]]\n");
         return 2;
     }
 #ifndef NDEBUG
@@ -298,13 +319,16 @@ int main(int argc, char** argv) {
     std::atomic<bool> stop{false};
     Counters counters;
     std::vector<std::thread> floods;
-    for (int k = 0; k < 4; ++k) {
-        floods.emplace_back(PhoneFlood, phonePort, 1 + k, std::cref(stop), std::ref(counters));
+    // Phones drive locos 1 to 4 (and on), sockets 5 to 7 in turn; panel 8 stays the keys'.
+    for (int k = 0; k < phones; ++k) {
+        floods.emplace_back(PhoneFlood, phonePort, 1 + k % 4, std::cref(stop), std::ref(counters));
     }
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < sockets; ++k) {
         floods.emplace_back(SocketFlood, webPort, 5 + k % 3, std::cref(stop), std::ref(counters));
     }
-    for (int k = 0; k < 2; ++k) floods.emplace_back(HttpFlood, webPort, std::cref(stop), std::ref(counters));
+    for (int k = 0; k < http; ++k) {
+        floods.emplace_back(HttpFlood, webPort, std::cref(stop), std::ref(counters));
+    }
 
     std::this_thread::sleep_for(15s);
     const Sample running = Measure(pid);
@@ -312,7 +336,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_until(Clock::now() + std::chrono::duration_cast<Clock::duration>(span));
     stop = true;
     for (std::thread& flood : floods) flood.join();
-    std::this_thread::sleep_for(5s);
+    // Past the servers' head time and the lingering closes, so only what stays is counted.
+    std::this_thread::sleep_for(15s);
     const Sample after = Measure(pid);
     const bool alive = run.Desk().Running();
 
@@ -341,9 +366,9 @@ int main(int argc, char** argv) {
     }
     run.TerminateDesk();
 
-    std::printf("soak of %.1f min: %ld phone lines, %ld WebSocket messages (%ld connections), "
+    std::printf("soak of %.1f min with %d phones, %d sockets, %d HTTP clients: %ld phone lines, %ld WebSocket messages (%ld connections), "
                 "%ld HTTP answers, %ld refusals as expected (413/403)\n",
-                minutes, counters.phoneLines.load(), counters.socketMessages.load(),
+                minutes, phones, sockets, http, counters.phoneLines.load(), counters.socketMessages.load(),
                 counters.socketReconnects.load(), counters.httpAnswers.load(),
                 counters.refusals.load());
     std::printf("desk memory: %ld KiB before the floods, %ld KiB once they ran, %ld KiB after "
