@@ -22,8 +22,8 @@ WebSocketConnection::WebSocketConnection(QTcpSocket* socket, const QByteArray& e
     silence_->setSingleShot(true);
     silence_->setInterval(silenceMs);
     connect(silence_, &QTimer::timeout, this, [this] {
-        silent_ = true;
         Close(WebSocketFrames::GoingAway, "Nichts gehört");
+        if (handlers_.Silent) handlers_.Silent();
     });
     connect(socket_, &QTcpSocket::readyRead, this, &WebSocketConnection::ReadSome);
     // Told after the event that closed it has run its course: a session may be in the middle
@@ -100,5 +100,5 @@ void WebSocketConnection::Closed() {
     ended_ = true;
     open_ = false;
     silence_->stop();
-    if (handlers_.Ended) handlers_.Ended(silent_);
+    if (handlers_.Ended) handlers_.Ended();
 }

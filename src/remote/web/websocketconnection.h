@@ -18,8 +18,11 @@ class WebSocketConnection : public QObject {
 public:
     struct Handlers {
         std::function<void(const QByteArray& text)> Message;
-        // Once, after the socket has closed; silent: closed for saying nothing too long.
-        std::function<void(bool silent)> Ended;
+        // The client said nothing for the silence limit: told once, as the socket starts to
+        // close.
+        std::function<void()> Silent;
+        // Once, after the socket has closed.
+        std::function<void()> Ended;
     };
 
     static constexpr qint64 MaxUnsentBytes = 1024 * 1024;
@@ -46,6 +49,5 @@ private:
     QTimer* silence_;
     Handlers handlers_;
     bool open_ = true;
-    bool silent_ = false;
     bool ended_ = false;
 };

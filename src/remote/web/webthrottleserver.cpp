@@ -210,7 +210,8 @@ void WebThrottleServer::Accept(WebSocketConnection* socket, bool showedToken) {
     sockets_.emplace(socket, Socket{std::move(session), showedToken});
     socket->SetHandlers({
         .Message = [this, socket](const QByteArray& text) { Received(socket, text); },
-        .Ended = [this, socket](bool silent) { Drop(socket, silent); },
+        .Silent = [this, socket] { Dropped(socket); },
+        .Ended = [this, socket] { Drop(socket); },
     });
     busyCheck_->start();
     raw->Greet();
@@ -222,12 +223,17 @@ void WebThrottleServer::Received(WebSocketConnection* socket, const QByteArray& 
     if (!found->second.Session->Handle(text)) socket->Close(WebSocketFrames::NormalClosure);
 }
 
-void WebThrottleServer::Drop(WebSocketConnection* socket, bool silent) {
+void WebThrottleServer::Dropped(WebSocketConnection* socket) {
     const auto found = sockets_.find(socket);
     if (found == sockets_.end()) return;
-    // A client that fell silent may have lost its screen with the locos running: they stop.
-    // One that closed goes as it said; its locos run on in their panels.
-    if (silent) found->second.Session->StopHeld();
+    // A client that fell silent may have lost its screen with the locos running: they stop at
+    // once. One that closed goes as it said; its locos run on in their panels.
+    found->second.Session->StopHeld();
+}
+
+void WebThrottleServer::Drop(WebSocketConnection* socket) {
+    const auto found = sockets_.find(socket);
+    if (found == sockets_.end()) return;
     sockets_.erase(found);
     socket->deleteLater();
     if (sockets_.empty()) busyCheck_->stop();

@@ -86,7 +86,10 @@ private:
     void Accept(WebSocketConnection* socket, bool showedToken);
     // A client's message goes to its session here, and only here.
     void Received(WebSocketConnection* socket, const QByteArray& text);
-    void Drop(WebSocketConnection* socket, bool silent);
+    // The client fell silent: its locos stop (the socket closes meanwhile).
+    void Dropped(WebSocketConnection* socket);
+    // The socket has closed: its session goes.
+    void Drop(WebSocketConnection* socket);
     void CloseSockets(bool onlyWithoutToken, const QByteArray& reason);
 
     JsonHub& hub_;
