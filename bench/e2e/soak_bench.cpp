@@ -134,9 +134,10 @@ class SoakSocket {
 public:
     explicit SoakSocket(int port) : line_(port) {
         std::string got;
-        line_.Send("GET /json/?token=" + Token +
-                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                   "Sec-WebSocket-Key: c29hay1iZW5jaC1rZXktMQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        line_.Send(
+            "GET /json/?token=" + Token +
+            " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: c29hay1iZW5jaC1rZXktMQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
         open_ = line_.ReadUntil("\r\n\r\n", got, 5s) && got.rfind("HTTP/1.1 101", 0) == 0;
     }
     bool Open() const { return open_ && line_.Open(); }
@@ -151,7 +152,8 @@ public:
         }
         const char mask[4] = {0x5a, 0x13, 0x77, 0x2c};
         frame.append(mask, 4);
-        for (std::size_t i = 0; i < text.size(); ++i) frame += static_cast<char>(text[i] ^ mask[i % 4]);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            frame += static_cast<char>(text[i] ^ mask[i % 4]);
         return line_.Send(frame);
     }
     bool Drain() { return line_.Drain(); }
@@ -281,7 +283,8 @@ int main(int argc, char** argv) {
     const int http = argc > 4 ? std::atoi(argv[4]) : 2;
     if (!(minutes > 0) || phones < 0 || phones > 8 || sockets < 0 || sockets > 16 || http < 0 ||
         http > 16) {
-        std::fprintf(stderr, "usage: bench-soak [minutes [phones (0-8) sockets (0-16) http (0-16)]]\n");
+        std::fprintf(stderr,
+                     "usage: bench-soak [minutes [phones (0-8) sockets (0-16) http (0-16)]]\n");
         return 2;
     }
 #ifndef NDEBUG
@@ -366,21 +369,24 @@ int main(int argc, char** argv) {
     }
     run.TerminateDesk();
 
-    std::printf("soak of %.1f min with %d phones, %d sockets, %d HTTP clients: %ld phone lines, %ld WebSocket messages (%ld connections), "
-                "%ld HTTP answers, %ld refusals as expected (413/403)\n",
-                minutes, phones, sockets, http, counters.phoneLines.load(), counters.socketMessages.load(),
-                counters.socketReconnects.load(), counters.httpAnswers.load(),
-                counters.refusals.load());
-    std::printf("desk memory: %ld KiB before the floods, %ld KiB once they ran, %ld KiB after "
-                "(%+ld KiB against the running figure)\n",
-                before.rssKiB, running.rssKiB, after.rssKiB, after.rssKiB - running.rssKiB);
+    std::printf(
+        "soak of %.1f min with %d phones, %d sockets, %d HTTP clients: %ld phone lines, %ld "
+        "WebSocket messages (%ld connections), "
+        "%ld HTTP answers, %ld refusals as expected (413/403)\n",
+        minutes, phones, sockets, http, counters.phoneLines.load(), counters.socketMessages.load(),
+        counters.socketReconnects.load(), counters.httpAnswers.load(), counters.refusals.load());
+    std::printf(
+        "desk memory: %ld KiB before the floods, %ld KiB once they ran, %ld KiB after "
+        "(%+ld KiB against the running figure)\n",
+        before.rssKiB, running.rssKiB, after.rssKiB, after.rssKiB - running.rssKiB);
     std::printf("desk descriptors: %d before, %d while flooded, %d after\n", before.descriptors,
                 running.descriptors, after.descriptors);
     std::sort(latencies.begin(), latencies.end());
-    std::printf("desk key to wire: median %.1f ms, worst %.1f ms, %zu of %zu presses on the "
-                "wire within 3 s (%d missing, %d scripted)\n",
-                Median(latencies), latencies.empty() ? 0.0 : latencies.back(), latencies.size(),
-                stamps.size(), missing, presses);
+    std::printf(
+        "desk key to wire: median %.1f ms, worst %.1f ms, %zu of %zu presses on the "
+        "wire within 3 s (%d missing, %d scripted)\n",
+        Median(latencies), latencies.empty() ? 0.0 : latencies.back(), latencies.size(),
+        stamps.size(), missing, presses);
     std::printf("desk %s\n", alive ? "still running at the end" : "HAD ENDED before the end");
     return alive ? 0 : 1;
 }

@@ -174,7 +174,7 @@ TEST_F(WebThrottleServerTest, AnUnmaskedFrameClosesTheSocketWithAProtocolError) 
     ASSERT_TRUE(raw.Got("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo="));
     ASSERT_TRUE(raw.Got("\"hello\""));
     EXPECT_EQ(server.SocketCount(), 1);
-    raw.Send(QByteArray("\x81\x10{\"type\":\"ping\"}", 18));
+    raw.Send(QByteArray("\x81\x0f{\"type\":\"ping\"}", 17));
     EXPECT_TRUE(raw.ClosedWithin(5000));
     const qsizetype close = raw.got.lastIndexOf('\x88');
     ASSERT_GE(close, 0);
