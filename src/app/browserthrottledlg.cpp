@@ -15,6 +15,7 @@ CBrowserThrottleDlg::CBrowserThrottleDlg(Actions actions, QWidget* parent)
     : QDialog(parent),
       actions_(std::move(actions)),
       enabled_(new QCheckBox("Browser-Regler eingeschaltet", this)),
+      withoutToken_(new QCheckBox("Ohne Schlüssel (für JMRI-Programme)", this)),
       address_(new QLineEdit(this)),
       qrCode_(new QLabel(this)),
       newToken_(new QPushButton("Neuer Schlüssel", this)) {
@@ -26,6 +27,13 @@ CBrowserThrottleDlg::CBrowserThrottleDlg(Actions actions, QWidget* parent)
         "alle bisher weitergegebenen Adressen sofort.",
         this);
     hint->setWordWrap(true);
+    auto* withoutTokenWarning = new QLabel(
+        "Ohne Schlüssel kann jeder, der den Rechner im Netz erreicht, alle Loks fahren und "
+        "anhalten.",
+        this);
+    withoutTokenWarning->setObjectName("withoutTokenWarning");
+    withoutTokenWarning->setWordWrap(true);
+    withoutTokenWarning->setStyleSheet("color: red;");
     address_->setObjectName("address");
     address_->setReadOnly(true);
     address_->setMinimumWidth(420);
@@ -39,11 +47,17 @@ CBrowserThrottleDlg::CBrowserThrottleDlg(Actions actions, QWidget* parent)
     layout->addWidget(address_);
     layout->addWidget(qrCode_);
     layout->addWidget(hint);
+    layout->addWidget(withoutToken_);
+    layout->addWidget(withoutTokenWarning);
     layout->addWidget(buttons);
 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(enabled_, &QCheckBox::toggled, this, [this](bool on) {
         if (actions_.Switch) actions_.Switch(on);
+        Refresh();
+    });
+    connect(withoutToken_, &QCheckBox::toggled, this, [this](bool without) {
+        if (actions_.SetWithoutToken) actions_.SetWithoutToken(without);
         Refresh();
     });
     connect(newToken_, &QPushButton::clicked, this, [this] {
@@ -59,6 +73,10 @@ void CBrowserThrottleDlg::Refresh() {
     {
         const QSignalBlocker quiet(enabled_);
         enabled_->setChecked(on);
+    }
+    {
+        const QSignalBlocker quiet(withoutToken_);
+        withoutToken_->setChecked(actions_.WithoutToken && actions_.WithoutToken());
     }
     address_->setText(on ? address : "(ausgeschaltet)");
     address_->setEnabled(on);

@@ -21,6 +21,9 @@ public:
         std::function<void()> NewToken;
         // The address with the token; empty while the server is off.
         std::function<QString()> Address;
+        // Whether clients are let in without the token, and switching that.
+        std::function<bool()> WithoutToken = {};
+        std::function<void(bool without)> SetWithoutToken = {};
     };
 
     CBrowserThrottleDlg(Actions actions, QWidget* parent = nullptr);
@@ -34,6 +37,7 @@ private:
 
     Actions actions_;
     QCheckBox* enabled_;
+    QCheckBox* withoutToken_;
     QLineEdit* address_;
     QLabel* qrCode_;
     QPushButton* newToken_;

@@ -42,7 +42,9 @@ void CBrowserThrottles::StartIfEnabled() {
 void CBrowserThrottles::OpenDialog() {
     CBrowserThrottleDlg dialog({.Switch = [this](bool on) { return Switch(on); },
                                 .NewToken = [this] { NewToken(); },
-                                .Address = [this] { return Address(); }},
+                                .Address = [this] { return Address(); },
+                                .WithoutToken = [this] { return !RequiresToken(); },
+                                .SetWithoutToken = [this](bool without) { SetWithoutToken(without); }},
                                &frame_);
     dialog.exec();
 }
@@ -63,6 +65,14 @@ void CBrowserThrottles::NewToken() {
     server_->SetToken(settings.Token);
 }
 
+bool CBrowserThrottles::RequiresToken() const { return WebSettings::Read(profile_).RequireToken; }
+
+void CBrowserThrottles::SetWithoutToken(bool without) {
+    WebSettings settings = WebSettings::Read(profile_);
+    settings.WriteRequireToken(profile_, !without);
+    server_->SetRequireToken(!without);
+}
+
 QString CBrowserThrottles::Address() const {
     if (!server_->Running()) return {};
     return BrowserLink(server_->Port(), WebSettings::Read(profile_).Token);
@@ -72,6 +82,7 @@ bool CBrowserThrottles::Start() {
     WebSettings settings = WebSettings::Read(profile_);
     // The first start makes the token (and a stored one that cannot be used is replaced).
     if (settings.Token.isEmpty()) settings.WriteEnabled(profile_, true);
+    server_->SetRequireToken(settings.RequireToken);
     QString problem;
     if (!server_->Start(static_cast<quint16>(settings.Port), settings.Token, &problem)) {
         messages_.ShowMessage(problem.toStdString(), "Movena", MessageIcon::Warning,

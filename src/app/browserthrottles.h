@@ -32,6 +32,9 @@ public:
     // On or off, kept in the profile; whether it runs now.
     bool Switch(bool on);
     void NewToken();
+    // Lets clients in without the token, or requires it again; kept in the profile.
+    bool RequiresToken() const;
+    void SetWithoutToken(bool without);
     // "http://<this machine>:<port>/?token=…"; empty while the server is off.
     QString Address() const;
     WebThrottleServer* Server() const { return server_.get(); }

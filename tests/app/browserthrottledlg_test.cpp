@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include "browserthrottledlg.h"
@@ -53,6 +54,32 @@ TEST(BrowserThrottleDlg, ShowsTheAddressWithQrCodeAndSwitches) {
     enabled->setChecked(false);
     EXPECT_FALSE(on);
     EXPECT_TRUE(dialog.ShownAddress().isEmpty());
+}
+
+// The switch for clients without the token shows what the profile says, and its warning stands
+// beside it in red.
+TEST(BrowserThrottleDlg, LetsClientsInWithoutTheTokenWithAWarning) {
+    bool without = false;
+    CBrowserThrottleDlg dialog({.Switch = [](bool wanted) { return wanted; },
+                                .NewToken = [] {},
+                                .Address = [] { return QString("http://10.0.0.5:12080/?token=x"); },
+                                .WithoutToken = [&] { return without; },
+                                .SetWithoutToken = [&](bool wanted) { without = wanted; }});
+    QCheckBox* box = nullptr;
+    for (QCheckBox* each : dialog.findChildren<QCheckBox*>()) {
+        if (each->text() == "Ohne Schlüssel (für JMRI-Programme)") box = each;
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isChecked());
+    box->setChecked(true);
+    EXPECT_TRUE(without);
+    auto* warning = dialog.findChild<QLabel*>("withoutTokenWarning");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->text().startsWith("Ohne Schlüssel kann jeder"));
+    warning->ensurePolished();
+    EXPECT_EQ(warning->palette().color(warning->foregroundRole()), QColor(Qt::red));
+    box->setChecked(false);
+    EXPECT_FALSE(without);
 }
 
 }  // namespace

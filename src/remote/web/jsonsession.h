@@ -32,6 +32,8 @@ public:
     // One text message of the client. False when it said goodbye: the connection ends.
     bool Handle(const QByteArray& text);
     void Send(const QByteArray& message) { send_(message); }
+    // The client fell silent: every loco it holds stops at once, direction and light kept.
+    void StopHeld() { client_.StopHeld(); }
 
 private:
     void LocoChanged(const RemoteLoco& loco) override;

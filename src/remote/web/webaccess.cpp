@@ -48,6 +48,8 @@ WebSettings WebSettings::Read(const Profile& profile) {
     settings.Port = port >= 1 && port <= 65535 ? port : PortDefault;
     settings.Token = QString::fromStdString(profile.GetProfileString(Section, TokenKey, ""));
     if (!WebAccess::UsableToken(settings.Token)) settings.Token.clear();
+    settings.RequireToken =
+        profile.GetProfileInt(Section, RequireTokenKey, RequireTokenDefault) != 0;
     return settings;
 }
 
@@ -65,4 +67,9 @@ bool WebSettings::WriteEnabled(Profile& profile, bool enabled) {
 bool WebSettings::WriteNewToken(Profile& profile) {
     Token = WebAccess::NewToken();
     return profile.WriteProfileString(Section, TokenKey, Token.toStdString());
+}
+
+bool WebSettings::WriteRequireToken(Profile& profile, bool required) {
+    RequireToken = required;
+    return profile.WriteProfileInt(Section, RequireTokenKey, required ? 1 : 0);
 }

@@ -24,7 +24,8 @@ bool TokenMatches(std::string_view expected, std::string_view given);
 
 }  // namespace WebAccess
 
-// Section Web of the profile: whether the server runs, its port and its token.
+// Section Web of the profile: whether the server runs, its port, its token, and whether clients
+// must show the token.
 struct WebSettings {
     static constexpr const char* Section = "Web";
     static constexpr const char* EnabledKey = "Enabled";
@@ -32,12 +33,16 @@ struct WebSettings {
     static constexpr const char* PortKey = "Port";
     static constexpr int PortDefault = 12080;
     static constexpr const char* TokenKey = "Token";
+    static constexpr const char* RequireTokenKey = "RequireToken";
+    static constexpr int RequireTokenDefault = 1;
 
     bool Enabled = false;
     // 1..65535; a value outside reads as the default.
     int Port = PortDefault;
     // Empty until the server is first switched on.
     QString Token;
+    // Off, anyone who reaches the port may drive (for clients that cannot send a key).
+    bool RequireToken = true;
 
     static WebSettings Read(const Profile& profile);
     // Switches the server on or off in the profile; switching on makes the token the first
@@ -45,4 +50,5 @@ struct WebSettings {
     bool WriteEnabled(Profile& profile, bool enabled);
     // A new token: every link handed out so far stops working.
     bool WriteNewToken(Profile& profile);
+    bool WriteRequireToken(Profile& profile, bool required);
 };

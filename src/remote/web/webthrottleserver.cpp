@@ -2,18 +2,18 @@
 #include "webthrottleserver.h"
 
 #include <QFile>
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponse>
-#include <QHttpServerRouterRule>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 #include <QUrlQuery>
-#include <QWebSocket>
 
 #include "jsonhub.h"
-#include "jsonreplies.h"
 #include "jsonsession.h"
 #include "webaccess.h"
+#include "webjsonget.h"
+#include "websocketconnection.h"
 
 // The page's files live in this static library; the linker keeps them only when called for.
 // Outside any namespace, as the registration function is declared where this is written.
@@ -21,67 +21,28 @@ static void RegisterPageResources() { Q_INIT_RESOURCE(webpage); }
 
 namespace {
 
-using Status = QHttpServerResponder::StatusCode;
-using Check = std::function<bool(const QHttpServerRequest&)>;
-
-// A route that only matches a request that passes the check. A request no route takes goes
-// to the missing handler, which answers 403 or 404; for a WebSocket that is also what keeps
-// the upgrade from happening, since Qt's server only upgrades a request a route took.
-class GrantedRule : public QHttpServerRouterRule {
-public:
-    GrantedRule(Check check, const QString& pattern, RouterHandler handler)
-        : QHttpServerRouterRule(pattern, std::move(handler)), check_(std::move(check)) {}
-    GrantedRule(Check check, const QString& pattern, QHttpServerRequest::Methods methods,
-                RouterHandler handler)
-        : QHttpServerRouterRule(pattern, methods, std::move(handler)), check_(std::move(check)) {}
-
-protected:
-    bool matches(const QHttpServerRequest& request, QRegularExpressionMatch* match) const override {
-        return check_(request) && QHttpServerRouterRule::matches(request, match);
-    }
-
-private:
-    Check check_;
-};
-
-constexpr auto ReadMethods = QHttpServerRequest::Method::Get | QHttpServerRequest::Method::Head;
-const QString JsonPath = QStringLiteral("/json/");
-
-// Every answer: never cached (the page holds the token), no guessing of types, no referrer
-// that would carry the token to another site, and nothing loaded from elsewhere.
-QHttpServerResponse Answer(const QByteArray& type, const QByteArray& body, Status status) {
-    QHttpServerResponse response(type, body, status);
-    response.setHeader("Cache-Control", "no-store");
-    response.setHeader("X-Content-Type-Options", "nosniff");
-    response.setHeader("Referrer-Policy", "no-referrer");
-    response.setHeader("Content-Security-Policy",
-                       "default-src 'self'; connect-src 'self'; img-src 'self'; "
-                       "frame-ancestors 'none'");
-    return response;
-}
-
-QHttpServerResponse TextAnswer(const char* text, Status status) {
-    return Answer("text/plain; charset=utf-8", QByteArray(text) + "\n", status);
-}
+const QByteArray JsonPath = "/json/";
 
 QByteArray PageFile(const QString& name) {
     QFile file(":/web/" + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The token a request shows: in the query, or as a bearer token.
-QString TokenShown(const QUrl& url, const QByteArray& authorization) {
-    const QString inQuery = QUrlQuery(url).queryItemValue("token", QUrl::FullyDecoded);
-    if (!inQuery.isEmpty()) return inQuery;
-    static const QByteArray bearer = "Bearer ";
-    if (authorization.startsWith(bearer)) {
-        return QString::fromUtf8(authorization.mid(bearer.size()).trimmed());
-    }
-    return {};
+HttpAnswer FileAnswer(const QByteArray& type, const QString& name) {
+    return {200, type, PageFile(name), {}};
 }
 
-bool IsUpgrade(const QHttpServerRequest& request) {
-    return request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
+// Whether a browser's WebSocket comes from a page of this server: its Origin names the host
+// and port the request went to. Browsers always send an Origin; scripts send none and are
+// judged by the token alone.
+bool SameOrigin(const HttpRequestHead& head) {
+    if (!head.Has("origin")) return true;
+    const QUrl origin(QString::fromLatin1(head.Value("origin")));
+    const QUrl host("http://" + QString::fromLatin1(head.Value("host")));
+    const bool web = origin.scheme() == "http" || origin.scheme() == "https";
+    return web && origin.isValid() && host.isValid() && !origin.host().isEmpty() &&
+           origin.host().compare(host.host(), Qt::CaseInsensitive) == 0 &&
+           origin.port(origin.scheme() == "https" ? 443 : 80) == host.port(80);
 }
 
 }  // namespace
@@ -98,152 +59,190 @@ WebThrottleServer::~WebThrottleServer() { Stop(); }
 bool WebThrottleServer::Start(quint16 port, const QString& token, QString* problem) {
     Stop();
     token_ = token;
-    http_ = std::make_unique<QHttpServer>();
-    AddRoutes();
-    port_ = http_->listen(QHostAddress::Any, port);
-    if (port_ == 0) {
-        http_.reset();
+    listener_ = std::make_unique<QTcpServer>();
+    if (!listener_->listen(QHostAddress::Any, port)) {
+        listener_.reset();
         if (problem != nullptr) {
-            *problem = QString("Der Browser-Regler kann Port %1 nicht belegen (schon belegt oder "
-                               "nicht erlaubt). Das Pult läuft ohne ihn weiter.")
+            *problem = QString(
+                           "Der Browser-Regler kann Port %1 nicht belegen (schon belegt oder "
+                           "nicht erlaubt). Das Pult läuft ohne ihn weiter.")
                            .arg(port);
         }
         return false;
     }
-    connect(http_.get(), &QHttpServer::newWebSocketConnection, this,
-            &WebThrottleServer::TakeWebSockets);
+    port_ = listener_->serverPort();
+    connect(listener_.get(), &QTcpServer::newConnection, this, &WebThrottleServer::TakeConnections);
     return true;
 }
 
 void WebThrottleServer::Stop() {
-    for (auto& [socket, session] : sockets_) {
-        socket->disconnect(this);
-        socket->abort();
+    for (auto& [socket, entry] : sockets_) {
+        socket->SetHandlers({});
+        socket->Abort();
         socket->deleteLater();
     }
     sockets_.clear();
+    for (HttpConnection* connection : std::exchange(http_, {})) delete connection;
     busyCheck_->stop();
-    http_.reset();
+    listener_.reset();
     port_ = 0;
 }
 
 void WebThrottleServer::SetToken(const QString& token) {
     token_ = token;
-    CloseAll();
+    CloseSockets(false, "Neuer Schlüssel");
 }
 
-bool WebThrottleServer::Granted(const QHttpServerRequest& request) const {
-    const QString shown = TokenShown(request.url(), request.value("authorization"));
+void WebThrottleServer::SetRequireToken(bool required) {
+    requireToken_ = required;
+    if (required) CloseSockets(true, "Schlüssel verlangt");
+}
+
+qint64 WebThrottleServer::HttpBytesRead() const {
+    qint64 bytes = closedHttpBytes_;
+    for (const HttpConnection* connection : http_) bytes += connection->BytesRead();
+    return bytes;
+}
+
+void WebThrottleServer::TakeConnections() {
+    while (listener_ != nullptr && listener_->hasPendingConnections()) {
+        QTcpSocket* socket = listener_->nextPendingConnection();
+        if (static_cast<int>(http_.size()) >= MaxHttpConnections) {
+            // A full house: said once, and the connection goes without a byte read.
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QTimer::singleShot(times_.Http.HeadMs, socket, [socket] { socket->abort(); });
+            socket->write(HttpAnswer::Text(503, "Zu viele Verbindungen").Bytes(false));
+            socket->disconnectFromHost();
+            continue;
+        }
+        http_.insert(new HttpConnection(socket, *this, times_.Http, this));
+    }
+}
+
+bool WebThrottleServer::TokenShown(const HttpRequestHead& head) const {
+    const QUrlQuery query(QString::fromUtf8(head.Query()));
+    QString shown = query.queryItemValue("token", QUrl::FullyDecoded);
+    static const QByteArray bearer = "Bearer ";
+    const QByteArray authorization = head.Value("authorization");
+    if (shown.isEmpty() && authorization.startsWith(bearer)) {
+        shown = QString::fromUtf8(authorization.mid(bearer.size()).trimmed());
+    }
     return WebAccess::TokenMatches(token_.toStdString(), shown.toStdString());
 }
 
-void WebThrottleServer::AddRoutes() {
-    const Check granted = [this](const QHttpServerRequest& request) { return Granted(request); };
+bool WebThrottleServer::Granted(const HttpRequestHead& head) const {
+    return !requireToken_ || TokenShown(head);
+}
 
-    http_->route<GrantedRule>(granted, "/", ReadMethods, [this] {
+std::optional<HttpAnswer> WebThrottleServer::Admit(const HttpRequestHead& head) {
+    if (!Granted(head)) return HttpAnswer::Text(403, "Zugang verweigert");
+    if (head.WebSocketUpgrade && !SameOrigin(head)) {
+        return HttpAnswer::Text(403, "Zugang verweigert: Seite eines anderen Servers");
+    }
+    return std::nullopt;
+}
+
+HttpAnswer WebThrottleServer::Answer(const HttpRequestHead& head) {
+    if (head.Method != "GET" && head.Method != "HEAD") {
+        HttpAnswer refusal = HttpAnswer::Text(405, "Nur GET und HEAD");
+        refusal.Extra.emplace_back("Allow", "GET, HEAD");
+        return refusal;
+    }
+    const QByteArray path = head.Path();
+    if (path == "/") {
         QByteArray page = PageFile("index.html");
-        // The page's own links carry the token on; it holds only URL-safe characters.
-        page.replace("{{TOKEN}}", token_.toUtf8());
-        return Answer("text/html; charset=utf-8", page, Status::Ok);
-    });
-    http_->route<GrantedRule>(granted, "/throttle.js", ReadMethods, [] {
-        return Answer("text/javascript; charset=utf-8", PageFile("throttle.js"), Status::Ok);
-    });
-    http_->route<GrantedRule>(granted, "/throttle.css", ReadMethods, [] {
-        return Answer("text/css; charset=utf-8", PageFile("throttle.css"), Status::Ok);
-    });
-    http_->route<GrantedRule>(granted, "/roster/<arg>/image", ReadMethods, [this](int address) {
-        const QByteArray png = pictures_ ? pictures_(address) : QByteArray();
-        if (png.isEmpty()) return TextAnswer("Kein Bild", Status::NotFound);
-        return Answer("image/png", png, Status::Ok);
-    });
-
-    // The WebSocket: a request this route takes is upgraded by the server once the route
-    // returns, so the route itself answers only requests that are not an upgrade. A full
-    // house is refused before the upgrade, by not matching.
-    const Check room = [this](const QHttpServerRequest& request) {
-        return Granted(request) && SocketCount() < MaxSockets;
-    };
-    http_->route<GrantedRule>(
-        room, JsonPath, QHttpServerRequest::Method::Get,
-        [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-            if (IsUpgrade(request)) return;
-            responder.write("Hier spricht nur ein WebSocket.\n", "text/plain; charset=utf-8",
-                            Status::BadRequest);
-        });
-
-    http_->setMissingHandler(
-        [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-            QHttpServerResponse answer =
-                !Granted(request)                      ? TextAnswer("Zugang verweigert", Status::Forbidden)
-                : request.url().path() == JsonPath && IsUpgrade(request)
-                    ? TextAnswer("Zu viele Verbindungen", Status::ServiceUnavailable)
-                    : TextAnswer("Nicht gefunden", Status::NotFound);
-            answer.write(std::move(responder));
-        });
+        // The page's own links carry the token on (it holds only URL-safe characters), but
+        // only to whoever showed it: a client let in without it does not learn it.
+        page.replace("{{TOKEN}}", TokenShown(head) ? token_.toUtf8() : QByteArray());
+        return {200, "text/html; charset=utf-8", page, {}};
+    }
+    if (path == "/throttle.js") return FileAnswer("text/javascript; charset=utf-8", "throttle.js");
+    if (path == "/throttle.css") return FileAnswer("text/css; charset=utf-8", "throttle.css");
+    static const QRegularExpression picture(R"(^/roster/(\d{1,3})/image$)");
+    const QRegularExpressionMatch match = picture.match(QString::fromLatin1(path));
+    if (match.hasMatch()) {
+        const QByteArray png = pictures_ ? pictures_(match.captured(1).toInt()) : QByteArray();
+        if (png.isEmpty()) return HttpAnswer::Text(404, "Kein Bild");
+        return {200, "image/png", png, {}};
+    }
+    if (path == JsonPath) return HttpAnswer::Text(400, "Hier spricht nur ein WebSocket.");
+    const QByteArray type = WebJsonGet::TypeOfPath(path);
+    if (!type.isEmpty()) return WebJsonGet::Answer(hub_, type);
+    return HttpAnswer::Text(404, "Nicht gefunden");
 }
 
-void WebThrottleServer::TakeWebSockets() {
-    while (http_ != nullptr && http_->hasPendingWebSocketConnections()) {
-        Accept(http_->nextPendingWebSocketConnection().release());
+std::optional<HttpAnswer> WebThrottleServer::Upgrade(const HttpRequestHead& head,
+                                                     HttpConnection& connection) {
+    if (head.Path() != JsonPath) return HttpAnswer::Text(404, "Nicht gefunden");
+    if (head.Value("sec-websocket-version") != "13") {
+        HttpAnswer refusal = HttpAnswer::Text(426, "Nur WebSocket-Version 13");
+        refusal.Extra.emplace_back("Sec-WebSocket-Version", "13");
+        return refusal;
     }
+    const QByteArray key = head.Value("sec-websocket-key");
+    if (!WebSocketFrames::UsableClientKey(key)) {
+        return HttpAnswer::Text(400, "Fehlerhafter WebSocket-Schlüssel");
+    }
+    if (SocketCount() >= MaxSockets) return HttpAnswer::Text(503, "Zu viele Verbindungen");
+
+    QByteArray early;
+    QTcpSocket* tcp = connection.TakeSocket(&early);
+    tcp->write(
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Accept: " +
+        WebSocketFrames::AcceptKey(key) + "\r\n\r\n");
+    auto* socket =
+        new WebSocketConnection(tcp, early, MaxMessageBytes, times_.SilentSocketMs, this);
+    Accept(socket, TokenShown(head));
+    return std::nullopt;
 }
 
-void WebThrottleServer::Accept(QWebSocket* socket) {
-    socket->setParent(this);
-    const QString shown =
-        TokenShown(socket->requestUrl(), socket->request().rawHeader("Authorization"));
-    // The route checked both already; a socket that slipped past (a token changed during the
-    // handshake, several handshakes at once at the limit) is closed before it hears anything.
-    if (!WebAccess::TokenMatches(token_.toStdString(), shown.toStdString()) ||
-        SocketCount() >= MaxSockets) {
-        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, "Zugang verweigert");
-        socket->deleteLater();
-        return;
-    }
-    socket->setMaxAllowedIncomingMessageSize(MaxMessageBytes);
-    socket->setMaxAllowedIncomingFrameSize(MaxMessageBytes);
+void WebThrottleServer::Ended(HttpConnection& connection) {
+    if (http_.erase(&connection) == 0) return;
+    closedHttpBytes_ += connection.BytesRead();
+    connection.deleteLater();
+}
 
-    auto session = std::make_unique<JsonSession>(hub_, [this, socket](const QByteArray& message) {
-        if (socket->state() != QAbstractSocket::ConnectedState) return;
-        if (socket->bytesToWrite() > MaxUnsentBytes) {
-            // A client that never reads: let it go rather than hold its backlog.
-            socket->abort();
-            return;
-        }
-        socket->sendTextMessage(QString::fromUtf8(message));
-        // Out now, not when the event loop next comes round: a change is reported just before
-        // the desk sends its packet, and the packet's pacing holds the loop meanwhile.
-        socket->flush();
-    });
+void WebThrottleServer::Accept(WebSocketConnection* socket, bool showedToken) {
+    auto session = std::make_unique<JsonSession>(
+        hub_, [socket](const QByteArray& message) { socket->Send(message); });
     JsonSession* raw = session.get();
-    sockets_.emplace(socket, std::move(session));
-
-    connect(socket, &QWebSocket::textMessageReceived, this, [this, socket, raw](const QString& text) {
-        if (!sockets_.contains(socket)) return;
-        if (!raw->Handle(text.toUtf8())) socket->close(QWebSocketProtocol::CloseCodeNormal);
-    });
-    connect(socket, &QWebSocket::binaryMessageReceived, this, [socket] {
-        socket->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported,
-                      "Nur Textnachrichten (JSON)");
-    });
-    // Dropped after the event that closed it has run its course: a session may be in the
-    // middle of a send when its socket goes.
-    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-        QMetaObject::invokeMethod(this, [this, socket] { Drop(socket); }, Qt::QueuedConnection);
+    sockets_.emplace(socket, Socket{std::move(session), showedToken});
+    socket->SetHandlers({
+        .Message = [this, socket](const QByteArray& text) { Received(socket, text); },
+        .Silent = [this, socket] { Dropped(socket); },
+        .Ended = [this, socket] { Drop(socket); },
     });
     busyCheck_->start();
     raw->Greet();
 }
 
-void WebThrottleServer::Drop(QWebSocket* socket) {
-    if (sockets_.erase(socket) == 0) return;
+void WebThrottleServer::Received(WebSocketConnection* socket, const QByteArray& text) {
+    const auto found = sockets_.find(socket);
+    if (found == sockets_.end()) return;
+    if (!found->second.Session->Handle(text)) socket->Close(WebSocketFrames::NormalClosure);
+}
+
+void WebThrottleServer::Dropped(WebSocketConnection* socket) {
+    const auto found = sockets_.find(socket);
+    if (found == sockets_.end()) return;
+    // A client that fell silent may have lost its screen with the locos running: they stop at
+    // once. One that closed goes as it said; its locos run on in their panels.
+    found->second.Session->StopHeld();
+}
+
+void WebThrottleServer::Drop(WebSocketConnection* socket) {
+    const auto found = sockets_.find(socket);
+    if (found == sockets_.end()) return;
+    sockets_.erase(found);
     socket->deleteLater();
     if (sockets_.empty()) busyCheck_->stop();
 }
 
-void WebThrottleServer::CloseAll() {
-    for (auto& [socket, session] : sockets_) {
-        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, "Neuer Schlüssel");
+void WebThrottleServer::CloseSockets(bool onlyWithoutToken, const QByteArray& reason) {
+    for (auto& [socket, entry] : sockets_) {
+        if (!onlyWithoutToken || !entry.ShowedToken) {
+            socket->Close(WebSocketFrames::PolicyViolation, reason);
+        }
     }
 }

@@ -71,4 +71,18 @@ TEST(WebSettings, TheTokenIsMadeOnceAndKeptInTheProfile) {
     EXPECT_TRUE(WebSettings::Read(profile).Token.isEmpty());
 }
 
+TEST(WebSettings, TheTokenIsRequiredUnlessTheProfileSaysOtherwise) {
+    TempFolder folder;
+    const std::string path = folder.File("Movena.ini");
+    WriteBytes(path, "[Web]\nEnabled=1\n");
+    Profile profile(path);
+    WebSettings settings = WebSettings::Read(profile);
+    EXPECT_TRUE(settings.RequireToken);
+    ASSERT_TRUE(settings.WriteRequireToken(profile, false));
+    EXPECT_FALSE(WebSettings::Read(profile).RequireToken);
+    EXPECT_NE(ReadBytes(path).find("RequireToken=0"), std::string::npos);
+    ASSERT_TRUE(settings.WriteRequireToken(profile, true));
+    EXPECT_TRUE(WebSettings::Read(profile).RequireToken);
+}
+
 }  // namespace

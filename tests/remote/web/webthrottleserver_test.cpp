@@ -1,79 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The web server on the loopback address with real sockets: what it serves, what it refuses,
-// and its limits.
+// What the web server serves and to whom: the page, the pictures, the JSON over a WebSocket
+// and over HTTP, with the token or without it.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTcpServer>
-#include <QWebSocket>
-#include <memory>
-#include <vector>
 
-#include "jsonsessionfixture.h"
-#include "webthrottleserver.h"
+#include "webserverfixture.h"
 
 namespace {
 
-const QString Token = "00112233445566778899aabbccddeeff";
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// A WebSocket client that keeps what it was sent.
-struct Client {
-    explicit Client(const QString& url) {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived,
-                         [this](const QString& text) { got.push_back(text); });
-        socket.open(QUrl(url));
-    }
-    bool Open() {
-        return WaitUntil([&] {
-            return socket.state() == QAbstractSocket::ConnectedState ||
-                   socket.state() == QAbstractSocket::UnconnectedState;
-        }) && socket.state() == QAbstractSocket::ConnectedState;
-    }
-    bool Closed() {
-        return WaitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
-    }
-    QWebSocket socket;
-    std::vector<QString> got;
-};
-
-class WebThrottleServerTest : public ::testing::Test, protected JsonWorld {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.Start(0, Token));
-        // Port 0 asked for any free port: the one taken is what the server listens on.
-        ASSERT_NE(server.Port(), 0);
-    }
-    QString Url(const QString& path, const QString& scheme = "http") const {
-        return QString("%1://127.0.0.1:%2%3").arg(scheme).arg(server.Port()).arg(path);
-    }
-    // Status and body of a GET.
-    std::pair<int, QByteArray> Get(const QString& path, const QByteArray& authorization = {}) {
-        QNetworkRequest request{QUrl(Url(path))};
-        if (!authorization.isEmpty()) request.setRawHeader("Authorization", authorization);
-        std::unique_ptr<QNetworkReply> reply(network.get(request));
-        WaitUntil([&] { return reply->isFinished(); });
-        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                reply->readAll()};
-    }
-
-    QNetworkAccessManager network;
-    WebThrottleServer server{hub, [](int address) {
-                                 return address == 7 ? QByteArray("\x89PNG fake") : QByteArray();
-                             }};
-};
+using namespace webserver_test;
 
 TEST_F(WebThrottleServerTest, ServesThePageAndPicturesOnlyWithTheToken) {
     struct Row {
@@ -142,7 +78,8 @@ TEST_F(WebThrottleServerTest, AtMost32SocketsAtOnce) {
     EXPECT_FALSE(extra.Open());
 
     clients.front()->socket.close();
-    ASSERT_TRUE(WaitUntil([&] { return server.SocketCount() == WebThrottleServer::MaxSockets - 1; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return server.SocketCount() == WebThrottleServer::MaxSockets - 1; }));
     Client again(Url("/json/?token=" + Token, "ws"));
     EXPECT_TRUE(again.Open());
 }
@@ -174,6 +111,68 @@ TEST_F(WebThrottleServerTest, ANewTokenEndsEveryOldLink) {
     EXPECT_TRUE(client.Closed());
     EXPECT_EQ(Get("/?token=" + Token).first, 403);
     EXPECT_EQ(Get("/?token=" + fresh).first, 200);
+}
+
+// GET /json/<type> answers exactly what the socket answers to that type; a type that would
+// act, or that does not exist, is 404 with a JSON error.
+TEST_F(WebThrottleServerTest, JsonTypesOverHttpAnswerAsTheSocketDoes) {
+    Client socket(Url("/json/?token=" + Token, "ws"));
+    ASSERT_TRUE(socket.Open());
+    ASSERT_TRUE(WaitUntil([&] { return socket.got.size() == 1; }));
+    const std::pair<const char*, const char*> readable[] = {
+        {"hello", R"({"type":"hello"})"},
+        {"version", R"({"type":"version"})"},
+        {"roster", R"({"type":"roster"})"},
+        {"power", R"({"type":"power"})"},
+        {"panel", R"({"type":"panel","method":"list"})"},
+    };
+    for (const auto& [type, message] : readable) {
+        socket.socket.sendTextMessage(message);
+        const std::size_t seen = socket.got.size();
+        ASSERT_TRUE(WaitUntil([&] { return socket.got.size() == seen + 1; })) << type;
+        const QByteArray onSocket = socket.got.back().toUtf8();
+        const QJsonObject parsed = QJsonDocument::fromJson(onSocket).object();
+        const int expected =
+            parsed["type"] == "error" ? parsed["data"].toObject()["code"].toInt() : 200;
+        for (const QString prefix : {"/json/", "/json/v5/"}) {
+            SCOPED_TRACE((prefix + type).toStdString());
+            const Reply reply = GetReply(prefix + type + "?token=" + Token);
+            EXPECT_EQ(reply.status, expected);
+            EXPECT_EQ(reply.type, "application/json; charset=utf-8");
+            EXPECT_EQ(reply.body, onSocket);
+        }
+    }
+    for (const char* type : {"throttle", "stopAll", "goodbye", "nothing"}) {
+        SCOPED_TRACE(type);
+        const Reply reply = GetReply(QString("/json/%1?token=%2").arg(type, Token));
+        EXPECT_EQ(reply.status, 404);
+        EXPECT_EQ(QJsonDocument::fromJson(reply.body).object()["type"], "error");
+    }
+    EXPECT_EQ(GetReply("/json/roster").status, 403);
+    EXPECT_EQ(doc->Slots[0].SpeedStep, 0);
+}
+
+// With the token not required, requests and sockets without it are let in, but the page does
+// not hand the token out; requiring it again closes every socket that came in without it.
+TEST_F(WebThrottleServerTest, WithoutTheTokenRequiredClientsWithoutItAreLetIn) {
+    server.SetRequireToken(false);
+    Client keyless(Url("/json/", "ws"));
+    ASSERT_TRUE(keyless.Open());
+    Client keyed(Url("/json/?token=" + Token, "ws"));
+    ASSERT_TRUE(keyed.Open());
+    const auto [code, page] = Get("/");
+    EXPECT_EQ(code, 200);
+    EXPECT_FALSE(page.contains(Token.toUtf8()));
+    EXPECT_TRUE(Get("/?token=" + Token).second.contains(Token.toUtf8()));
+    EXPECT_EQ(Get("/json/roster").first, 200);
+
+    server.SetRequireToken(true);
+    EXPECT_TRUE(keyless.Closed());
+    EXPECT_EQ(keyless.socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    EXPECT_EQ(keyed.socket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(Get("/").first, 403);
+    Client again(Url("/json/", "ws"));
+    EXPECT_FALSE(again.Open());
 }
 
 TEST_F(WebThrottleServerTest, APortInUseIsToldAndTheServerStaysOff) {

@@ -35,6 +35,14 @@ function post(data) {
   $('reason').textContent = '';
 }
 
+// The desk closes a socket that says nothing for twice its heartbeat (and stops its locos): a
+// ping at half the heartbeat keeps an idle page connected.
+let pinging = 0;
+function keepAlive(heartbeatMs) {
+  clearInterval(pinging);
+  pinging = setInterval(() => send({ type: 'ping' }), Math.max(1000, (heartbeatMs || 13500) / 2));
+}
+
 function connect() {
   const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
   socket = new WebSocket(scheme + location.host + '/json/?token=' + encodeURIComponent(token));
@@ -44,6 +52,7 @@ function connect() {
   };
   socket.onmessage = (event) => receive(JSON.parse(event.data));
   socket.onclose = () => {
+    clearInterval(pinging);
     setStatus('Verbindung zum Pult getrennt – neuer Versuch …', 'lost');
     setTimeout(connect, 2000);
   };
@@ -52,6 +61,7 @@ function connect() {
 function receive(message) {
   switch (message.type) {
     case 'hello':
+      keepAlive(message.data.heartbeat);
       busy = message.data.busy;
       showBusy();
       break;
