@@ -25,6 +25,16 @@ using namespace std::chrono_literals;
 
 const QString& Token = WebDeskToken;
 
+// Opens the desk's page once its server is up; true when the panels show.
+bool OpenPage(HeadlessBrowser& browser, const WebDesk& desk) {
+    return WaitUntil(
+        [&] {
+            browser.Navigate(desk.Url("/"));
+            return browser.WaitFor("document.querySelector('#panel1 .name')", 1500);
+        },
+        20000);
+}
+
 // The page in a phone-sized browser: it loads with the token and names the roster's locos;
 // a tap on "+" moves the loco on the wire; the desk's light key shows on the page within
 // 200 ms; the stop button stops every loco on the wire. Without the token the page and the
@@ -36,13 +46,7 @@ TEST(BrowserThrottle, ThePageDrivesTheDeskAndFollowsIt) {
     });
     HeadlessBrowser browser;
     ASSERT_TRUE(browser.Start()) << browser.Problem().toStdString();
-
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            browser.Navigate(desk.Url("/"));
-            return browser.WaitFor("document.querySelector('#panel1 .name')", 1500);
-        },
-        20000));
+    ASSERT_TRUE(OpenPage(browser, desk));
     ASSERT_TRUE(browser.WaitFor(
         "document.querySelector('#panel1 .name').textContent === 'BR 86' && "
         "document.querySelector('#panel2 .name').textContent === 'V 100' && "
@@ -142,12 +146,7 @@ TEST(BrowserThrottle, TheSliderStepsOnATapFollowsADragAndTheStopButtonStops) {
     WebDesk desk([](const DeskRun&) { return std::string("300 key 1"); });
     HeadlessBrowser browser;
     ASSERT_TRUE(browser.Start()) << browser.Problem().toStdString();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            browser.Navigate(desk.Url("/"));
-            return browser.WaitFor("document.querySelector('#panel1 .name')", 1500);
-        },
-        20000));
+    ASSERT_TRUE(OpenPage(browser, desk));
     ASSERT_TRUE(browser.WaitFor(
         "[...document.querySelectorAll('#picker option')].map(o => o.text).join('|') === "
         "'– Lok wählen –|BR 86 (3)|V 100 (7)'",
