@@ -5,8 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "jsonheartbeat.h"
 #include "remotespeed.h"
+#include "webheartbeat.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ QByteArray Hello(const QString& version, const QString& railroad, bool busy) {
     const QJsonObject data{{"program", "Movena"},
                            {"version", version},
                            {"json", QLatin1String(ProtocolVersion)},
-                           {"heartbeat", JsonHeartbeat::IntervalMs},
+                           {"heartbeat", WebHeartbeat::AnnouncedMs},
                            {"railroad", railroad},
                            {"panels", JsonRequest::LastPanel},
                            {"maxStep", JsonRequest::MaxStep},

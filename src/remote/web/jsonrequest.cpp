@@ -17,8 +17,10 @@ struct TypeName {
     const char* Name;
     Kind Type;
 };
+// "version" asks for what the greeting tells, as clients that ask before they greet do.
 constexpr TypeName Types[] = {
-    {"hello", Kind::Hello},       {"ping", Kind::Ping},         {"goodbye", Kind::Goodbye},
+    {"hello", Kind::Hello},       {"version", Kind::Hello},     {"ping", Kind::Ping},
+    {"goodbye", Kind::Goodbye},
     {"roster", Kind::Roster},     {"power", Kind::Power},       {"panel", Kind::Panel},
     {"throttle", Kind::Throttle}, {"stopAll", Kind::StopAll},
 };

@@ -120,6 +120,7 @@ TEST(JsonRequest, TypesTakeTheirDefaultMethodAndKeepTheId) {
     const Row rows[] = {
         {"{\"type\": \"ping\", \"id\": 1}", Kind::Ping, Method::Get},
         {"{\"type\": \"hello\", \"method\": \"post\"}", Kind::Hello, Method::Post},
+        {"{\"type\": \"version\"}", Kind::Hello, Method::Get},
         {"{\"type\": \"goodbye\"}", Kind::Goodbye, Method::Get},
         {"{\"type\": \"roster\"}", Kind::Roster, Method::Get},
         {"{\"type\": \"roster\", \"method\": \"list\"}", Kind::Roster, Method::List},
