@@ -2,6 +2,7 @@
 #include "browserthrottles.h"
 
 #include <QNetworkInterface>
+#include <filesystem>
 
 #include "browserthrottledlg.h"
 #include "jsonhub.h"
@@ -26,6 +27,8 @@ CBrowserThrottles::CBrowserThrottles(CRemoteDesk& remote, CThrottleDesk& desk,
       pictures_(std::make_unique<WebPictures>(doc, QString::fromStdString(imagesFolder))) {
     hub_ = std::make_unique<JsonHub>(remote, desk, doc, MOVENA_VERSION,
                                      [this](int address) { return pictures_->Has(address); });
+    // The layout is named after its profile ("Movena" for Movena.ini).
+    hub_->SetRailroad(QString::fromStdString(std::filesystem::path(profile.Path()).stem().string()));
     server_ = std::make_unique<WebThrottleServer>(
         *hub_, [this](int address) { return pictures_->Png(address); });
 }

@@ -17,75 +17,23 @@
 
 #include "deskrun.h"
 #include "headlessbrowser.h"
+#include "webdesk.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const QString Token = "5a1e0c3b9d7f4e2a8c6b0d1f3e5a7c9b";
+const QString& Token = WebDeskToken;
 
-// A port nobody listens on right now.
-quint16 FreePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    return probe.serverPort();
+// Opens the desk's page once its server is up; true when the panels show.
+bool OpenPage(HeadlessBrowser& browser, const WebDesk& desk) {
+    return WaitUntil(
+        [&] {
+            browser.Navigate(desk.Url("/"));
+            return browser.WaitFor("document.querySelector('#panel1 .name')", 1500);
+        },
+        20000);
 }
-
-double SteadyMs() {
-    return std::chrono::duration<double, std::milli>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-double WallMs() {
-    return std::chrono::duration<double, std::milli>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-std::vector<unsigned> LocoCommand(unsigned slot, unsigned address, unsigned speedByte) {
-    return {0xFF, 0xFF, 0x03, slot, address, speedByte, 0x00};
-}
-
-// A desk with BR 86 (3) on panel 1, V 100 (7) on panel 2 and the other panels empty, its web
-// server on a free port with a known token.
-struct WebDesk {
-    // The script is made once the desk's folder exists, so it may name files in it.
-    explicit WebDesk(const std::function<std::string(const DeskRun&)>& script) {
-        const std::string device = run.StartSimulator();
-        port = FreePort();
-        run.WriteProfile("[System]\nCommDevice=" + device +
-                         "\n[Web]\nEnabled=1\nPort=" + std::to_string(port) +
-                         "\nToken=" + Token.toStdString() +
-                         "\n[LocDef_03]\nName=BR 86\nBitmap=BR86\n[LocDef_07]\nName=V 100\n"
-                         "Bitmap=V100\n"
-                         "[LastSelection]\nLoc1=3\nLoc2=7\nLoc3=255\nLoc4=255\nLoc5=255\n"
-                         "Loc6=255\nLoc7=255\nLoc8=255\n");
-        // The roster's pictures, as the demo has them.
-        std::filesystem::create_directories(run.Folder() / "images");
-        for (const char* picture : {"BR86.bmp", "V100.bmp"}) {
-            std::filesystem::copy_file(std::filesystem::path(MOVENA_DEMO_IMAGES) / picture,
-                                       run.Folder() / "images" / picture);
-        }
-        run.StartDesk(script(run));
-    }
-    QString Url(const QString& path, bool withToken = true) const {
-        return QString("http://127.0.0.1:%1%2%3").arg(port).arg(path, withToken ? "?token=" + Token : "");
-    }
-    // True once a packet the desk sent after fromMs (the simulator's time) is this one.
-    bool Sent(const std::vector<unsigned>& packet, double fromMs) const {
-        // Framed from the start of the log, so a packet in flight at fromMs cannot shift the
-        // framing of those after it.
-        for (const ReceivedPacket& p : run.ReceivedPackets()) {
-            if (p.ms >= fromMs && p.bytes == packet) return true;
-        }
-        return false;
-    }
-    double SimulatorNowMs() const { return SteadyMs() - run.SimulatorStartMs(); }
-
-    DeskRun run;
-    quint16 port = 0;
-};
 
 // The page in a phone-sized browser: it loads with the token and names the roster's locos;
 // a tap on "+" moves the loco on the wire; the desk's light key shows on the page within
@@ -98,13 +46,7 @@ TEST(BrowserThrottle, ThePageDrivesTheDeskAndFollowsIt) {
     });
     HeadlessBrowser browser;
     ASSERT_TRUE(browser.Start()) << browser.Problem().toStdString();
-
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            browser.Navigate(desk.Url("/"));
-            return browser.WaitFor("document.querySelector('#panel1 .name')", 1500);
-        },
-        20000));
+    ASSERT_TRUE(OpenPage(browser, desk));
     ASSERT_TRUE(browser.WaitFor(
         "document.querySelector('#panel1 .name').textContent === 'BR 86' && "
         "document.querySelector('#panel2 .name').textContent === 'V 100' && "
@@ -197,6 +139,60 @@ TEST(BrowserThrottle, ThePageDrivesTheDeskAndFollowsIt) {
     EXPECT_EQ(desk.run.TerminateDesk(), 0);
 }
 
+// The selected panel's speed controls on a phone: the loco list shows each loco's address; a
+// tap on the slider's track moves two steps towards the tap, never to the tapped end; a drag
+// follows the finger; the stop button beside "+" stops the panel's loco at once.
+TEST(BrowserThrottle, TheSliderStepsOnATapFollowsADragAndTheStopButtonStops) {
+    WebDesk desk([](const DeskRun&) { return std::string("300 key 1"); });
+    HeadlessBrowser browser;
+    ASSERT_TRUE(browser.Start()) << browser.Problem().toStdString();
+    ASSERT_TRUE(OpenPage(browser, desk));
+    ASSERT_TRUE(browser.WaitFor(
+        "[...document.querySelectorAll('#picker option')].map(o => o.text).join('|') === "
+        "'– Lok wählen –|BR 86 (3)|V 100 (7)'",
+        5000))
+        << browser.Evaluate("[...document.querySelectorAll('#picker option')].map(o => o.text)"
+                            ".join('|')")
+               .toString()
+               .toStdString();
+
+    // Panel 1 (loco 3, slot 0) is selected. A tap near the slider's right end: step 2, not 14.
+    double from = desk.SimulatorNowMs();
+    ASSERT_TRUE(browser.TapAt("#step", 0.97));
+    EXPECT_TRUE(WaitUntil([&] { return desk.Sent(LocoCommand(0, 3, 0x72), from); }, 5000));
+    ASSERT_TRUE(browser.WaitFor("document.getElementById('speed').textContent.includes('Stufe 2')",
+                                3000));
+    from = desk.SimulatorNowMs();
+    ASSERT_TRUE(browser.TapAt("#step", 0.97));
+    EXPECT_TRUE(WaitUntil([&] { return desk.Sent(LocoCommand(0, 3, 0x74), from); }, 5000));
+    ASSERT_TRUE(browser.WaitFor("document.getElementById('speed').textContent.includes('Stufe 4')",
+                                3000));
+    // Towards the left end: two steps down.
+    from = desk.SimulatorNowMs();
+    ASSERT_TRUE(browser.TapAt("#step", 0.03));
+    EXPECT_TRUE(WaitUntil([&] { return desk.Sent(LocoCommand(0, 3, 0x72), from); }, 5000));
+    ASSERT_TRUE(browser.WaitFor("document.getElementById('speed').textContent.includes('Stufe 2')",
+                                3000));
+    bool fullSpeed = false;
+    for (const ReceivedPacket& packet : desk.run.ReceivedPackets()) {
+        fullSpeed = fullSpeed || packet.bytes == LocoCommand(0, 3, 0x7E);
+    }
+    EXPECT_FALSE(fullSpeed) << "a tap never sends step 14";
+
+    // A drag from the left to the middle: the loco follows to step 7.
+    from = desk.SimulatorNowMs();
+    ASSERT_TRUE(browser.Drag("#step", 0.05, 0.5));
+    EXPECT_TRUE(WaitUntil([&] { return desk.Sent(LocoCommand(0, 3, 0x77), from); }, 5000));
+
+    // The stop button: step 0 at once, direction and light kept.
+    from = desk.SimulatorNowMs();
+    ASSERT_TRUE(browser.Tap("#stop"));
+    EXPECT_TRUE(WaitUntil([&] { return desk.Sent(LocoCommand(0, 3, 0x70), from); }, 5000));
+    EXPECT_TRUE(browser.WaitFor(
+        "document.getElementById('speed').textContent.includes('Stufe 0')", 3000));
+    EXPECT_EQ(desk.run.TerminateDesk(), 0);
+}
+
 // A JSON client of the test's own on the loco the desk's keys drive: each side sees what the
 // other does.
 TEST(JsonClient, DrivesTheLocoTheDeskKeysDriveAndBothSeeEachOther) {
@@ -212,7 +208,7 @@ TEST(JsonClient, DrivesTheLocoTheDeskKeysDriveAndBothSeeEachOther) {
     ASSERT_TRUE(WaitUntil(
         [&] {
             if (client.state() == QAbstractSocket::UnconnectedState) {
-                client.open(QUrl(QString("ws://127.0.0.1:%1/json/?token=%2").arg(desk.port).arg(Token)));
+                client.open(QUrl(desk.JsonUrl()));
             }
             return client.state() == QAbstractSocket::ConnectedState;
         },

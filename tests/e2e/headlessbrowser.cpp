@@ -120,18 +120,36 @@ bool HeadlessBrowser::WaitFor(const QString& expression, int timeoutMs) {
     return WaitUntil([&] { return Evaluate("!!(" + expression + ")").toBool(); }, timeoutMs);
 }
 
-bool HeadlessBrowser::Tap(const QString& selector) {
+bool HeadlessBrowser::Tap(const QString& selector) { return TapAt(selector, 0.5); }
+
+bool HeadlessBrowser::TapAt(const QString& selector, double fractionX) {
+    return Drag(selector, fractionX, fractionX);
+}
+
+bool HeadlessBrowser::Drag(const QString& selector, double fromX, double toX) {
     const QJsonValue box = Evaluate(
         "(() => { const e = document.querySelector('" + selector +
         "'); if (!e) return null; e.scrollIntoView({block: 'center'}); const r = "
-        "e.getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y + r.height / 2}; })()");
+        "e.getBoundingClientRect(); return {x: r.x, width: r.width, y: r.y + r.height / 2}; })()");
     if (!box.isObject()) return false;
-    const double x = box["x"].toDouble();
+    const auto at = [&](double fraction) {
+        return box["x"].toDouble() + box["width"].toDouble() * fraction;
+    };
     const double y = box["y"].toDouble();
-    for (const char* type : {"mousePressed", "mouseReleased"}) {
-        Call("Input.dispatchMouseEvent",
-             {{"type", type}, {"x", x}, {"y", y}, {"button", "left"}, {"clickCount", 1}});
+    const auto mouse = [&](const char* type, double x) {
+        Call("Input.dispatchMouseEvent", {{"type", type},
+                                          {"x", x},
+                                          {"y", y},
+                                          {"button", "left"},
+                                          {"buttons", 1},
+                                          {"clickCount", 1}});
+    };
+    mouse("mousePressed", at(fromX));
+    if (toX != fromX) {
+        constexpr int Moves = 8;
+        for (int k = 1; k <= Moves; ++k) mouse("mouseMoved", at(fromX + (toX - fromX) * k / Moves));
     }
+    mouse("mouseReleased", at(toX));
     return true;
 }
 

@@ -38,6 +38,10 @@ public:
     // A press and release of the mouse at the middle of the element, as a finger's tap is
     // delivered to a page; false when there is no such element.
     bool Tap(const QString& selector);
+    // The same at a point along the element: fractionX 0 is its left edge, 1 its right edge.
+    bool TapAt(const QString& selector, double fractionX);
+    // A press at one point along the element, a move in steps to another, and the release.
+    bool Drag(const QString& selector, double fromX, double toX);
     // The page's top down to the bottom of what it shows (at most the window's height).
     QByteArray ScreenshotPng();
 

@@ -21,6 +21,10 @@ JsonHub::JsonHub(CRemoteDesk& remote, CThrottleDesk& desk, const CMovenaDoc& doc
 
 JsonHub::~JsonHub() { desk_.RemoveListener(this); }
 
+void JsonHub::SetRailroad(const QString& railroad) {
+    if (!railroad.trimmed().isEmpty()) railroad_ = railroad.trimmed();
+}
+
 bool JsonHub::Busy() const { return remote_.Busy(); }
 
 WebPanelState JsonHub::Panel(int panel) const { return ReadPanelState(doc_, panel); }

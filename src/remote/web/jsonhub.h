@@ -31,6 +31,9 @@ public:
 
     CRemoteDesk& Remote() { return remote_; }
     const QString& Version() const { return version_; }
+    // The layout's name, as the greeting tells it; "Movena" until told otherwise.
+    const QString& Railroad() const { return railroad_; }
+    void SetRailroad(const QString& railroad);
     bool Busy() const;
     WebPanelState Panel(int panel) const;
     std::vector<WebPanelState> Panels() const;
@@ -54,6 +57,7 @@ private:
     CThrottleDesk& desk_;
     const CMovenaDoc& doc_;
     QString version_;
+    QString railroad_ = QStringLiteral("Movena");
     PictureCheck hasPicture_;
     std::vector<JsonSession*> sessions_;
     std::array<WebPanelState, CThrottleDesk::PanelCount> told_{};

@@ -4,7 +4,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cmath>
+
+#include "remotespeed.h"
+#include "webheartbeat.h"
 
 namespace {
 
@@ -30,13 +32,62 @@ QJsonObject PanelObject(const WebPanelState& panel) {
     return object;
 }
 
+// One entry of a list: a message of its own, with the id of the request it answers.
+QJsonObject ListEntry(const char* type, const QJsonObject& data, const QJsonValue& id) {
+    QJsonObject entry{{"type", QLatin1String(type)}, {"data", data}};
+    if (!id.isUndefined()) entry.insert("id", id);
+    return entry;
+}
+
+QByteArray List(const QJsonArray& entries) {
+    return QJsonDocument(entries).toJson(QJsonDocument::Compact);
+}
+
+// A roster entry in the shape throttle clients know; what this roster has no field for is
+// empty. Our own extra: the km/h of each step.
+QJsonObject RosterEntryData(const WebRosterLoco& loco) {
+    QJsonArray kmh;
+    for (int value : loco.Kmh) kmh.append(value);
+    const QJsonValue none(QJsonValue::Null);
+    const QJsonObject light{{"name", QLatin1String(JsonRequest::LightFunction)},
+                            {"label", QStringLiteral("Licht")},
+                            {"lockable", true},
+                            {"icon", none},
+                            {"selectedIcon", none},
+                            {"selected", loco.Light}};
+    return QJsonObject{
+        {"name", QString::fromStdString(loco.Name)},
+        {"address", QString::number(loco.Address)},
+        {"isLongAddress", false},
+        {"road", ""},
+        {"number", ""},
+        {"mfg", ""},
+        {"model", ""},
+        {"decoderModel", ""},
+        {"decoderFamily", ""},
+        {"maxSpeedPct", 100},
+        {"owner", ""},
+        {"dateModified", none},
+        {"comment", ""},
+        {"icon", none},
+        {"image", loco.HasPicture ? QJsonValue(JsonReply::PicturePath(loco.Address)) : none},
+        {"functionKeys", QJsonArray{light}},
+        {"rosterGroups", QJsonArray{}},
+        {"attributes", QJsonArray{}},
+        {"kmh", kmh},
+    };
+}
+
 }  // namespace
 
 namespace JsonReply {
 
-QByteArray Hello(const QString& version, bool busy) {
+QByteArray Hello(const QString& version, const QString& railroad, bool busy) {
     const QJsonObject data{{"program", "Movena"},
                            {"version", version},
+                           {"json", QLatin1String(ProtocolVersion)},
+                           {"heartbeat", WebHeartbeat::AnnouncedMs},
+                           {"railroad", railroad},
                            {"panels", JsonRequest::LastPanel},
                            {"maxStep", JsonRequest::MaxStep},
                            {"busy", busy}};
@@ -56,19 +107,19 @@ QByteArray Error(int code, const QString& message, const QJsonValue& id) {
 }
 
 QByteArray Roster(const std::vector<WebRosterLoco>& roster, const QJsonValue& id) {
-    QJsonArray list;
+    QJsonArray entries;
     for (const WebRosterLoco& loco : roster) {
-        QJsonArray kmh;
-        for (int value : loco.Kmh) kmh.append(value);
-        list.append(QJsonObject{
-            {"address", loco.Address},
-            {"name", QString::fromStdString(loco.Name)},
-            {"image", loco.HasPicture ? QJsonValue(PicturePath(loco.Address))
-                                      : QJsonValue(QJsonValue::Null)},
-            {"kmh", kmh},
-        });
+        entries.append(ListEntry("rosterEntry", RosterEntryData(loco), id));
     }
-    return Message("roster", list, id, "list");
+    return List(entries);
+}
+
+QByteArray Power(const QJsonValue& id, bool asList) {
+    const QJsonObject data{{"name", QLatin1String(StationName)},
+                           {"state", PowerUnknown},
+                           {"default", true}};
+    if (asList) return List(QJsonArray{ListEntry("power", data, id)});
+    return Message("power", data, id);
 }
 
 QByteArray Panel(const WebPanelState& panel, const QJsonValue& id) {
@@ -81,21 +132,27 @@ QByteArray PanelList(const std::vector<WebPanelState>& panels, const QJsonValue&
     return Message("panel", list, id, "list");
 }
 
+// Clients name a throttle by "throttle" or by "name": every throttle message carries both.
 QByteArray Throttle(const WebThrottleState& throttle, const QJsonValue& id) {
     const QJsonObject data{
         {"name", throttle.Name},
+        {"throttle", throttle.Name},
         {"address", throttle.Address},
         {"panel", throttle.Panel + JsonRequest::FirstPanel},
-        {"speed", SpeedOfStep(throttle.Step)},
+        {"speed", RemoteSpeed::FractionOfStep(throttle.Step)},
         {"step", throttle.Step},
+        {"speedSteps", JsonRequest::MaxStep},
         {"forward", throttle.Forward},
-        {"F0", throttle.Light},
+        {QLatin1String(JsonRequest::LightFunction), throttle.Light},
     };
     return Message("throttle", data, id);
 }
 
 QByteArray ThrottleReleased(const QString& name, int address, const QJsonValue& id) {
-    const QJsonObject data{{"name", name}, {"address", address}, {"release", true}};
+    const QJsonObject data{{"name", name},
+                           {"throttle", name},
+                           {"address", address},
+                           {"release", QJsonValue(QJsonValue::Null)}};
     return Message("throttle", data, id);
 }
 
@@ -106,13 +163,5 @@ QByteArray StopAll(int stopped, const QJsonValue& id) {
 QByteArray Desk(bool busy) { return Message("desk", QJsonObject{{"busy", busy}}, QJsonValue::Undefined); }
 
 QString PicturePath(int address) { return QString("/roster/%1/image").arg(address); }
-
-double SpeedOfStep(int step) {
-    return static_cast<double>(step) / static_cast<double>(JsonRequest::MaxStep);
-}
-
-int StepOfSpeed(double speed) {
-    return static_cast<int>(std::lround(speed * JsonRequest::MaxStep));
-}
 
 }  // namespace JsonReply

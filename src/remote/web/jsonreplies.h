@@ -20,16 +20,27 @@ struct WebThrottleState {
 };
 
 // The messages the server sends, each one compact JSON text. An id that is undefined is left
-// out; any other id is sent back as the client gave it.
+// out; any other id is sent back as the client gave it. A list of objects of one type goes out
+// as a JSON array of messages, each with its type, its data and the id.
 namespace JsonReply {
 
-QByteArray Hello(const QString& version, bool busy);
+// The version of the JSON protocol these messages follow, as the greeting tells it.
+inline constexpr const char* ProtocolVersion = "5.0";
+// The name this desk gives its command station where the protocol asks for one.
+inline constexpr const char* StationName = "Movena";
+// The power state told: unknown, since this station has no power command and reports none.
+inline constexpr int PowerUnknown = 0;
+
+// version: this program's; railroad: the layout's name.
+QByteArray Hello(const QString& version, const QString& railroad, bool busy);
 QByteArray Pong(const QJsonValue& id);
 QByteArray Goodbye(const QJsonValue& id);
 QByteArray Error(const JsonError& error);
 QByteArray Error(int code, const QString& message, const QJsonValue& id);
-// The roster; pictures are named by their path on this server.
+// The roster as rosterEntry messages; pictures are named by their path on this server.
 QByteArray Roster(const std::vector<WebRosterLoco>& roster, const QJsonValue& id);
+// The station's power; as a list, an array of its one entry.
+QByteArray Power(const QJsonValue& id, bool asList);
 QByteArray Panel(const WebPanelState& panel, const QJsonValue& id);
 QByteArray PanelList(const std::vector<WebPanelState>& panels, const QJsonValue& id);
 QByteArray Throttle(const WebThrottleState& throttle, const QJsonValue& id);
@@ -40,8 +51,5 @@ QByteArray Desk(bool busy);
 
 // The path of a loco's picture on this server.
 QString PicturePath(int address);
-// The speed fraction of a step, and the step nearest to a fraction.
-double SpeedOfStep(int step);
-int StepOfSpeed(double speed);
 
 }  // namespace JsonReply

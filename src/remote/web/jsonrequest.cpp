@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QRegularExpression>
+#include <QStringList>
 #include <cmath>
 
 namespace {
@@ -15,11 +17,16 @@ struct TypeName {
     const char* Name;
     Kind Type;
 };
+// "version" asks for what the greeting tells, as clients that ask before they greet do.
 constexpr TypeName Types[] = {
-    {"hello", Kind::Hello},       {"ping", Kind::Ping},         {"goodbye", Kind::Goodbye},
-    {"roster", Kind::Roster},     {"panel", Kind::Panel},       {"throttle", Kind::Throttle},
-    {"stopAll", Kind::StopAll},
+    {"hello", Kind::Hello},       {"version", Kind::Hello},     {"ping", Kind::Ping},
+    {"goodbye", Kind::Goodbye},
+    {"roster", Kind::Roster},     {"power", Kind::Power},       {"panel", Kind::Panel},
+    {"throttle", Kind::Throttle}, {"stopAll", Kind::StopAll},
 };
+
+// The type of the older list forms {"type": "list", "list": <type>} and {"list": <type>}.
+constexpr const char* ListType = "list";
 
 struct MethodName {
     const char* Name;
@@ -29,6 +36,9 @@ constexpr MethodName Methods[] = {
     {"get", Method::Get},       {"post", Method::Post}, {"put", Method::Put},
     {"delete", Method::Delete}, {"list", Method::List},
 };
+
+// The speed that asks for an emergency stop.
+constexpr double EmergencyStopSpeed = -1.0;
 
 // Reads the fields of one message; the first fault found is kept and ends the reading.
 class FieldReader {
@@ -55,13 +65,15 @@ public:
         return static_cast<int>(number);
     }
 
-    std::optional<double> Fraction(const char* key) {
+    // A fraction 0..1, or -1 for the emergency stop (told apart by the caller).
+    std::optional<double> Speed(const char* key) {
         const QJsonValue value = data_.value(QLatin1String(key));
         if (value.isUndefined() || failed_) return std::nullopt;
         if (!value.isDouble()) return Fail(key, "muss eine Zahl sein"), std::nullopt;
         const double number = value.toDouble();
-        if (!(number >= 0.0 && number <= 1.0)) {
-            return Fail(key, "muss zwischen 0 und 1 liegen"), std::nullopt;
+        if (!(number >= 0.0 && number <= 1.0) && number != EmergencyStopSpeed) {
+            return Fail(key, "muss zwischen 0 und 1 liegen (oder -1 für den Nothalt)"),
+                   std::nullopt;
         }
         return number;
     }
@@ -74,6 +86,7 @@ public:
     }
 
     bool Present(const char* key) const { return data_.contains(QLatin1String(key)); }
+    const QJsonObject& Data() const { return data_; }
 
     QString Text(const char* key, int maxLength) {
         const QJsonValue value = data_.value(QLatin1String(key));
@@ -111,6 +124,7 @@ bool MethodAllowed(Kind type, Method verb) {
         case Kind::Goodbye:
             return true;  // carried no meaning in the shape this follows; any is taken
         case Kind::Roster:
+        case Kind::Power:
             return verb == Method::Get || verb == Method::List;
         case Kind::Panel:
             return verb != Method::Delete;
@@ -132,6 +146,17 @@ Method DefaultMethod(Kind type) {
     }
 }
 
+// The refusal of a method a type does not have; for power it says why.
+JsonError MethodRefused(Kind type, Method verb, const QString& typeName, const QJsonValue& id) {
+    if (type == Kind::Power && (verb == Method::Post || verb == Method::Put)) {
+        return Refused(JsonCode::NotAllowed,
+                       "Der Fahrstrom lässt sich hier nicht schalten: diese Zentrale hat keinen "
+                       "Befehl dafür und meldet ihn nicht (Zustand 0, unbekannt).",
+                       id);
+    }
+    return Refused(JsonCode::NotAllowed, "\"" + typeName + "\" kennt diese Methode nicht.", id);
+}
+
 void ReadPanelFields(FieldReader& fields, JsonRequest& request) {
     const std::optional<int> panel =
         fields.Integer("panel", JsonRequest::FirstPanel, JsonRequest::LastPanel);
@@ -142,18 +167,94 @@ void ReadPanelFields(FieldReader& fields, JsonRequest& request) {
     request.Step = fields.Integer("step", 0, JsonRequest::MaxStep);
     request.Forward = fields.Flag("forward");
     request.Light = fields.Flag("light");
+    request.EmergencyStop = fields.Flag("stop").value_or(false);
+}
+
+// The function keys other than the light ("F1", "F28", …), which no loco has here. A message
+// that names one is refused whole, so a client never believes a function switched.
+QStringList MissingFunctions(const QJsonObject& data) {
+    static const QRegularExpression function(QStringLiteral("^F[0-9]+$"));
+    QStringList missing;
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        if (it.key() != QLatin1String(JsonRequest::LightFunction) &&
+            function.match(it.key()).hasMatch()) {
+            missing.push_back(it.key().left(8));
+        }
+    }
+    return missing;
 }
 
 void ReadThrottleFields(FieldReader& fields, JsonRequest& request) {
-    request.Name = fields.Text("name", JsonRequest::MaxNameLength);
+    const QStringList missing = MissingFunctions(fields.Data());
+    if (!missing.isEmpty()) {
+        fields.Fail(missing.front().toUtf8().constData(),
+                    QString("gibt es hier nicht: eine Lok hat an dieser Zentrale nur F0, das "
+                            "Licht%1. Nichts wurde geändert")
+                        .arg(missing.size() > 1 ? " (auch " + missing.mid(1).join(", ") + ")"
+                                                : QString()));
+        return;
+    }
+    // Clients name a throttle with "throttle" or, in the older form, "name"; both are one name.
+    const QString name = fields.Text("name", JsonRequest::MaxNameLength);
+    const QString throttle = fields.Text("throttle", JsonRequest::MaxNameLength);
+    if (!name.isEmpty() && !throttle.isEmpty() && name != throttle) {
+        fields.Fail("throttle", "nennt einen anderen Regler als \"name\"");
+    }
+    request.Name = name.isEmpty() ? throttle : name;
     request.Address =
         fields.Integer("address", JsonRequest::FirstAddress, JsonRequest::LastAddress);
-    request.Speed = fields.Fraction("speed");
+    request.RosterName = fields.Text("rosterEntry", JsonRequest::MaxRosterNameLength);
+    if (fields.Flag("isLongAddress").value_or(false)) {
+        fields.Fail("isLongAddress", "muss false sein: diese Zentrale kennt nur kurze Adressen");
+    }
+    const std::optional<double> speed = fields.Speed("speed");
+    request.EmergencyStop = speed == EmergencyStopSpeed;
+    if (!request.EmergencyStop) request.Speed = speed;
     request.Step = fields.Integer("step", 0, JsonRequest::MaxStep);
     request.Forward = fields.Flag("forward");
-    request.Light = fields.Flag("F0");
+    request.Light = fields.Flag(JsonRequest::LightFunction);
     // The value of "release" carries nothing (null in the shape this follows).
     request.Release = fields.Present("release") || request.Verb == Method::Delete;
+}
+
+// The type a message names: "type", or the list named by an older list form.
+struct NamedType {
+    QString Name;
+    bool ListForm = false;
+};
+
+std::variant<NamedType, JsonError> TypeOf(const QJsonObject& message, const QJsonValue& id) {
+    const QJsonValue typeValue = message.value(QLatin1String("type"));
+    const QJsonValue listValue = message.value(QLatin1String(ListType));
+    const bool listForm = typeValue == QLatin1String(ListType) ||
+                          (typeValue.isUndefined() && !listValue.isUndefined());
+    if (listForm) {
+        if (!listValue.isString()) {
+            return Refused(JsonCode::BadRequest, "\"list\" fehlt oder ist kein Text.", id);
+        }
+        return NamedType{listValue.toString(), true};
+    }
+    if (!typeValue.isString()) {
+        return Refused(JsonCode::BadRequest, "\"type\" fehlt oder ist kein Text.", id);
+    }
+    return NamedType{typeValue.toString(), false};
+}
+
+// The method a message names: "method", or "method" inside "data" as some clients put it.
+std::variant<Method, JsonError> MethodOf(const QJsonObject& message, Method fallback,
+                                         const QJsonValue& id) {
+    QJsonValue methodValue = message.value(QLatin1String("method"));
+    if (methodValue.isUndefined()) {
+        methodValue = message.value(QLatin1String("data")).toObject().value(QLatin1String("method"));
+    }
+    if (methodValue.isUndefined()) return fallback;
+    for (const MethodName& entry : Methods) {
+        if (methodValue.isString() && methodValue.toString() == QLatin1String(entry.Name)) {
+            return entry.Verb;
+        }
+    }
+    return Refused(JsonCode::BadRequest, "\"method\" ist eines von get, post, put, delete, list.",
+                   id);
 }
 
 }  // namespace
@@ -173,41 +274,30 @@ JsonParse ParseJsonRequest(const QByteArray& text) {
     JsonRequest request;
     request.Id = message.value(QLatin1String("id"));
 
-    const QJsonValue typeValue = message.value(QLatin1String("type"));
-    if (!typeValue.isString()) {
-        return Refused(JsonCode::BadRequest, "\"type\" fehlt oder ist kein Text.", request.Id);
-    }
-    const QString typeName = typeValue.toString();
+    const auto named = TypeOf(message, request.Id);
+    if (const JsonError* error = std::get_if<JsonError>(&named)) return *error;
+    const NamedType& type = std::get<NamedType>(named);
     bool known = false;
     for (const TypeName& entry : Types) {
-        if (typeName == QLatin1String(entry.Name)) {
+        if (type.Name == QLatin1String(entry.Name)) {
             request.Type = entry.Type;
             known = true;
         }
     }
     if (!known) {
-        return Refused(JsonCode::NotFound, "Unbekannter Typ \"" + typeName.left(40) + "\".",
+        return Refused(JsonCode::NotFound, "Unbekannter Typ \"" + type.Name.left(40) + "\".",
                        request.Id);
     }
 
-    request.Verb = DefaultMethod(request.Type);
-    const QJsonValue methodValue = message.value(QLatin1String("method"));
-    if (!methodValue.isUndefined()) {
-        bool knownMethod = false;
-        for (const MethodName& entry : Methods) {
-            if (methodValue.isString() && methodValue.toString() == QLatin1String(entry.Name)) {
-                request.Verb = entry.Verb;
-                knownMethod = true;
-            }
-        }
-        if (!knownMethod) {
-            return Refused(JsonCode::BadRequest,
-                           "\"method\" ist eines von get, post, put, delete, list.", request.Id);
-        }
+    if (type.ListForm) {
+        request.Verb = Method::List;
+    } else {
+        const auto method = MethodOf(message, DefaultMethod(request.Type), request.Id);
+        if (const JsonError* error = std::get_if<JsonError>(&method)) return *error;
+        request.Verb = std::get<Method>(method);
     }
     if (!MethodAllowed(request.Type, request.Verb)) {
-        return Refused(JsonCode::NotAllowed,
-                       "\"" + typeName + "\" kennt diese Methode nicht.", request.Id);
+        return MethodRefused(request.Type, request.Verb, type.Name.left(40), request.Id);
     }
 
     const QJsonValue dataValue = message.value(QLatin1String("data"));
@@ -227,15 +317,18 @@ JsonParse ParseJsonRequest(const QByteArray& text) {
                 if (request.Panel < 0) fields.Fail("panel", "fehlt");
                 else if (request.ChangesNothing())
                     return Refused(JsonCode::BadRequest,
-                                   "Nichts zu tun: address, step, forward oder light fehlt.",
+                                   "Nichts zu tun: address, step, stop, forward oder light fehlt.",
+                                   request.Id);
+                else if (request.EmergencyStop && request.Step)
+                    return Refused(JsonCode::BadRequest, "Entweder \"stop\" oder \"step\", nicht beide.",
                                    request.Id);
             }
             break;
         case Kind::Throttle:
             ReadThrottleFields(fields, request);
             if (fields.Failed()) return error;
-            if (request.Name.isEmpty()) fields.Fail("name", "fehlt");
-            else if (request.Speed && request.Step)
+            if (request.Name.isEmpty()) fields.Fail("name", "oder \"throttle\" fehlt");
+            else if ((request.Speed || request.EmergencyStop) && request.Step)
                 return Refused(JsonCode::BadRequest, "Entweder \"speed\" oder \"step\", nicht beide.",
                                request.Id);
             break;

@@ -10,9 +10,10 @@
 // One message of a JSON client, read and checked: every field the handler acts on is of the
 // right kind and within its range, so nothing after this point guesses. The shape is
 // {"type": …, "method": …, "data": {…}, "id": …}; keys a message does not need are ignored, as
-// clients of other servers may send them.
+// clients of other servers may send them. A list may also be asked as {"type": "list", "list":
+// <type>} or {"list": <type>}, the forms older clients use.
 struct JsonRequest {
-    enum class Kind { Hello, Ping, Goodbye, Roster, Panel, Throttle, StopAll };
+    enum class Kind { Hello, Ping, Goodbye, Roster, Power, Panel, Throttle, StopAll };
     enum class Method { Get, Post, Put, Delete, List };
 
     // The limits of the fields, shared with the replies and the page.
@@ -22,6 +23,9 @@ struct JsonRequest {
     static constexpr int LastAddress = 99;
     static constexpr int MaxStep = 14;
     static constexpr int MaxNameLength = 64;
+    static constexpr int MaxRosterNameLength = 255;
+    // The one function a loco has here: the light.
+    static constexpr const char* LightFunction = "F0";
 
     Kind Type = Kind::Ping;
     Method Verb = Method::Get;
@@ -33,18 +37,23 @@ struct JsonRequest {
     // panel post: the loco to pick; throttle: the loco to acquire.
     std::optional<int> Address;
     std::optional<int> Step;
-    // throttle: speed as a fraction 0..1 of full speed.
+    // throttle: speed as a fraction 0..1 of full speed (-1, the emergency stop, is
+    // EmergencyStop instead).
     std::optional<double> Speed;
+    // throttle "speed": -1, panel "stop": true. Step 0 at once, direction and light kept.
+    bool EmergencyStop = false;
     std::optional<bool> Forward;
     // panel "light", throttle "F0".
     std::optional<bool> Light;
-    // throttle: the client's name for it.
+    // throttle: the client's name for it ("name" or "throttle").
     QString Name;
+    // throttle "rosterEntry": the loco to acquire by its roster name.
+    QString RosterName;
     bool Release = false;
 
     // Nothing to change: a panel post without a field to act on.
     bool ChangesNothing() const {
-        return !Address && !Step && !Speed && !Forward && !Light && !Release;
+        return !Address && !Step && !Speed && !EmergencyStop && !Forward && !Light && !Release;
     }
 };
 

@@ -4,6 +4,7 @@
 #include "jsonhub.h"
 #include "jsonreplies.h"
 #include "remotedesk.h"
+#include "remotespeed.h"
 
 namespace {
 
@@ -25,7 +26,18 @@ JsonSession::JsonSession(JsonHub& hub, Sender send)
 
 JsonSession::~JsonSession() { hub_.Detach(this); }
 
-void JsonSession::Greet() { Send(JsonReply::Hello(hub_.Version(), hub_.Busy())); }
+QByteArray JsonSession::AnswerOnce(JsonHub& hub, const QByteArray& text) {
+    QByteArray answer;
+    JsonSession session(hub, [&answer](const QByteArray& message) {
+        if (answer.isEmpty()) answer = message;
+    });
+    session.Handle(text);
+    return answer;
+}
+
+void JsonSession::Greet() {
+    Send(JsonReply::Hello(hub_.Version(), hub_.Railroad(), hub_.Busy()));
+}
 
 bool JsonSession::Handle(const QByteArray& text) {
     const JsonParse parsed = ParseJsonRequest(text);
@@ -46,6 +58,9 @@ bool JsonSession::Handle(const QByteArray& text) {
             return false;
         case Kind::Roster:
             Send(JsonReply::Roster(hub_.Roster(), request.Id));
+            break;
+        case Kind::Power:
+            Send(JsonReply::Power(request.Id, request.Verb == Method::List));
             break;
         case Kind::Panel:
             HandlePanel(request);
@@ -74,7 +89,7 @@ void JsonSession::HandlePanel(const JsonRequest& request) {
         const RemoteOutcome picked = client_.AcquireInto(request.Panel, *request.Address);
         if (!picked.Done()) return SendRefusal(picked, request.Id);
     }
-    if (request.Step || request.Forward || request.Light) {
+    if (request.Step || request.EmergencyStop || request.Forward || request.Light) {
         const int address = hub_.Panel(request.Panel).Address;
         if (address == 0) {
             Send(JsonReply::Error(JsonCode::NotFound,
@@ -92,10 +107,20 @@ void JsonSession::HandlePanel(const JsonRequest& request) {
 }
 
 void JsonSession::HandleThrottle(const JsonRequest& request) {
+    const std::optional<int> wanted = WantedAddress(request);
+    if (!wanted && !request.RosterName.isEmpty()) return;  // refused already
     const auto named = throttles_.find(request.Name);
-    if (request.Address && (named == throttles_.end() || named->second != *request.Address)) {
+    if (wanted && named == throttles_.end() && throttles_.size() >= MaxThrottles) {
+        Send(JsonReply::Error(
+            JsonCode::Conflict,
+            QString("Schon %1 Regler auf dieser Verbindung: erst einen freigeben (\"release\").")
+                .arg(MaxThrottles),
+            request.Id));
+        return;
+    }
+    if (wanted && (named == throttles_.end() || named->second != *wanted)) {
         RemoteLoco loco;
-        const RemoteOutcome acquired = client_.Acquire(*request.Address, &loco);
+        const RemoteOutcome acquired = client_.Acquire(*wanted, &loco);
         if (!acquired.Done()) return SendRefusal(acquired, request.Id);
         if (named != throttles_.end()) {
             const int before = named->second;
@@ -123,6 +148,17 @@ void JsonSession::HandleThrottle(const JsonRequest& request) {
     SendThrottle(request.Name, address, request.Id);
 }
 
+std::optional<int> JsonSession::WantedAddress(const JsonRequest& request) {
+    if (request.Address || request.RosterName.isEmpty()) return request.Address;
+    const std::optional<int> listed = hub_.Remote().AddressNamed(request.RosterName.toStdString());
+    if (!listed) {
+        Send(JsonReply::Error(JsonCode::NotFound,
+                              "Keine Lok \"" + request.RosterName.left(64) + "\" in der Lokliste.",
+                              request.Id));
+    }
+    return listed;
+}
+
 void JsonSession::HandleStopAll(const JsonRequest& request) {
     int occupied = 0;
     for (const WebPanelState& panel : hub_.Panels()) occupied += panel.Address != 0 ? 1 : 0;
@@ -133,13 +169,24 @@ void JsonSession::HandleStopAll(const JsonRequest& request) {
 
 RemoteOutcome JsonSession::Drive(int address, const JsonRequest& request) {
     RemoteOutcome outcome;
-    if (request.Forward) outcome = client_.SetForward(address, *request.Forward);
-    if (outcome.Done() && request.Light) outcome = client_.SetLight(address, *request.Light);
-    if (outcome.Done() && request.Speed) {
-        outcome = client_.SetStep(address, JsonReply::StepOfSpeed(*request.Speed));
+    // The stop first: it must not wait for the rest, and while a dialog holds the desk it is
+    // the one change that may still go out.
+    if (request.EmergencyStop) {
+        outcome = StopHeldLoco(address, true);
+    } else if (request.Speed == 0.0 || request.Step == 0) {
+        outcome = StopHeldLoco(address, false);
     }
-    if (outcome.Done() && request.Step) outcome = client_.SetStep(address, *request.Step);
+    if (outcome.Done() && request.Forward) outcome = client_.SetForward(address, *request.Forward);
+    if (outcome.Done() && request.Light) outcome = client_.SetLight(address, *request.Light);
+    if (outcome.Done() && request.Speed > 0.0) {
+        outcome = client_.SetStep(address, RemoteSpeed::StepOfFraction(*request.Speed));
+    }
+    if (outcome.Done() && request.Step > 0) outcome = client_.SetStep(address, *request.Step);
     return outcome;
+}
+
+RemoteOutcome JsonSession::StopHeldLoco(int address, bool emergency) {
+    return emergency ? client_.EmergencyStop(address) : client_.Idle(address);
 }
 
 void JsonSession::SendThrottle(const QString& name, int address, const QJsonValue& id) {

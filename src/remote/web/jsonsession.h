@@ -4,7 +4,9 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <cstddef>
 #include <map>
+#include <optional>
 
 #include "jsonrequest.h"
 #include "remoteclient.h"
@@ -21,6 +23,13 @@ class JsonHub;
 class JsonSession : private RemoteObserver {
 public:
     using Sender = std::function<void(const QByteArray& message)>;
+    // Names a client may hold at once: each stays until released, so a client that makes up a
+    // new name for every message cannot grow the session without end.
+    static constexpr std::size_t MaxThrottles = 8;
+
+    // The answer to one message without a connection (a plain HTTP request): the first
+    // message the session sends for it. Meant for messages that only read.
+    static QByteArray AnswerOnce(JsonHub& hub, const QByteArray& text);
 
     JsonSession(JsonHub& hub, Sender send);
     ~JsonSession() override;
@@ -42,8 +51,15 @@ private:
     void HandlePanel(const JsonRequest& request);
     void HandleThrottle(const JsonRequest& request);
     void HandleStopAll(const JsonRequest& request);
-    // Drives the held loco with what the request asks; the first refusal ends it.
+    // Drives the held loco with what the request asks; the first refusal ends it. A stop goes
+    // first.
     RemoteOutcome Drive(int address, const JsonRequest& request);
+    // The one way this session stops a loco it holds (a speed or step of 0, the emergency stop,
+    // the page's stop of its panel). Whether a stop goes out while a dialog holds the desk is
+    // the session core's rule; this only asks it.
+    RemoteOutcome StopHeldLoco(int address, bool emergency);
+    // The address a throttle message asks for: "address", or the roster entry it names.
+    std::optional<int> WantedAddress(const JsonRequest& request);
     void SendThrottle(const QString& name, int address, const QJsonValue& id);
     void SendRefusal(const RemoteOutcome& outcome, const QJsonValue& id);
     // The names of this client's throttles that hold the loco.

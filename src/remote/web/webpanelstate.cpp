@@ -38,6 +38,9 @@ std::vector<WebRosterLoco> ReadRoster(const std::vector<RosterEntry>& roster,
         loco.Address = entry.Address;
         loco.Name = entry.Name;
         loco.HasPicture = hasPicture && hasPicture(entry.Address);
+        for (const ThrottleSlot& slot : doc.Slots) {
+            if (slot.Occupied() && slot.Address == entry.Address) loco.Light = slot.Headlight == 1;
+        }
         if (entry.Address >= 0 && entry.Address < CMovenaDoc::AddressCount) {
             std::copy(doc.Kmh[entry.Address].begin(), doc.Kmh[entry.Address].end(),
                       loco.Kmh.begin());

@@ -28,6 +28,8 @@ struct WebRosterLoco {
     int Address = 0;
     std::string Name;
     bool HasPicture = false;
+    // The light as its panel has it; off for a loco no panel drives (nothing to tell).
+    bool Light = false;
     std::array<int, 15> Kmh{};
 
     bool operator==(const WebRosterLoco&) const = default;

@@ -62,6 +62,27 @@ const Refusal Refusals[] = {
     {"{\"type\": \"throttle\", \"data\": {\"name\": \"t\", \"speed\": 0.5, \"step\": 3}}", 400, ""},
     {"{\"type\": \"throttle\", \"data\": {\"name\": \"t\", \"F0\": \"on\"}}", 400, ""},
     {"{\"type\": \"stopAll\", \"method\": \"delete\"}", 405, ""},
+    // Speeds: a fraction or -1 (the emergency stop), never both a speed and a step.
+    {"{\"type\": \"throttle\", \"data\": {\"name\": \"t\", \"speed\": -0.5}}", 400, ""},
+    {"{\"type\": \"throttle\", \"data\": {\"name\": \"t\", \"speed\": -1, \"step\": 0}}", 400,
+     ""},
+    {"{\"type\": \"panel\", \"method\": \"post\", \"data\": {\"panel\": 1, \"stop\": true, "
+     "\"step\": 2}}", 400, ""},
+    {"{\"type\": \"panel\", \"method\": \"post\", \"data\": {\"panel\": 1, \"stop\": 1}}", 400,
+     ""},
+    // Either key names the throttle; two different names are a fault of the client.
+    {"{\"type\": \"throttle\", \"data\": {\"name\": \"a\", \"throttle\": \"b\"}}", 400, ""},
+    {"{\"type\": \"throttle\", \"data\": {\"throttle\": 3, \"address\": 3}}", 400, ""},
+    {"{\"type\": \"throttle\", \"data\": {\"throttle\": \"t\", \"address\": 3, "
+     "\"isLongAddress\": true}}", 400, ""},
+    {"{\"type\": \"throttle\", \"data\": {\"throttle\": \"t\", \"rosterEntry\": 3}}", 400, ""},
+    // The lists' older forms name a type that must exist and be listable.
+    {"{\"type\": \"list\", \"id\": 7}", 400, "7"},
+    {"{\"list\": 5}", 400, ""},
+    {"{\"type\": \"list\", \"list\": \"teleport\"}", 404, ""},
+    {"{\"list\": \"throttle\", \"id\": 8}", 405, "8"},
+    {"{\"type\": \"power\", \"method\": \"delete\"}", 405, ""},
+    {"{\"type\": \"roster\", \"data\": {\"method\": \"post\"}}", 405, ""},
 };
 
 TEST(JsonRequest, BadMessagesAreRefusedWithTheirCodeAndId) {
@@ -99,9 +120,17 @@ TEST(JsonRequest, TypesTakeTheirDefaultMethodAndKeepTheId) {
     const Row rows[] = {
         {"{\"type\": \"ping\", \"id\": 1}", Kind::Ping, Method::Get},
         {"{\"type\": \"hello\", \"method\": \"post\"}", Kind::Hello, Method::Post},
+        {"{\"type\": \"version\"}", Kind::Hello, Method::Get},
         {"{\"type\": \"goodbye\"}", Kind::Goodbye, Method::Get},
         {"{\"type\": \"roster\"}", Kind::Roster, Method::Get},
         {"{\"type\": \"roster\", \"method\": \"list\"}", Kind::Roster, Method::List},
+        {"{\"type\": \"roster\", \"data\": {\"method\": \"list\"}}", Kind::Roster, Method::List},
+        {"{\"type\": \"list\", \"list\": \"roster\"}", Kind::Roster, Method::List},
+        {"{\"list\": \"roster\"}", Kind::Roster, Method::List},
+        {"{\"type\": \"list\", \"list\": \"panel\", \"method\": \"post\"}", Kind::Panel,
+         Method::List},
+        {"{\"type\": \"power\"}", Kind::Power, Method::Get},
+        {"{\"type\": \"power\", \"method\": \"list\"}", Kind::Power, Method::List},
         {"{\"type\": \"panel\", \"data\": null}", Kind::Panel, Method::Get},
         {"{\"type\": \"throttle\", \"data\": {\"name\": \"t\"}}", Kind::Throttle, Method::Post},
         {"{\"type\": \"stopAll\"}", Kind::StopAll, Method::Post},
@@ -150,6 +179,66 @@ TEST(JsonRequest, FieldsAreReadWithPanelsCountedFromOneAndUnknownKeysIgnored) {
                      "\"step\": 7.0}}")
                   .Step,
               7);
+}
+
+// The throttle messages of clients that name a throttle with "throttle", ask for the
+// emergency stop as speed -1 and acquire by roster name.
+TEST(JsonRequest, ThrottleKeysOfEveryClientGeneration) {
+    const JsonRequest current = Parsed(
+        "{\"type\": \"throttle\", \"data\": {\"throttle\": \"T1\", \"address\": 3, "
+        "\"isLongAddress\": false, \"prefix\": \"D\"}}");
+    EXPECT_EQ(current.Name, "T1");
+    EXPECT_EQ(current.Address, 3);
+    EXPECT_EQ(Parsed("{\"type\": \"throttle\", \"data\": {\"name\": \"T1\", \"throttle\": "
+                     "\"T1\"}}")
+                  .Name,
+              "T1");
+
+    const JsonRequest stop =
+        Parsed("{\"type\": \"throttle\", \"data\": {\"throttle\": \"T1\", \"speed\": -1}}");
+    EXPECT_TRUE(stop.EmergencyStop);
+    EXPECT_FALSE(stop.Speed) << "the emergency stop is no speed";
+    EXPECT_EQ(Parsed("{\"type\": \"throttle\", \"data\": {\"throttle\": \"T1\", \"speed\": 0}}")
+                  .Speed,
+              0.0);
+    EXPECT_TRUE(Parsed("{\"type\": \"panel\", \"method\": \"post\", \"data\": {\"panel\": 1, "
+                       "\"stop\": true}}")
+                    .EmergencyStop);
+    EXPECT_EQ(Parsed("{\"type\": \"throttle\", \"data\": {\"throttle\": \"T1\", "
+                     "\"rosterEntry\": \"V 100\"}}")
+                  .RosterName,
+              "V 100");
+}
+
+// A loco has one function here, the light (F0). A message that names any other is refused
+// whole and the refusal names the function, so a client never takes it as switched.
+TEST(JsonRequest, FunctionsOtherThanTheLightAreRefusedByName) {
+    struct Row {
+        const char* text;
+        const char* named;
+    };
+    const Row rows[] = {
+        {"{\"type\": \"throttle\", \"data\": {\"throttle\": \"T1\", \"F5\": true}}", "F5"},
+        {"{\"type\": \"throttle\", \"data\": {\"name\": \"T1\", \"F28\": false}}", "F28"},
+        {"{\"type\": \"throttle\", \"id\": 4, \"data\": {\"throttle\": \"T1\", \"F0\": true, "
+         "\"speed\": 0.5, \"F1\": true}}",
+         "F1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const JsonParse parsed = ParseJsonRequest(QByteArray(row.text));
+        const JsonError* error = std::get_if<JsonError>(&parsed);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->Code, 400);
+        EXPECT_TRUE(error->Message.startsWith(QString("\"%1\" gibt es hier nicht").arg(row.named)))
+            << error->Message.toStdString();
+        EXPECT_TRUE(error->Message.contains("Nichts wurde geändert"));
+    }
+    const JsonParse two = ParseJsonRequest(
+        R"({"type":"throttle","data":{"throttle":"T1","F3":true,"F12":true}})");
+    ASSERT_TRUE(std::holds_alternative<JsonError>(two));
+    EXPECT_TRUE(std::get<JsonError>(two).Message.contains("F3")) << "every one is named";
+    EXPECT_TRUE(std::get<JsonError>(two).Message.contains("F12"));
 }
 
 }  // namespace

@@ -15,6 +15,10 @@ const char* const Accepted[] = {
     R"({"type":"ping","id":1})",
     R"({"type":"roster","id":"r"})",
     R"({"type":"roster","method":"list"})",
+    R"({"type":"list","list":"roster","id":14})",
+    R"({"list":"panel"})",
+    R"({"type":"power","id":15})",
+    R"({"type":"power","method":"list"})",
     R"({"type":"panel","method":"list","id":2})",
     R"({"type":"panel","data":{"panel":1},"id":3})",
     R"({"type":"panel","method":"post","data":{"panel":1,"step":5,"forward":false},"id":4})",
@@ -25,6 +29,12 @@ const char* const Accepted[] = {
     R"({"type":"throttle","data":{"name":"t2","address":3,"step":2},"id":9})",
     R"({"type":"throttle","data":{"name":"t1","release":null},"id":10})",
     R"({"type":"throttle","method":"delete","data":{"name":"t2"},"id":11})",
+    R"({"type":"throttle","data":{"throttle":"T1","address":3,"isLongAddress":false},"id":16})",
+    R"({"type":"throttle","data":{"throttle":"T1","speed":0.5,"forward":true,"F0":true}})",
+    R"({"type":"throttle","data":{"throttle":"T1","speed":-1},"id":17})",
+    R"({"type":"throttle","data":{"name":"T1","throttle":"T1","release":null}})",
+    R"({"type":"throttle","data":{"throttle":"T2","rosterEntry":"E 44"}})",
+    R"({"type":"panel","method":"post","data":{"panel":1,"stop":true},"id":18})",
     R"({"type":"stopAll","id":12})",
     R"({"type":"goodbye","id":13})",
 };
@@ -37,6 +47,8 @@ const char* const Refused[] = {
     R"({"type":"panel","method":"post","data":{"panel":3,"address":3},"id":3})",
     R"({"type":"panel","method":"post","data":{"panel":5,"step":3},"id":4})",
     R"({"type":"throttle","data":{"name":"t","speed":2},"id":5})",
+    R"({"type":"throttle","data":{"throttle":"T2","speed":0.2,"F5":true},"id":6})",
+    R"({"type":"power","method":"post","data":{"state":2},"id":7})",
 };
 
 void Print(const char* side, const QByteArray& message) {

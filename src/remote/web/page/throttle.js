@@ -6,6 +6,13 @@
 
 const token = new URLSearchParams(location.search).get('token') || '';
 const MaxStep = 14;
+// A tap on the slider's track moves this many steps towards the tap, as a click on the desk's
+// slider does; only a drag goes further.
+const PageStep = 2;
+// How far a finger must move along the slider before it counts as a drag, not a tap.
+const DragThreshold = 10;
+// The thumb's half width in pixels: its middle travels from this far inside one end to the other.
+const ThumbHalf = 10;
 let socket = null;
 let nextId = 1;
 let busy = false;
@@ -13,6 +20,7 @@ let selected = 0;
 let panels = [];
 let roster = [];
 const refusals = new Map(); // message id -> panel it was about
+let press = null; // the slider's touch under way: {x, step, dragging, sent}
 
 const $ = (id) => document.getElementById(id);
 
@@ -50,7 +58,11 @@ function connect() {
     send({ type: 'roster' });
     send({ type: 'panel', method: 'list' });
   };
-  socket.onmessage = (event) => receive(JSON.parse(event.data));
+  socket.onmessage = (event) => {
+    const message = JSON.parse(event.data);
+    // A list comes as an array of messages, one for each entry.
+    if (Array.isArray(message)) receiveList(message); else receive(message);
+  };
   socket.onclose = () => {
     clearInterval(pinging);
     setStatus('Verbindung zum Pult getrennt – neuer Versuch …', 'lost');
@@ -69,10 +81,6 @@ function receive(message) {
       busy = message.data.busy;
       showBusy();
       break;
-    case 'roster':
-      roster = message.data;
-      fillPicker();
-      break;
     case 'panel':
       if (Array.isArray(message.data)) {
         panels = message.data;
@@ -89,16 +97,28 @@ function receive(message) {
   if (message.id !== undefined) refusals.delete(message.id);
 }
 
+function receiveList(entries) {
+  const locos = entries.filter((entry) => entry.type === 'rosterEntry');
+  if (locos.length === 0 && !entries.every((entry) => entry.type === 'rosterEntry')) return;
+  roster = locos.map((entry) => ({
+    address: Number(entry.data.address),
+    name: entry.data.name,
+    image: entry.data.image,
+  }));
+  fillPicker();
+}
+
 function showBusy() {
   if (busy) {
     setStatus('Pult belegt: am Pult ist ein Dialog offen.', 'busy');
   } else {
     setStatus('Verbunden mit dem Pult');
   }
-  // Stop all stays: it goes through even while a dialog holds the desk.
-  for (const id of ['slower', 'faster', 'reverse', 'forward', 'light', 'step', 'picker']) {
+  // Stop all and the panel's stop stay: they go through even while a dialog holds the desk.
+  for (const id of ['slower', 'faster', 'reverse', 'forward', 'light', 'picker']) {
     $(id).disabled = busy;
   }
+  showSelected();
 }
 
 function arrow(panel) { return panel.forward ? '▶' : '◀'; }
@@ -137,14 +157,16 @@ function showSelected() {
   $('title').textContent = 'Regler ' + panel.panel + ': ' + (empty ? 'keine Lok' : panel.name);
   $('speed').textContent = empty ? '' :
     arrow(panel) + ' ' + panel.kmh + ' km/h (Stufe ' + panel.step + ')';
-  $('step').value = panel.step;
+  if (!press || !press.dragging) showStep(panel.step);
   $('forward').classList.toggle('on', panel.forward);
   $('reverse').classList.toggle('on', !panel.forward);
   $('light').classList.toggle('on', panel.light);
   $('light').textContent = panel.light ? 'Licht an' : 'Licht aus';
-  for (const id of ['slower', 'faster', 'reverse', 'forward', 'light', 'step']) {
+  for (const id of ['slower', 'faster', 'reverse', 'forward', 'light']) {
     $(id).disabled = busy || empty;
   }
+  $('stop').disabled = empty;
+  $('step').setAttribute('aria-disabled', String(busy || empty));
   const loco = roster.find((entry) => entry.address === panel.address);
   const picture = $('picture');
   if (loco && loco.image) {
@@ -180,10 +202,82 @@ function step(delta) {
   if (next !== panel.step) post({ step: next });
 }
 
+// The slider: the page places the thumb and decides what a touch means. A tap on the track
+// moves PageStep steps towards the tap (never past it), a drag follows the finger, and a touch
+// that ends in a scroll of the page (pointercancel) changes nothing; so a stray touch can never
+// send full speed.
+function showStep(value) {
+  const slider = $('step');
+  slider.setAttribute('aria-valuenow', String(value));
+  slider.querySelector('.thumb').style.left =
+    'calc(' + ThumbHalf + 'px + ' + (value / MaxStep) + ' * (100% - ' + (2 * ThumbHalf) + 'px))';
+}
+
+function sliderUsable() {
+  return $('step').getAttribute('aria-disabled') !== 'true' && panels[selected];
+}
+
+// The step under a point of the slider.
+function stepAt(clientX) {
+  const box = $('step').getBoundingClientRect();
+  const fraction = (clientX - box.left - ThumbHalf) / Math.max(1, box.width - 2 * ThumbHalf);
+  return Math.round(Math.max(0, Math.min(1, fraction)) * MaxStep);
+}
+
+function sliderDown(event) {
+  if (!sliderUsable() || (event.pointerType === 'mouse' && event.button !== 0)) return;
+  $('step').setPointerCapture(event.pointerId);
+  press = { x: event.clientX, step: panels[selected].step, dragging: false, sent: null };
+}
+
+function sliderMove(event) {
+  if (!press) return;
+  if (!press.dragging && Math.abs(event.clientX - press.x) < DragThreshold) return;
+  press.dragging = true;
+  const value = stepAt(event.clientX);
+  showStep(value);
+  if (value !== press.sent && value !== panels[selected].step) {
+    press.sent = value;
+    post({ step: value });
+  }
+}
+
+function sliderUp(event) {
+  if (!press) return;
+  const done = press;
+  press = null;
+  if (done.dragging) return;
+  const tapped = stepAt(event.clientX);
+  const next = tapped > done.step ? Math.min(tapped, done.step + PageStep)
+                                  : Math.max(tapped, done.step - PageStep);
+  if (next !== done.step) post({ step: next });
+  showSelected();
+}
+
+function sliderCancel() {
+  press = null;
+  showSelected();
+}
+
+function sliderKey(event) {
+  if (!sliderUsable()) return;
+  const deltas = { ArrowRight: 1, ArrowUp: 1, ArrowLeft: -1, ArrowDown: -1,
+                   PageUp: PageStep, PageDown: -PageStep };
+  if (!(event.key in deltas)) return;
+  event.preventDefault();
+  step(deltas[event.key]);
+}
+
 document.addEventListener('DOMContentLoaded', () => {
   $('faster').addEventListener('click', () => step(1));
   $('slower').addEventListener('click', () => step(-1));
-  $('step').addEventListener('change', (event) => post({ step: Number(event.target.value) }));
+  $('stop').addEventListener('click', () => post({ stop: true }));
+  const slider = $('step');
+  slider.addEventListener('pointerdown', sliderDown);
+  slider.addEventListener('pointermove', sliderMove);
+  slider.addEventListener('pointerup', sliderUp);
+  slider.addEventListener('pointercancel', sliderCancel);
+  slider.addEventListener('keydown', sliderKey);
   $('forward').addEventListener('click', () => post({ forward: true }));
   $('reverse').addEventListener('click', () => post({ forward: false }));
   $('light').addEventListener('click', () => post({ light: !panels[selected].light }));
