@@ -6,6 +6,7 @@
 
 #include "remoteclient.h"
 #include "remotedesk.h"
+#include "remotespeed.h"
 #include "withrottlecommand.h"
 
 namespace {
@@ -166,9 +167,7 @@ unsigned WiThrottleSession::Panels() const {
 bool WiThrottleSession::HoldsAny() const { return !client_->Held().empty(); }
 
 int WiThrottleSession::StepOfSpeed(int value) {
-    if (value <= 0) return 0;
-    const int step = (std::min(value, MaxSpeedValue) * 14 + MaxSpeedValue / 2) / MaxSpeedValue;
-    return std::max(step, 1);
+    return RemoteSpeed::StepOfFraction(static_cast<double>(value) / MaxSpeedValue);
 }
 
 std::string WiThrottleSession::HeartbeatText(int seconds) {
