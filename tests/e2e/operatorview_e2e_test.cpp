@@ -90,7 +90,7 @@ TEST(OperatorView, ALineFeedLayoutFileLoadsWithoutABox) {
     ASSERT_FALSE(desk.empty());
     display.Xdotool({"windowfocus", "--sync", desk});
     display.Xdotool({"key", "ctrl+o"});
-    ASSERT_FALSE(display.WaitForWindow("Open").empty());
+    ASSERT_FALSE(display.WaitForWindow("Öffnen").empty());
     // The dialog opens in the desk's folder, where the file lies: its name is enough, and a
     // short text is typed without a slip on a busy machine.
     display.Xdotool({"type", "--delay", "40", "bahnhof.txt"});
