@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "programmingdlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -187,7 +188,13 @@ void CProgrammingDlg::CreateControls() {
     });
     connect(sendButton_, &QPushButton::clicked, this, [this] { OnSend(); });
     connect(readButton_, &QPushButton::clicked, this, [this] { OnRead(); });
-    connect(closeButton_, &QPushButton::clicked, this, [this] { accept(); });
+    connect(closeButton_, &QPushButton::clicked, this, [this] {
+        // "Schließen" comes back where "Abbrechen" was: the second click of a double click
+        // meant for "Abbrechen" does not close the dialog.
+        const int doubleClick = QApplication::doubleClickInterval();
+        if (cancelShown_.isValid() && cancelShown_.elapsed() < doubleClick) return;
+        accept();
+    });
 }
 
 QWidget* CProgrammingDlg::Control(int id) const { return findChild<QWidget*>(ControlName(id)); }
@@ -361,6 +368,7 @@ void CProgrammingDlg::EnableButtons(bool enabled) {
     sendButton_->setEnabled(enabled);
     readButton_->setEnabled(enabled);
     // While a read runs, "Abbrechen" stands where "Schließen" stood.
+    if (enabled && cancelButton_->isVisible()) cancelShown_.start();
     closeButton_->setVisible(enabled);
     cancelButton_->setEnabled(!enabled);
     cancelButton_->setVisible(!enabled);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -131,6 +132,8 @@ private:
     bool reading_ = false;
     // The value field holds what the last read found, not what the operator typed.
     bool valueRead_ = false;
+    // Since "Abbrechen" gave its place back to "Schließen".
+    QElapsedTimer cancelShown_;
     // As the link watch last told; the status line falls back to it.
     bool connected_ = true;
     // Ready once the read's exchange has ended on the line's owner.

@@ -99,7 +99,7 @@ TEST(BrowserThrottleDlg, EnterMadeANewKeyAndCutOffEveryGuest) {
     int newTokens = 0;
     CBrowserThrottleDlg dialog({.Switch = [](bool wanted) { return wanted; },
                                 .NewToken = [&] { ++newTokens; },
-                                .Address = [] { return QString("http://10.0.0.5:12080/?token=k"); }});
+                                .Address = [] { return QString("http://10.0.0.5/?token=k"); }});
     QPushButton* newToken = ButtonWithText(dialog, "Neuer Schlüssel");
     ASSERT_NE(newToken, nullptr);
     for (QWidget* focus : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(newToken)}) {

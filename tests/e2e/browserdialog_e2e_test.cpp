@@ -39,7 +39,8 @@ TEST(BrowserDialogRun, EnterReplacedTheKeyAndEveryoneCouldReadIt) {
     // 32795: "Ansicht" → "Browser-Regler...".
     run.StartDesk("1500 command 32795;2000 key Return;2300 dump " + closed.string() +
                   ";2500 command 32795;3000 button Neuer Schlüssel;3300 dump " + asked.string() +
-                  ";3500 key Return;3800 dump " + answered.string() + ";4000 key Escape;4500 close");
+                  ";3500 key Return;3800 dump " + answered.string() +
+                  ";4000 key Escape;4500 close");
     ASSERT_TRUE(run.Desk().Wait(60s));
 
     const auto read = [](const std::filesystem::path& path) {

@@ -167,8 +167,8 @@ TEST(ProgrammingDialogRun, AFirstSendWroteZeroIntoTheAddressAndOnlyEscapeStopped
     const auto afterSend = run.Folder() / "send.txt";
     const auto afterCancel = run.Folder() / "cancel.txt";
     run.StartDesk("1500 command 32779;1800 click 1033;2000 dump " + afterSend.string() +
-                  ";2100 field 1031 29;2200 click 1034;2500 button Abbrechen;2500 stamp " +
-                  stamp + ";4500 dump " + afterCancel.string() + ";4600 key Escape;5000 close");
+                  ";2100 field 1031 29;2200 click 1034;2500 button Abbrechen;2500 stamp " + stamp +
+                  ";4500 dump " + afterCancel.string() + ";4600 key Escape;5000 close");
     ASSERT_TRUE(run.Desk().Wait(60s));
 
     const std::string sent = ReadDump(afterSend);
@@ -188,7 +188,8 @@ TEST(ProgrammingDialogRun, AFirstSendWroteZeroIntoTheAddressAndOnlyEscapeStopped
     for (const auto& packet : run.ReceivedPackets()) {
         if (!IsProgrammingPacket(packet.bytes)) continue;
         // No write: every programming packet is a verify of CV 29.
-        EXPECT_EQ(packet.bytes, DirectVerifyBit(29, packet.bytes[6] & 7, (packet.bytes[6] >> 3) & 1));
+        const unsigned bit = packet.bytes[6] & 7;
+        EXPECT_EQ(packet.bytes, DirectVerifyBit(29, bit, (packet.bytes[6] >> 3) & 1));
         ++reads;
         if (packet.ms > stamps[0] + 20) ++afterStop;
     }

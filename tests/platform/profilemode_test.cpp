@@ -49,8 +49,8 @@ TEST(ProfileMode, AProfileWithASecretWasReadableByEveryone) {
         bool existing;
         bool linked;
     };
-    for (const Case c : {Case{"old", true, false}, Case{"new", false, false},
-                         Case{"linked", true, true}}) {
+    for (const Case c :
+         {Case{"old", true, false}, Case{"new", false, false}, Case{"linked", true, true}}) {
         SCOPED_TRACE(c.name);
         const std::string file = folder.File(std::string(c.name) + ".ini");
         std::string path = file;

@@ -162,7 +162,8 @@ TEST_F(CvProcedures, WriteModesBuildTheirPacket) {
 
 // A CV number or value that a mode's packet cannot carry was once cut to its low byte: CV 257
 // wrote CV 1, the loco's address. Now it is refused before a byte goes out; at the ends of the
-// range the packet reaches exactly the CV asked for.
+// range the packet reaches exactly the CV asked for. Simple mode writes only the addresses 1 to
+// 99 that its read tries: 0 or 100 written could never be read back.
 TEST_F(CvProcedures, EveryModeRefusesCvAndValueBeyondItsEndsBeforeAnyByte) {
     struct Case {
         int mode;
@@ -184,7 +185,6 @@ TEST_F(CvProcedures, EveryModeRefusesCvAndValueBeyondItsEndsBeforeAnyByte) {
         {P::PagedMode, 2, 256, false, 0},       {P::AddressOnlyMode, 99999, 255, true, 1},
         {P::AddressOnlyMode, 1, 256, false, 0}, {P::SimpleMode, -5, 1, true, 1},
         {P::SimpleMode, 1, 99, true, 1},        {P::SimpleMode, 1, 256, false, 0},
-        // Simple mode writes only the addresses its read tries: 0 and 100 could not be read.
         {P::SimpleMode, 1, 0, false, 0},        {P::SimpleMode, 1, 100, false, 0},
     };
     for (const Case& c : cases) {

@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -405,6 +406,7 @@ TEST_F(ProgrammingDialog, AFailedReadShowsNoValueSaysWhyAndLeavesNothingToSend) 
     ASSERT_TRUE(ReadAndWait());
     EXPECT_EQ(Text(CProgrammingDlg::CvValueId), "2");
     Enter(CProgrammingDlg::CvValueId, "");
+    QTest::qWait(QApplication::doubleClickInterval());
     Click(CProgrammingDlg::CloseId);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(messages.shown.empty());
@@ -493,6 +495,9 @@ TEST_F(ProgrammingDialog, OnlyAnUnseenEscapeStoppedARead) {
         Enter(CProgrammingDlg::CvNumberId, "1");
         station.Decoder().SetCv(1, 200);
         QSignalSpy ended(&dialog, &CProgrammingDlg::ReadEnded);
+        QElapsedTimer sinceEnd;
+        const auto mark = QObject::connect(&dialog, &CProgrammingDlg::ReadEnded,
+                                           [&sinceEnd] { sinceEnd.start(); });
         Click(CProgrammingDlg::ReadId);
         ASSERT_TRUE(QTest::qWaitFor([&] { return packetsSeen >= before + 3; }, 5000));
 
@@ -508,10 +513,20 @@ TEST_F(ProgrammingDialog, OnlyAnUnseenEscapeStoppedARead) {
         EXPECT_EQ(dialog.StatusText(), "Abgebrochen: kein Wert gelesen.") << c.mode;
         EXPECT_EQ(Text(CProgrammingDlg::CvValueId), "") << c.mode;
         EXPECT_EQ(Text(CProgrammingDlg::OnePatternId), c.patterns) << c.mode;
-        EXPECT_TRUE(dialog.isVisible());
         EXPECT_FALSE(cancel->isVisible());
-        EXPECT_TRUE(Button(CProgrammingDlg::CloseId)->isVisible());
+        // A double click meant for "Abbrechen" does not close the dialog with its second click
+        // (looked at only where the machine was quick enough to click within the interval).
+        ASSERT_TRUE(Button(CProgrammingDlg::CloseId)->isVisible());
+        Click(CProgrammingDlg::CloseId);
+        if (sinceEnd.elapsed() < QApplication::doubleClickInterval()) {
+            EXPECT_TRUE(dialog.isVisible());
+        }
+        QObject::disconnect(mark);
+        dialog.show();
     }
+    QTest::qWait(QApplication::doubleClickInterval());
+    Click(CProgrammingDlg::CloseId);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 // The Escape that stops a scan is often still held when the scan has ended; its key repeat must

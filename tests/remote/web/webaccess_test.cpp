@@ -90,8 +90,7 @@ TEST(WebSettings, TheKeyWasReadableByOtherUsers) {
     const Case cases[] = {
         {"first", "[Web]\nPort=12080\n",
          [](Profile& p) { WebSettings::Read(p).WriteEnabled(p, true); }},
-        {"anew", "[Web]\nPort=12080\n",
-         [](Profile& p) { WebSettings::Read(p).WriteNewToken(p); }},
+        {"anew", "[Web]\nPort=12080\n", [](Profile& p) { WebSettings::Read(p).WriteNewToken(p); }},
         {"stored", "[Web]\nToken=0123456789abcdef0123\n", &WebSettings::KeepTokenPrivate},
     };
     for (const Case& c : cases) {
