@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -41,6 +42,10 @@ CBrowserThrottleDlg::CBrowserThrottleDlg(Actions actions, QWidget* parent)
     qrCode_->setAlignment(Qt::AlignCenter);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->addButton(newToken_, QDialogButtonBox::ActionRole);
+    // Enter closes the dialog: a new key cuts off every page and link handed out, so it is
+    // made only by a press of its own button, and then only after a question.
+    buttons->button(QDialogButtonBox::Close)->setDefault(true);
+    newToken_->setAutoDefault(false);
 
     layout->addWidget(enabled_);
     layout->addWidget(new QLabel("Adresse für den Browser:", this));
@@ -61,10 +66,19 @@ CBrowserThrottleDlg::CBrowserThrottleDlg(Actions actions, QWidget* parent)
         Refresh();
     });
     connect(newToken_, &QPushButton::clicked, this, [this] {
+        if (!ConfirmNewToken()) return;
         if (actions_.NewToken) actions_.NewToken();
         Refresh();
     });
     Refresh();
+}
+
+bool CBrowserThrottleDlg::ConfirmNewToken() {
+    QMessageBox question(QMessageBox::Question, windowTitle(), QString::fromUtf8(NewTokenQuestion),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::No);
+    question.setEscapeButton(QMessageBox::No);
+    return question.exec() == QMessageBox::Yes;
 }
 
 void CBrowserThrottleDlg::Refresh() {

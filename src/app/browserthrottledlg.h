@@ -26,6 +26,11 @@ public:
         std::function<void(bool without)> SetWithoutToken = {};
     };
 
+    // Asked before a new key is made; the answer Enter gives is "Nein".
+    static constexpr const char* NewTokenQuestion =
+        "Alle geöffneten Seiten und verteilten Links hören auf zu gehen. Neuen Schlüssel "
+        "erzeugen?";
+
     CBrowserThrottleDlg(Actions actions, QWidget* parent = nullptr);
 
     // What the dialog shows now, for tests.
@@ -33,6 +38,7 @@ public:
     bool ShowsQrCode() const;
 
 private:
+    bool ConfirmNewToken();
     void Refresh();
 
     Actions actions_;

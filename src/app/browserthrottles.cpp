@@ -25,6 +25,7 @@ CBrowserThrottles::CBrowserThrottles(CRemoteDesk& remote, CThrottleDesk& desk,
       messages_(messages),
       frame_(frame),
       pictures_(std::make_unique<WebPictures>(doc, QString::fromStdString(imagesFolder))) {
+    WebSettings::KeepTokenPrivate(profile_);
     hub_ = std::make_unique<JsonHub>(remote, desk, doc, MOVENA_VERSION,
                                      [this](int address) { return pictures_->Has(address); });
     // The layout is named after its profile ("Movena" for Movena.ini).

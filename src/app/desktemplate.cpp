@@ -35,8 +35,8 @@ namespace {
 const char* const ErrorTitle = "Movena Fehler";
 // The document type names no extension of its own, so the dialog offers every file. ("*.*"
 // would hide the many Linux files without an extension.)
-const char* const OpenDialogTitle = "Open";
-const char* const OpenDialogFilter = "All Files (*)";
+const char* const OpenDialogTitle = "Öffnen";
+const char* const OpenDialogFilter = "Alle Dateien (*)";
 const char* const QuitWhileRunningText =
     "Es fahren noch Loks.\n\nJa: alle Loks anhalten und Movena beenden\n"
     "Nein: Movena beenden, die Loks fahren weiter\nAbbrechen: Movena nicht beenden";

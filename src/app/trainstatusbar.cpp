@@ -57,7 +57,7 @@ constexpr QRgb SilentForeground = qRgb(255, 255, 255);
 
 }  // namespace
 
-const char* const CTrainStatusBar::IdleText = "Ready";
+const char* const CTrainStatusBar::IdleText = "Bereit";
 
 CTrainStatusBar::CTrainStatusBar(QWidget* parent)
     : QStatusBar(parent),

@@ -12,7 +12,9 @@ inline constexpr const char* AskStore = "Änderungen speichern ?";
 inline constexpr const char* AskDelete = "Lok-Definition löschen ?";
 inline constexpr const char* EnterAddress =
     "Geben Sie eine gültige Lokadresse im Bereich von 1 bis 98 ein !";
-inline constexpr const char* NotAnInteger = "Please enter an integer.";
+// The dialog framework's prompt for a field that holds no whole number, as a German system
+// shows it.
+inline constexpr const char* NotAnInteger = "Bitte eine ganze Zahl eingeben.";
 inline constexpr const char* AddressRange = "Gültige Lokadressen liegen im Bereich von 1 bis 98 !";
 inline constexpr const char* AddressInUse = "Diese Lokadresse wird bereits verwendet !";
 // A km/h field that holds no whole number from 0 to 999; step is the field's speed step.

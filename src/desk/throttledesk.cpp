@@ -13,6 +13,7 @@
 #include "messagesink.h"
 #include "movenadoc.h"
 #include "oneshottimers.h"
+#include "pickrefusal.h"
 #include "profile.h"
 #include "throttleslot.h"
 #include "tickclock.h"
@@ -463,10 +464,12 @@ void CThrottleDesk::SelectLoco(int panel, int address) {
     panels_.MoveSlider(panel, MaxSpeedStep);
     SendLocoCommand(panel, false);
 
-    if (DrivenByAnotherPanel(panel, picked)) {
+    if (const int driving = PanelDriving(picked, panel); driving >= 0) {
         // The panel that drives the loco keeps it with its state; nothing from this panel may
         // reach the running loco, so this one is emptied as the duplicate check empties a slot.
+        // The beep alone does not say why: the message pane does.
         messages_.Beep();
+        status_.ShowNotice(DrivenElsewhereText(picked, driving));
         slot.Address = ThrottleSlot::EmptyAddress;
         SendLocoCommand(panel, true);
         panels_.ClearLocoSelection(panel);
@@ -477,12 +480,12 @@ void CThrottleDesk::SelectLoco(int panel, int address) {
     CheckDuplicateLocos();
 }
 
-bool CThrottleDesk::DrivenByAnotherPanel(int panel, int address) const {
-    if (address == ThrottleSlot::EmptyAddress) return false;
+int CThrottleDesk::PanelDriving(int address, int except) const {
+    if (address == ThrottleSlot::EmptyAddress) return -1;
     for (int k = 0; k < PanelCount; ++k) {
-        if (k != panel && doc_.Slots[k].Address == address) return true;
+        if (k != except && doc_.Slots[k].Address == address) return k;
     }
-    return false;
+    return -1;
 }
 
 void CThrottleDesk::CheckDuplicateLocos() {

@@ -158,7 +158,8 @@ private:
     void PollControllers();
     // The due occupied slot that has waited longest, the lowest of equals; -1 when none is due.
     int NextRefresh() const;
-    bool DrivenByAnotherPanel(int panel, int address) const;
+    // The other panel that drives the address; -1 when none does.
+    int PanelDriving(int address, int except) const;
     DriveState Actual(int panel) const;
     MomentumTimes TimesOf(int panel) const;
     // Sets the target and takes what the momentum lets happen at once. True when that is to be

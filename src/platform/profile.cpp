@@ -53,6 +53,7 @@ struct Profile::State {
     bool batchChanged = false;
     bool batchRefused = false;  // a write in the Batch met a file that could not be read
     bool writeFailure = false;
+    FileAccess access = FileAccess::AsBefore;
     // While a Batch is open: the bytes its document stands for (empty when none were read).
     std::string batchBytes;
     // The document of the last Batch and the file's bytes when it ended. A Batch that finds the
@@ -195,6 +196,11 @@ bool Profile::DeleteProfileKeys(const ProfileNameSet& sections, const ProfileNam
     return Apply([&](ProfileDocument& document) { return document.DeleteKeys(sections, keys); });
 }
 
+bool Profile::KeepOwnerOnly() {
+    state_->access = FileAccess::OwnerOnly;
+    return RestrictToOwner(path_);
+}
+
 bool Profile::TakeWriteFailure() {
     const bool failed = state_->writeFailure;
     state_->writeFailure = false;
@@ -219,7 +225,7 @@ bool Profile::Apply(Change change) {
         return false;
     }
     if (!change(*document)) return true;
-    if (!ReplaceFileAtomically(path_, document->Serialize())) {
+    if (!ReplaceFileAtomically(path_, document->Serialize(), state_->access)) {
         state_->writeFailure = true;
         return false;
     }
@@ -251,7 +257,7 @@ bool Profile::EndBatch() {
     bool ok = !state.batchRefused;
     if (state.batchDocument && state.batchChanged) {
         state.batchBytes = state.batchDocument->Serialize();
-        ok = ReplaceFileAtomically(path_, state.batchBytes);
+        ok = ReplaceFileAtomically(path_, state.batchBytes, state.access);
         if (!ok) state.writeFailure = true;
     }
     // Kept for the next Batch only while it stands for bytes that are in the file.

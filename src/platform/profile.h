@@ -99,6 +99,11 @@ public:
     // True when a write since construction (or since the last call) could not reach the file.
     bool TakeWriteFailure();
 
+    // The file holds a secret from now on: its group and others lose their permissions at
+    // once (when it exists) and with every write, the temporary file's included. False when an
+    // existing file could not be tightened.
+    bool KeepOwnerOnly();
+
 private:
     struct State;
     template <typename Change>

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "programfolder.h"
 
@@ -56,6 +57,21 @@ std::string TemporaryName(const std::string& target, unsigned serial) {
     return name;
 }
 
+constexpr mode_t GroupAndOthers = S_IRWXG | S_IRWXO;
+
+// The mode a new file gets: 0666 less the umask. Read from the kernel's view of this process, as
+// setting the umask to learn it would change it for every thread meanwhile.
+mode_t NewFileMode() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) != 0) continue;
+        const unsigned long mask = std::strtoul(line.c_str() + 6, nullptr, 8);
+        return static_cast<mode_t>(0666 & ~mask);
+    }
+    return 0644;
+}
+
 void SyncFolderOf(const std::string& path) {
     // Makes the rename itself durable; a file system that cannot do this still has the file.
     const std::string folder = FolderOrCurrent(path);
@@ -94,7 +110,7 @@ ProfileFileRead ReadProfileFile(const std::string& path, std::string& bytes) {
     return ProfileFileRead::Read;
 }
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, FileAccess access) {
     const std::string target = ResolveLink(path);
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
@@ -107,20 +123,21 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = TemporaryName(target, serial++);
-        // 0666 lets the umask decide, as for any new file; an old file's mode is copied below.
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // The owner's alone from the start: a descriptor opened while the file was wider would
+        // read whatever goes in later. Its final mode is set below, once the bytes are in.
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
 
     bool ok = WriteAll(fd, bytes);
-    if (ok && existed) {
-        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
-            ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Only a privileged process may give the file away; it then stays ours.
-        }
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    if (ok && existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Only a privileged process may give the file away; it then stays ours.
     }
+    mode_t mode = existed ? old.st_mode & 07777 : NewFileMode();
+    if (access == FileAccess::OwnerOnly) mode &= ~GroupAndOthers;
+    ok = ok && ::fchmod(fd, mode) == 0;
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
@@ -130,6 +147,14 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
     }
     SyncFolderOf(target);
     return true;
+}
+
+bool RestrictToOwner(const std::string& path) {
+    const std::string target = ResolveLink(path);
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0) return errno == ENOENT;
+    if ((info.st_mode & GroupAndOthers) == 0) return true;
+    return ::chmod(target.c_str(), info.st_mode & 07777 & ~GroupAndOthers) == 0;
 }
 
 bool ExistingFileWritable(const std::string& path) {

@@ -12,11 +12,22 @@ enum class ProfileFileRead { Read, Missing, Failed };
 // regular file) is Failed, so that no caller mistakes it for an empty profile and writes over it.
 ProfileFileRead ReadProfileFile(const std::string& path, std::string& bytes);
 
+// Who may read a file that is replaced: whoever could before (a new file as the umask says), or
+// its owner alone, for a file that holds a secret.
+enum class FileAccess { AsBefore, OwnerOnly };
+
 // Writes a temporary file next to the target, flushes it to disk and renames it over the target,
 // so a crash leaves either the old file or the new one. The file keeps its permissions (and its
-// owner where the process may set it); a symbolic link stays and its target is replaced. A file
-// this process may not write (made read-only) is left as it is, as the write was refused.
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+// owner where the process may set it), with OwnerOnly less the group's and others' bits; a
+// symbolic link stays and its target is replaced. The temporary file is the owner's alone while
+// the bytes go in. A file this process may not write (made read-only) is left as it is, as the
+// write was refused.
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes,
+                           FileAccess access = FileAccess::AsBefore);
+
+// Takes the group's and others' permissions off an existing file (the target of a symbolic
+// link). False when it exists and they could not be taken off; a missing file is fine.
+bool RestrictToOwner(const std::string& path);
 
 // False when the file exists and ReplaceFileAtomically could not replace it: it is no regular
 // file, or it or its folder may not be written. A missing file counts as writable.

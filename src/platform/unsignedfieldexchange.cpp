@@ -7,7 +7,7 @@
 #include "messagesink.h"
 
 namespace {
-const char* const NotUnsignedPrompt = "Please enter a positive integer.";
+const char* const NotUnsignedPrompt = "Bitte eine positive ganze Zahl eingeben.";
 const char* const PromptTitle = "Movena";
 
 bool ParseUnsigned(const QString& text, uint32_t& value) {

@@ -25,6 +25,10 @@ std::optional<CvRange> CvNumberRange(int mode) {
     }
 }
 
+CvRange CvValueRangeOf(int mode) {
+    return mode == CDecoderProgrammer::SimpleMode ? SimpleAddressRange : CvValueRange;
+}
+
 std::optional<FieldRefusal> CheckReadFields(int mode, int64_t cvNumber) {
     const std::optional<CvRange> range = CvNumberRange(mode);
     if (range && !range->Holds(cvNumber)) {
@@ -36,8 +40,9 @@ std::optional<FieldRefusal> CheckReadFields(int mode, int64_t cvNumber) {
 std::optional<FieldRefusal> CheckWriteFields(int mode, int64_t cvNumber,
                                              std::optional<int64_t> cvValue) {
     if (auto refusal = CheckReadFields(mode, cvNumber)) return refusal;
-    if (!cvValue || !CvValueRange.Holds(*cvValue)) {
-        return FieldRefusal{FieldRefusal::Field::CvValue, RangeMessage("CV Inhalt", CvValueRange)};
+    const CvRange values = CvValueRangeOf(mode);
+    if (!cvValue || !values.Holds(*cvValue)) {
+        return FieldRefusal{FieldRefusal::Field::CvValue, RangeMessage("CV Inhalt", values)};
     }
     return std::nullopt;
 }

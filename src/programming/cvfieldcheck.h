@@ -20,6 +20,11 @@ struct CvRange {
 std::optional<CvRange> CvNumberRange(int mode);
 // Every mode writes one byte.
 inline constexpr CvRange CvValueRange{0, 255};
+// The addresses simple mode reads by trying them in turn.
+inline constexpr CvRange SimpleAddressRange{1, 99};
+// What a mode writes: one byte, and in simple mode only an address its read can find again,
+// so what was written can always be read back.
+CvRange CvValueRangeOf(int mode);
 
 // A field the operator filled in that the chosen mode cannot take, with the German message that
 // names the field and what it takes.

@@ -14,8 +14,8 @@ namespace {
 constexpr int DirectProgressMaximum = 15;
 // Register and paged mode try every byte value; simple mode tries the short addresses 1 to 99.
 constexpr int PagedLastCandidate = 255;
-constexpr int SimpleFirstCandidate = 1;
-constexpr int SimpleLastCandidate = 99;
+constexpr int SimpleFirstCandidate = SimpleAddressRange.first;
+constexpr int SimpleLastCandidate = SimpleAddressRange.last;
 constexpr int BitsPerCv = 8;
 
 std::string Format(const char* format, int value) {
@@ -131,7 +131,7 @@ CDecoderProgrammer::Answer CDecoderProgrammer::Exchange(const uint8_t* packet, i
 
 WriteOutcome CDecoderProgrammer::WriteCv(int mode, int cv, int value) {
     const auto cvRange = CvNumberRange(mode);
-    if ((cvRange && !cvRange->Holds(cv)) || !CvValueRange.Holds(value)) {
+    if ((cvRange && !cvRange->Holds(cv)) || !CvValueRangeOf(mode).Holds(value)) {
         return WriteOutcome::NotSent;
     }
     uint8_t packet[MaxMessageLength];
@@ -202,15 +202,24 @@ ReadOutcome CDecoderProgrammer::ReadDirect(int cv, std::optional<int>& value,
         return answer == Answer::ConnectionLost ? ReadOutcome::ConnectionLost
                                                 : ReadOutcome::NoAnswer;
     };
+    // Escape ends the read before its next packet, as it ends a scan; the bits read so far are
+    // no value.
+    const auto stopped = [this, progress] {
+        if (!escape_.Down()) return false;
+        ClearProgress(progress);
+        return true;
+    };
     uint8_t packet[MaxMessageLength];
     int bits = 0;
     for (int bit = 0; bit < BitsPerCv; ++bit) {
         const int at = BitsPerCv - 1 - bit;
+        if (stopped()) return ReadOutcome::Stopped;
         const Answer one = Exchange(packet, DirectVerifyBit(packet, cv, bit, 1));
         if (one != Answer::Positive && one != Answer::Negative) return failed(one);
         StepProgress(progress);
         ones[at] = one == Answer::Positive ? '1' : '0';
 
+        if (stopped()) return ReadOutcome::Stopped;
         const Answer zero = Exchange(packet, DirectVerifyBit(packet, cv, bit, 0));
         if (zero != Answer::Positive && zero != Answer::Negative) return failed(zero);
         StepProgress(progress);

@@ -38,7 +38,8 @@ public:
     // first.
     static constexpr const char* UnknownPattern = "????????";
 
-    // The scans ask `escape` before every candidate.
+    // A read asks `escape` before every packet: a scan before every candidate, a direct read
+    // before every verify of a bit.
     CDecoderProgrammer(CommandStationLink& link, EscapeKey& escape);
 
     // One packet and its answer; nothing is retried.

@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QWidget>
+#include <QWindow>
 
 void EscapeOnlyInput::Arm() {
     pressed_ = false;
@@ -26,6 +28,13 @@ void EscapeOnlyInput::Detach() {
     installed_ = false;
 }
 
+bool EscapeOnlyInput::ForControlLetThrough(QObject* watched) const {
+    if (letThrough_ == nullptr || !letThrough_->isVisible() || !letThrough_->isEnabled()) {
+        return false;
+    }
+    return watched == letThrough_ || watched == letThrough_->window()->windowHandle();
+}
+
 bool EscapeOnlyInput::eventFilter(QObject* watched, QEvent* event) {
     if (!event->isInputEvent()) return QObject::eventFilter(watched, event);
     const QEvent::Type type = event->type();
@@ -34,7 +43,8 @@ bool EscapeOnlyInput::eventFilter(QObject* watched, QEvent* event) {
     // The stop all key stays the operator's in every state: it goes on to whoever stops the
     // trains, and the read ends after the packet on the wire.
     if (keyEvent && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Pause) return false;
-    if (!keyEvent || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return armed_;
+    if (!keyEvent) return armed_ && !ForControlLetThrough(watched);
+    if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return armed_;
 
     if (!armed_ && EscapeQuiet()) {
         // A fresh Escape after the read: the dialog takes it again.

@@ -3,15 +3,16 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <atomic>
 
 #include "escapekey.h"
 
 // While a read runs on the line's owner, the application takes no input at all but the Escape
-// key and the stop all key (Pause): every other key, mouse, wheel and touch event is dropped,
-// and a press of Escape is kept until the next read starts, so even a short tap stops a scan
-// before its next candidate. Timers, painting and the window system's other events go on as
-// usual.
+// key, the stop all key (Pause) and the pointer on the one control let through (the dialog's
+// "Abbrechen"): every other key, mouse, wheel and touch event is dropped, and a press of Escape
+// is kept until the next read starts, so even a short tap stops a read before its next packet.
+// Timers, painting and the window system's other events go on as usual.
 //
 // The Escape that stops a scan is often still held when the read ends, and its key repeat
 // would go on to close the dialog. The window system does not always mark repeats as such (a
@@ -26,8 +27,10 @@ public:
     void Arm();
     // Takes input again; Escape once it has been quiet for QuietMs.
     void Disarm();
-    // Stops a running scan as if Escape had been pressed.
+    // Stops a running read as if Escape had been pressed.
     void Press() { pressed_ = true; }
+    // The control whose mouse and touch input goes through while armed.
+    void LetThrough(QWidget* control) { letThrough_ = control; }
 
     // Asked from the read's thread.
     bool Down() override { return pressed_; }
@@ -38,10 +41,14 @@ protected:
 private:
     bool EscapeQuiet() const;
     void Detach();
+    // The pointer event goes to the control let through, or to the window that holds it (which
+    // hands it on to the control under the pointer, where it is looked at again).
+    bool ForControlLetThrough(QObject* watched) const;
 
     std::atomic<bool> pressed_{false};
     bool armed_ = false;
     bool installed_ = false;
+    QPointer<QWidget> letThrough_;
     // Since the last Escape event; invalid when there was none since Arm.
     QElapsedTimer lastEscape_;
 };

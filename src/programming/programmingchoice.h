@@ -6,11 +6,13 @@
 
 #include "decoderprogrammer.h"
 
-// What the programming dialog was last set to: the mode, the CV number and the value (none
-// after a failed read). The application keeps it while it runs, so the dialog opens again where
-// the operator left it.
+// What the programming dialog was last set to: the mode, the CV number and the value (none at
+// first and after a failed read). The application keeps it while it runs, so the dialog opens
+// again where the operator left it.
 struct ProgrammingChoice {
     int Mode = CDecoderProgrammer::DirectMode;
     uint32_t CvNumber = 1;
-    std::optional<uint32_t> CvValue = 0;
+    std::optional<uint32_t> CvValue;
+    // The value is what a read found: it goes when the mode or the CV changes.
+    bool CvValueRead = false;
 };

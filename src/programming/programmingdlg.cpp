@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "programmingdlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,50 +16,34 @@
 #include "steadytickclock.h"
 
 #include "dialogunits.h"
+#include "programmingmodes.h"
 #include "unsignedfieldexchange.h"
 
 namespace {
 const char* const Caption = "LOK Programmierung";
 
 // The dialog and its controls in dialog units of its font.
-const QRect DialogArea(0, 0, 160, 229);
+const QRect DialogArea(0, 0, 160, 238);
 const QRect ModeLabelArea(59, 9, 40, 8);
 const QRect ModeListArea(7, 20, 143, 12);
-const QRect FieldsFrameArea(7, 41, 146, 106);
-const QRect CvNumberLabelArea(47, 50, 65, 8);
-const QRect CvNumberArea(60, 60, 40, 14);
-const QRect CvValueLabelArea(46, 81, 66, 8);
-const QRect CvValueArea(59, 92, 40, 14);
-const QRect OnePatternArea(59, 108, 40, 14);
-const QRect ZeroPatternArea(59, 125, 40, 14);
-const QRect ReadArea(7, 153, 70, 12);
-const QRect SendArea(83, 153, 70, 12);
-const QRect ProgressArea(7, 170, 146, 11);
+// One line on what the chosen mode is for.
+const QRect ModePurposeArea(7, 35, 146, 9);
+const QRect FieldsFrameArea(7, 50, 146, 106);
+const QRect CvNumberLabelArea(47, 59, 65, 8);
+const QRect CvNumberArea(60, 69, 40, 14);
+const QRect CvValueLabelArea(46, 90, 66, 8);
+const QRect CvValueArea(59, 101, 40, 14);
+const QRect OnePatternArea(59, 117, 40, 14);
+const QRect ZeroPatternArea(59, 134, 40, 14);
+const QRect ReadArea(7, 162, 70, 12);
+const QRect SendArea(83, 162, 70, 12);
+const QRect ProgressArea(7, 179, 146, 11);
 // Two lines for how the last write or read ended.
-const QRect StatusArea(7, 184, 146, 19);
-const QRect CloseArea(44, 207, 70, 16);
+const QRect StatusArea(7, 193, 146, 19);
+// "Abbrechen" takes the place of "Schließen" while a read runs.
+const QRect CloseArea(44, 216, 70, 16);
 
-// The mode list's items in their order, each with the programming mode it stands for.
-struct ModeItem {
-    const char* name;
-    int mode;
-};
-const ModeItem ModeItems[] = {
-    {"Direct Addressing Mode", CDecoderProgrammer::DirectMode},
-    {"Address Only Mode", CDecoderProgrammer::AddressOnlyMode},
-    {"Physical Register Mode", CDecoderProgrammer::RegisterMode},
-    {"Paged Addressing Mode", CDecoderProgrammer::PagedMode},
-    {"Simple Rocco/Lenz Mode", CDecoderProgrammer::SimpleMode},
-};
-
-// Modes that do not use the CV number the operator gives.
-bool IgnoresCvNumber(int mode) {
-    return mode == CDecoderProgrammer::AddressOnlyMode || mode == CDecoderProgrammer::SimpleMode;
-}
-
-bool IsScanMode(int mode) {
-    return mode >= CDecoderProgrammer::AddressOnlyMode && mode <= CDecoderProgrammer::SimpleMode;
-}
+const auto& ModeItems = ProgrammingModeItems;
 
 const char* const UnknownPattern = CDecoderProgrammer::UnknownPattern;
 
@@ -83,8 +68,13 @@ CProgrammingDlg::CProgrammingDlg(CommandStationLink& link, MessageSink& messages
     CreateControls();
     display_ = std::make_unique<ReadDisplayRelay>(*this, *cvValueField_, *progressBar_);
 
+    // Filled without the changes counting as the operator's.
+    const QSignalBlocker quietList(modeList_);
+    const QSignalBlocker quietNumber(cvNumberField_);
+    const QSignalBlocker quietValue(cvValueField_);
     CvNumber = choice_.CvNumber;
     CvValue = choice_.CvValue;
+    valueRead_ = CvValue.has_value() && choice_.CvValueRead;
     FillUnsignedField(*cvNumberField_, CvNumber);
     if (CvValue) {
         FillUnsignedField(*cvValueField_, *CvValue);
@@ -96,7 +86,7 @@ CProgrammingDlg::CProgrammingDlg(CommandStationLink& link, MessageSink& messages
         if (ModeItems[i].mode == choice_.Mode) index = static_cast<int>(i);
     }
     modeList_->setCurrentIndex(index);
-    OnModeChanged();
+    ShowMode();
 }
 
 CProgrammingDlg::~CProgrammingDlg() {
@@ -124,15 +114,19 @@ void CProgrammingDlg::CreateControls() {
     place(modeLabel, ModeLabelArea, 0);
 
     modeList_ = new QComboBox(this);
-    for (const ModeItem& item : ModeItems) modeList_->addItem(item.name);
+    for (const ProgrammingModeItem& item : ModeItems) modeList_->addItem(item.name);
     place(modeList_, ModeListArea, ModeListId);
+
+    modePurpose_ = new QLabel(this);
+    modePurpose_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    place(modePurpose_, ModePurposeArea, ModePurposeId);
 
     auto* frame = new QGroupBox(this);
     place(frame, FieldsFrameArea, 0);
 
-    auto* numberLabel = new QLabel("CV Register Nr:", this);
-    numberLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    place(numberLabel, CvNumberLabelArea, 0);
+    cvNumberLabel_ = new QLabel("CV Register Nr:", this);
+    cvNumberLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    place(cvNumberLabel_, CvNumberLabelArea, 0);
     cvNumberField_ = new QLineEdit(this);
     cvNumberField_->setAlignment(Qt::AlignHCenter);
     place(cvNumberField_, CvNumberArea, CvNumberId);
@@ -172,11 +166,35 @@ void CProgrammingDlg::CreateControls() {
     closeButton_ = new QPushButton(QString::fromUtf8("Schließen"), this);
     closeButton_->setDefault(true);
     place(closeButton_, CloseArea, CloseId);
+    cancelButton_ = new QPushButton("Abbrechen", this);
+    cancelButton_->setAutoDefault(false);
+    cancelButton_->hide();
+    place(cancelButton_, CloseArea, CancelId);
+    escape_.LetThrough(cancelButton_);
 
-    connect(modeList_, &QComboBox::currentIndexChanged, this, [this] { OnModeChanged(); });
+    connect(modeList_, &QComboBox::currentIndexChanged, this, [this] {
+        ShowMode();
+        ForgetResults();
+    });
+    // A pattern, a value read or a line about another CV would read as this one's.
+    connect(cvNumberField_, &QLineEdit::textChanged, this, [this] { ForgetResults(); });
+    // A value typed is the operator's: it stays when the CV changes. (The read's own changes
+    // are followed by its verdict in FinishRead.)
+    connect(cvValueField_, &QLineEdit::textChanged, this, [this] { valueRead_ = false; });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] {
+        // What Escape does: the read ends before its next packet.
+        escape_.Press();
+        cancelButton_->setEnabled(false);
+    });
     connect(sendButton_, &QPushButton::clicked, this, [this] { OnSend(); });
     connect(readButton_, &QPushButton::clicked, this, [this] { OnRead(); });
-    connect(closeButton_, &QPushButton::clicked, this, [this] { accept(); });
+    connect(closeButton_, &QPushButton::clicked, this, [this] {
+        // "Schließen" comes back where "Abbrechen" was: the second click of a double click
+        // meant for "Abbrechen" does not close the dialog.
+        const int doubleClick = QApplication::doubleClickInterval();
+        if (cancelShown_.isValid() && cancelShown_.elapsed() < doubleClick) return;
+        accept();
+    });
 }
 
 QWidget* CProgrammingDlg::Control(int id) const { return findChild<QWidget*>(ControlName(id)); }
@@ -189,9 +207,28 @@ int CProgrammingDlg::ProgrammingMode() const {
     return ModeItems[index].mode;
 }
 
-void CProgrammingDlg::OnModeChanged() {
-    // Its label stays, as in the template.
-    cvNumberField_->setVisible(!IgnoresCvNumber(ProgrammingMode()));
+void CProgrammingDlg::ShowMode() {
+    // A label without its field would ask for a number nobody can enter.
+    const bool numbered = !IgnoresCvNumber(ProgrammingMode());
+    cvNumberField_->setVisible(numbered);
+    cvNumberLabel_->setVisible(numbered);
+    const int index = modeList_->currentIndex();
+    modePurpose_->setText(index >= 0 && index < static_cast<int>(std::size(ModeItems))
+                              ? QString::fromUtf8(ModeItems[index].purpose)
+                              : QString());
+}
+
+void CProgrammingDlg::ForgetResults() {
+    if (Reading()) return;
+    onePatternField_->clear();
+    zeroPatternField_->clear();
+    if (valueRead_) {
+        const QSignalBlocker quiet(cvValueField_);
+        cvValueField_->clear();
+        CvValue.reset();
+        valueRead_ = false;
+    }
+    ShowConnection(connected_);
 }
 
 bool CProgrammingDlg::TakeFields() {
@@ -247,6 +284,7 @@ void CProgrammingDlg::OnSend() {
 }
 
 void CProgrammingDlg::ShowConnection(bool connected) {
+    connected_ = connected;
     status_->setText(connected ? QString() : QString::fromUtf8(CommandStationLink::DeviceGoneText));
 }
 
@@ -307,6 +345,7 @@ void CProgrammingDlg::FinishRead(int mode, ReadOutcome outcome, std::optional<in
         cvValueField_->clear();
         CvValue.reset();
     }
+    valueRead_ = read;
     status_->setText(stopped ? QString::fromUtf8(StoppedText)
                              : QString::fromStdString(ReadOutcomeText(outcome)));
     EnableButtons(true);
@@ -328,6 +367,11 @@ void CProgrammingDlg::EnableButtons(bool enabled) {
     closeButton_->setEnabled(enabled);
     sendButton_->setEnabled(enabled);
     readButton_->setEnabled(enabled);
+    // While a read runs, "Abbrechen" stands where "Schließen" stood.
+    if (enabled && cancelButton_->isVisible()) cancelShown_.start();
+    closeButton_->setVisible(enabled);
+    cancelButton_->setEnabled(!enabled);
+    cancelButton_->setVisible(!enabled);
 }
 
 void CProgrammingDlg::accept() {
@@ -341,6 +385,7 @@ void CProgrammingDlg::done(int result) {
     choice_.Mode = ProgrammingMode();
     choice_.CvNumber = CvNumber;
     choice_.CvValue = CvValue;
+    choice_.CvValueRead = valueRead_;
     QDialog::done(result);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -35,6 +36,8 @@ class CProgrammingDlg : public QDialog {
     Q_OBJECT
 public:
     static constexpr int CloseId = 1;
+    // "Abbrechen", shown while a read runs.
+    static constexpr int CancelId = 2;
     static constexpr int ModeListId = 1030;
     static constexpr int CvNumberId = 1031;
     static constexpr int CvValueId = 1032;
@@ -44,6 +47,8 @@ public:
     static constexpr int OnePatternId = 1036;
     static constexpr int ProgressId = 1040;
     static constexpr int StatusId = 1041;
+    // The line under the mode list that says what the mode is for.
+    static constexpr int ModePurposeId = 1042;
 
     // What the dialog says when a stop all ended the read or the write.
     static constexpr const char* StoppedText = "Abgebrochen: alle Loks angehalten";
@@ -56,8 +61,9 @@ public:
 
     // Exchanged with the fields 1031 and 1032. The value field may be empty, as a failed read
     // leaves it: then there is no value, and "Senden" refuses to write.
+    // The value field starts empty: a "Senden" writes only what the operator typed or read.
     uint32_t CvNumber = 1;
-    std::optional<uint32_t> CvValue = 0;
+    std::optional<uint32_t> CvValue;
 
     // The programming mode of the selected item of the mode list; 0 when none is selected.
     int ProgrammingMode() const;
@@ -85,7 +91,11 @@ protected:
 
 private:
     void CreateControls();
-    void OnModeChanged();
+    // Shows or hides the CV number with its label, and the mode's line.
+    void ShowMode();
+    // The patterns, a value that came from a read and the last line belong to the mode and CV
+    // they were read with: they go when either changes.
+    void ForgetResults();
     void OnSend();
     void OnRead();
     void FinishRead(int mode, ReadOutcome outcome, std::optional<int> value,
@@ -112,11 +122,20 @@ private:
     QPushButton* readButton_ = nullptr;
     QPushButton* sendButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QLabel* modePurpose_ = nullptr;
+    QLabel* cvNumberLabel_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QLabel* status_ = nullptr;
 
     std::unique_ptr<ReadDisplayRelay> display_;
     bool reading_ = false;
+    // The value field holds what the last read found, not what the operator typed.
+    bool valueRead_ = false;
+    // Since "Abbrechen" gave its place back to "Schließen".
+    QElapsedTimer cancelShown_;
+    // As the link watch last told; the status line falls back to it.
+    bool connected_ = true;
     // Ready once the read's exchange has ended on the line's owner.
     std::shared_future<void> readEnded_;
 };

@@ -18,7 +18,7 @@ enum class ReadOutcome {
     NoAnswer,          // a step got no answer, or not a whole one
     NothingConfirmed,  // every candidate answered negative, or a bit answered both or neither
     ConnectionLost,    // the link is not open or its device went away
-    Stopped,           // Escape ended a scan
+    Stopped,           // Escape ended the read
     NotSent,           // the CV cannot be read in this mode; not a byte went out
 };
 

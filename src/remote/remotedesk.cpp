@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "movenadoc.h"
+#include "pickrefusal.h"
 #include "remoteclient.h"
 #include "remoteobserver.h"
 #include "throttledesk.h"
@@ -90,8 +91,7 @@ std::string CRemoteDesk::PanelRefusal(int panel) {
 }
 
 std::string CRemoteDesk::DrivenElsewhereRefusal(int address, int panel) {
-    return "Lok " + std::to_string(address) + " fährt schon auf Regler " +
-           std::to_string(panel + 1) + ".";
+    return DrivenElsewhereText(address, panel);
 }
 
 void CRemoteDesk::PanelChanged(int) { ReportChanges(); }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QTimer>
 #include <filesystem>
 
 #include "mainframe.h"
@@ -130,6 +133,25 @@ TEST(DeskTemplate, OpeningALayoutFileFillsTheGridAndShowsItsName) {
 
 // A file with no layout line (a picture picked by mistake, an empty file) is refused in one
 // box: the title, the grid and the list of recent files stay as they were.
+// The open dialog's title and filter were the framework's English ones beside a German desk.
+TEST(DeskTemplate, TheOpenDialogSpokeEnglish) {
+    TempFolder folder;
+    DeskUnderTest run(folder);
+    QString title;
+    QStringList filters;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    run.desk.OnFileOpen();
+    EXPECT_EQ(title, QString::fromUtf8("Öffnen"));
+    EXPECT_EQ(filters, QStringList{"Alle Dateien (*)"});
+    EXPECT_TRUE(run.messages.shown.empty());
+}
+
 TEST(DeskTemplate, AFileWithoutALayoutLeavesDeskAndTitleAsTheyWere) {
     TempFolder folder;
     DeskUnderTest run(folder);

@@ -105,7 +105,7 @@ TEST_F(MainFrameTest, TheIdleTextDidNotComeBackAfterAMenuClosed) {
     QTest::keyClick(menu, Qt::Key_Escape);
     ASSERT_FALSE(menu->isVisible());
     EXPECT_TRUE(frame.TrainStatusBar()->currentMessage().isEmpty());
-    EXPECT_EQ(frame.TrainStatusBar()->StatusText(), "Ready");
+    EXPECT_EQ(frame.TrainStatusBar()->StatusText(), "Bereit");
 }
 
 TEST_F(MainFrameTest, MenuItemsGoOutAsNumberedCommands) {

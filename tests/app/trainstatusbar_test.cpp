@@ -76,7 +76,7 @@ protected:
 }  // namespace
 
 TEST_F(TrainStatusBarTest, MessagePaneStartsIdleAndShowsTheDesksText) {
-    EXPECT_EQ(bar.StatusText(), "Ready");
+    EXPECT_EQ(bar.StatusText(), "Bereit");
     bar.SetStatusText("Fehler");
     EXPECT_EQ(bar.StatusText(), "Fehler");
 }

@@ -16,7 +16,7 @@ namespace {
 const char* const Used = "Diese Lokadresse wird bereits verwendet !";
 const char* const Range = "Gültige Lokadressen liegen im Bereich von 1 bis 98 !";
 const char* const Empty = "Geben Sie eine gültige Lokadresse im Bereich von 1 bis 98 ein !";
-const char* const NotInteger = "Please enter an integer.";
+const char* const NotInteger = "Bitte eine ganze Zahl eingeben.";
 
 class NewAddressDlgTest : public ::testing::Test {
 protected:

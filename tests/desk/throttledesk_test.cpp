@@ -330,13 +330,16 @@ TEST_F(ThrottleDeskTest, RePickingTheDrivenLocoStoppedIt) {
 
 // Picking a loco that another panel drives sent it a stop from the picking panel, and the
 // panel numbers decided who kept it. Now, in both directions, the driving panel keeps the loco
-// with its state and the picking panel ends up empty; its own old loco gets its stop.
+// with its state and the picking panel ends up empty; its own old loco gets its stop. The beep
+// alone did not say why: the message pane names the panel that drives the loco.
 TEST_F(ThrottleDeskTest, PickingTheLocoOfAnotherPanelStoppedIt) {
     struct Case {
         int picking;
         int driving;
+        const char* notice;
     };
-    for (const Case c : {Case{5, 1}, Case{0, 6}}) {
+    for (const Case c : {Case{5, 1, "Lok 12 fährt schon auf Regler 2."},
+                         Case{0, 6, "Lok 17 fährt schon auf Regler 7."}}) {
         SCOPED_TRACE(c.picking);
         Start(Selection({11, 12, 13, 14, 15, 16, 17, 18}));
         ThrottleSlot& driver = doc->Slots[c.driving];
@@ -346,6 +349,7 @@ TEST_F(ThrottleDeskTest, PickingTheLocoOfAnotherPanelStoppedIt) {
         const int pickingAddress = doc->Slots[c.picking].Address;
         messages.beeps = 0;
         panels = FakeDeskPanels();
+        status.notices.clear();
         const std::size_t mark = serial.Packets().size();
 
         desk->SelectLoco(c.picking, driver.Address);
@@ -354,6 +358,7 @@ TEST_F(ThrottleDeskTest, PickingTheLocoOfAnotherPanelStoppedIt) {
                   (std::vector<Packet>{LocoPacket(c.picking, pickingAddress, 0x70),
                                        LocoPacket(c.picking, Empty, 0x70)}));
         EXPECT_EQ(messages.beeps, 1);
+        EXPECT_EQ(status.notices, std::vector<std::string>{c.notice});
         EXPECT_EQ(panels.clearedSelections, std::vector<int>{c.picking});
         EXPECT_EQ(panels.sliderMoves, (std::vector<std::pair<int, int>>{{c.picking, 14}}));
         EXPECT_FALSE(doc->Slots[c.picking].Occupied());

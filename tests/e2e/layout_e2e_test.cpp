@@ -50,7 +50,7 @@ TEST(LayoutOpen, ReportsEachMistakeThenShowsTheFileInTheTitle) {
 
     const std::string shown = run.DumpText();
     // The open dialog offered every file.
-    EXPECT_NE(shown.find("\"Open\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"Öffnen\""), std::string::npos) << shown;
     // Two boxes of the reader, one after the other, with their texts.
     EXPECT_EQ(CountOf(shown, "window QMessageBox \"Fehler in Scriptdatei\""), 2u) << shown;
     // Each names the file and the line below its text.

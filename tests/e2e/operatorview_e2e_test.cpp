@@ -90,7 +90,11 @@ TEST(OperatorView, ALineFeedLayoutFileLoadsWithoutABox) {
     ASSERT_FALSE(desk.empty());
     display.Xdotool({"windowfocus", "--sync", desk});
     display.Xdotool({"key", "ctrl+o"});
-    ASSERT_FALSE(display.WaitForWindow("Open").empty());
+    const std::string dialog = display.WaitForWindow("Öffnen");
+    ASSERT_FALSE(dialog.empty());
+    // Keys sent while the dialog is still opening went astray now and then: typed only once it
+    // has the keyboard.
+    display.Xdotool({"windowfocus", "--sync", dialog});
     // The dialog opens in the desk's folder, where the file lies: its name is enough, and a
     // short text is typed without a slip on a busy machine.
     display.Xdotool({"type", "--delay", "40", "bahnhof.txt"});

@@ -155,6 +155,49 @@ TEST(ProgrammingDialogRun, EscapeStopsAPagedScanAndShowsNoValue) {
     EXPECT_EQ(afterEscape, 0);
 }
 
+// A first "Senden" wrote the value field's "0" into CV 1, the loco's address. The field opens
+// empty and the write is refused. A direct read of CV 29 is then stopped with "Abbrechen",
+// which stands where "Schließen" stood: no more packets, no value, the dialog stays.
+TEST(ProgrammingDialogRun, AFirstSendWroteZeroIntoTheAddressAndOnlyEscapeStoppedARead) {
+    DeskRun run;
+    const std::string device = run.StartSimulator();
+    ASSERT_FALSE(device.empty());
+    run.WriteProfile(ProfileFor(device));
+    const std::string stamp = run.StampPath().string();
+    const auto afterSend = run.Folder() / "send.txt";
+    const auto afterCancel = run.Folder() / "cancel.txt";
+    run.StartDesk("1500 command 32779;1800 click 1033;2000 dump " + afterSend.string() +
+                  ";2100 field 1031 29;2200 click 1034;2500 button Abbrechen;2500 stamp " + stamp +
+                  ";4500 dump " + afterCancel.string() + ";4600 key Escape;5000 close");
+    ASSERT_TRUE(run.Desk().Wait(60s));
+
+    const std::string sent = ReadDump(afterSend);
+    EXPECT_TRUE(Shows(sent, 1032, "")) << sent;
+    EXPECT_TRUE(SaysInLine(sent, "Bitte für „CV Inhalt“ eine Zahl von 0 bis 255 eingeben."))
+        << sent;
+    const std::string cancelled = ReadDump(afterCancel);
+    EXPECT_TRUE(SaysInLine(cancelled, "Abgebrochen: kein Wert gelesen.")) << cancelled;
+    EXPECT_TRUE(Shows(cancelled, 1032, "")) << cancelled;
+    EXPECT_TRUE(Shows(cancelled, 1036, "????????")) << cancelled;
+    EXPECT_NE(cancelled.find("LOK Programmierung"), std::string::npos) << cancelled;
+
+    const auto stamps = run.StampsInSimulatorTime();
+    ASSERT_EQ(stamps.size(), 1u);
+    int reads = 0;
+    int afterStop = 0;
+    for (const auto& packet : run.ReceivedPackets()) {
+        if (!IsProgrammingPacket(packet.bytes)) continue;
+        // No write: every programming packet is a verify of CV 29.
+        const unsigned bit = packet.bytes[6] & 7;
+        EXPECT_EQ(packet.bytes, DirectVerifyBit(29, bit, (packet.bytes[6] >> 3) & 1));
+        ++reads;
+        if (packet.ms > stamps[0] + 20) ++afterStop;
+    }
+    EXPECT_GE(reads, 1);
+    EXPECT_LT(reads, 16);
+    EXPECT_EQ(afterStop, 0);
+}
+
 // A station that answers nothing: the read shows no value, unknown bits and the reason; the
 // dialog opens again as it was left.
 TEST(ProgrammingDialogRun, AReadWithTheStationMutedShowsNoValueAndTheReason) {

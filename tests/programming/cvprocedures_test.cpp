@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "commandstationlink.h"
+#include "cvfieldcheck.h"
 #include "decoderprogrammer.h"
 #include "manualtickclock.h"
 #include "programmingfakes.h"
@@ -161,7 +162,8 @@ TEST_F(CvProcedures, WriteModesBuildTheirPacket) {
 
 // A CV number or value that a mode's packet cannot carry was once cut to its low byte: CV 257
 // wrote CV 1, the loco's address. Now it is refused before a byte goes out; at the ends of the
-// range the packet reaches exactly the CV asked for.
+// range the packet reaches exactly the CV asked for. Simple mode writes only the addresses 1 to
+// 99 that its read tries: 0 or 100 written could never be read back.
 TEST_F(CvProcedures, EveryModeRefusesCvAndValueBeyondItsEndsBeforeAnyByte) {
     struct Case {
         int mode;
@@ -181,8 +183,9 @@ TEST_F(CvProcedures, EveryModeRefusesCvAndValueBeyondItsEndsBeforeAnyByte) {
         {P::PagedMode, 300, 9, true, 300},      {P::PagedMode, 1020, 255, true, 1020},
         {P::PagedMode, 0, 9, false, 0},         {P::PagedMode, 1021, 9, false, 0},
         {P::PagedMode, 2, 256, false, 0},       {P::AddressOnlyMode, 99999, 255, true, 1},
-        {P::AddressOnlyMode, 1, 256, false, 0}, {P::SimpleMode, -5, 0, true, 1},
-        {P::SimpleMode, 1, 256, false, 0},
+        {P::AddressOnlyMode, 1, 256, false, 0}, {P::SimpleMode, -5, 1, true, 1},
+        {P::SimpleMode, 1, 99, true, 1},        {P::SimpleMode, 1, 256, false, 0},
+        {P::SimpleMode, 1, 0, false, 0},        {P::SimpleMode, 1, 100, false, 0},
     };
     for (const Case& c : cases) {
         SimulatedStation fresh;
@@ -212,7 +215,7 @@ TEST_F(CvProcedures, EveryModeRefusesCvAndValueBeyondItsEndsBeforeAnyByte) {
         P reader(link, stopAtOnce);
         const ReadOutcome outcome =
             reader.ReadCv(c.mode, c.cv, value, ones, zeros, nullptr, nullptr);
-        const bool cvFits = c.sent || c.value < 0 || c.value > 255;
+        const bool cvFits = c.sent || !CvValueRangeOf(c.mode).Holds(c.value);
         EXPECT_EQ(outcome == ReadOutcome::NotSent, !cvFits) << "mode " << c.mode << " CV " << c.cv;
         if (!cvFits) {
             EXPECT_TRUE(track.packets.empty()) << "mode " << c.mode << " CV " << c.cv;
@@ -288,11 +291,21 @@ TEST_F(CvProcedures, EscapeStopsAScanBeforeTheNextCandidate) {
     }
 }
 
-TEST_F(CvProcedures, EscapeDoesNotStopADirectRead) {
-    CountingEscapeKey down(0);
-    P direct(link, down);
-    EXPECT_EQ(direct.ReadCv(P::DirectMode, 29, value, ones, zeros, &window, &progress), Read);
-    EXPECT_EQ(value, 6);
+// A direct read could not be stopped: "Abbrechen" and Escape waited for all of its 16 packets.
+// Now it ends before its next packet, with no value and unknown bits.
+TEST_F(CvProcedures, EscapeDidNotStopADirectRead) {
+    for (int upFor : {0, 3}) {
+        CountingEscapeKey key(upFor);
+        P direct(link, key);
+        track.packets.clear();
+        EXPECT_EQ(direct.ReadCv(P::DirectMode, 29, value, ones, zeros, &window, &progress),
+                  ReadOutcome::Stopped);
+        EXPECT_EQ(track.packets.size(), static_cast<std::size_t>(upFor));
+        EXPECT_EQ(value, std::nullopt);
+        EXPECT_EQ(ones, P::UnknownPattern);
+        EXPECT_EQ(zeros, P::UnknownPattern);
+        EXPECT_EQ(progress.position, 0);
+    }
 }
 
 // Bits 0 to 2 read 1, 0, 1; bit 3 then goes wrong in the way the case says. Once the value

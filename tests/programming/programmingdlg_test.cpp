@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,7 +118,9 @@ protected:
     CProgrammingDlg dialog{link, messages, choice};
 };
 
-TEST_F(ProgrammingDialog, OpensInDirectModeWithCvOneValueZeroAndEmptyResults) {
+// The value field opened with "0", so a first "Senden" wrote 0 into CV 1, the loco's address.
+// It opens empty now.
+TEST_F(ProgrammingDialog, OpensInDirectModeWithCvOneAndNoValue) {
     EXPECT_EQ(dialog.windowTitle(), "LOK Programmierung");
     QStringList modes;
     for (int i = 0; i < ModeList()->count(); ++i) modes << ModeList()->itemText(i);
@@ -126,7 +130,7 @@ TEST_F(ProgrammingDialog, OpensInDirectModeWithCvOneValueZeroAndEmptyResults) {
     EXPECT_EQ(ModeList()->currentText(), "Direct Addressing Mode");
     EXPECT_EQ(dialog.ProgrammingMode(), P::DirectMode);
     EXPECT_EQ(Field(CProgrammingDlg::CvNumberId)->text(), "1");
-    EXPECT_EQ(Field(CProgrammingDlg::CvValueId)->text(), "0");
+    EXPECT_EQ(Field(CProgrammingDlg::CvValueId)->text(), "");
     EXPECT_TRUE(Field(CProgrammingDlg::OnePatternId)->text().isEmpty());
     EXPECT_TRUE(Field(CProgrammingDlg::ZeroPatternId)->text().isEmpty());
     EXPECT_FALSE(Field(CProgrammingDlg::OnePatternId)->isEnabled());
@@ -135,18 +139,45 @@ TEST_F(ProgrammingDialog, OpensInDirectModeWithCvOneValueZeroAndEmptyResults) {
     EXPECT_EQ(Button(CProgrammingDlg::SendId)->text(), "Senden");
     EXPECT_EQ(Button(CProgrammingDlg::CloseId)->text(), QString::fromUtf8("Schließen"));
     EXPECT_TRUE(Button(CProgrammingDlg::CloseId)->isDefault());
+    EXPECT_FALSE(Button(CProgrammingDlg::CancelId)->isVisible());
     QStringList labels;
     for (const QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
-    EXPECT_EQ(labels, (QStringList{"Protokolltyp:", "CV Register Nr:", "CV Inhalt:", ""}));
+    EXPECT_EQ(labels, (QStringList{"Protokolltyp:", "Neuere Decoder: jede CV von 1 bis 256",
+                                   "CV Register Nr:", "CV Inhalt:", ""}));
     EXPECT_TRUE(dialog.StatusText().isEmpty());
+
+    Click(CProgrammingDlg::SendId);
+    EXPECT_TRUE(track.packets.empty());
+    EXPECT_EQ(dialog.StatusText(),
+              QString::fromUtf8("Bitte für „CV Inhalt“ eine Zahl von 0 bis 255 eingeben."));
+    EXPECT_EQ(station.Decoder().Cv(1), 3);
+    EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(ProgrammingDialog, AddressOnlyAndSimpleModeHideTheCvNumber) {
+// The CV number's label stayed when its field was hidden, asking for a number nobody could
+// enter. Each mode also says in one line (German, whole at the dialog's width) what it is for.
+TEST_F(ProgrammingDialog, AddressOnlyAndSimpleModeHideTheCvNumberWithItsLabel) {
     QWidget* number = Field(CProgrammingDlg::CvNumberId);
+    QLabel* numberLabel = nullptr;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->text() == "CV Register Nr:") numberLabel = label;
+    }
+    ASSERT_NE(numberLabel, nullptr);
+    auto* purpose = qobject_cast<QLabel*>(dialog.Control(CProgrammingDlg::ModePurposeId));
+    ASSERT_NE(purpose, nullptr);
     const bool visibleFor[] = {true, false, true, true, false};
+    const char* const purposes[] = {
+        "Neuere Decoder: jede CV von 1 bis 256", "Nur die Lokadresse in CV 1",
+        "Ältere Decoder: Register 1 bis 8", "Ältere Decoder: CV 1 bis 1020",
+        "Adresse 1 bis 99 schreiben und lesen"};
     for (int index : {1, 2, 4, 3, 0}) {
         Choose(index);
         EXPECT_EQ(number->isVisible(), visibleFor[index]) << "item " << index;
+        EXPECT_EQ(numberLabel->isVisible(), visibleFor[index]) << "item " << index;
+        EXPECT_EQ(purpose->text(), QString::fromUtf8(purposes[index]));
+        EXPECT_LE(purpose->fontMetrics().horizontalAdvance(purpose->text()),
+                  purpose->contentsRect().width())
+            << "item " << index;
     }
 }
 
@@ -173,9 +204,13 @@ TEST_F(ProgrammingDialog, ButtonsAreDisabledAndInputIgnoredDuringARead) {
     for (int id : {CProgrammingDlg::CloseId, CProgrammingDlg::SendId, CProgrammingDlg::ReadId}) {
         EXPECT_FALSE(Button(id)->isEnabled()) << id;
     }
+    EXPECT_FALSE(Button(CProgrammingDlg::CloseId)->isVisible());
+    EXPECT_TRUE(Button(CProgrammingDlg::CancelId)->isVisible());
     // Keys, clicks and the close box do nothing while the read runs.
     PressKey(ModeList(), Qt::Key_Down);
     PressKey(Field(CProgrammingDlg::CvValueId), Qt::Key_5);
+    QTest::mouseClick(ModeList(), Qt::LeftButton);
+    EXPECT_FALSE(ModeList()->view()->isVisible());
     dialog.close();
     EXPECT_EQ(ModeList()->currentIndex(), 3);
     EXPECT_TRUE(dialog.isVisible());
@@ -186,6 +221,8 @@ TEST_F(ProgrammingDialog, ButtonsAreDisabledAndInputIgnoredDuringARead) {
     for (int id : {CProgrammingDlg::CloseId, CProgrammingDlg::SendId, CProgrammingDlg::ReadId}) {
         EXPECT_TRUE(Button(id)->isEnabled()) << id;
     }
+    EXPECT_TRUE(Button(CProgrammingDlg::CloseId)->isVisible());
+    EXPECT_FALSE(Button(CProgrammingDlg::CancelId)->isVisible());
     EXPECT_TRUE(Field(CProgrammingDlg::OnePatternId)->text().isEmpty());
     // Input is taken again.
     PressKey(ModeList(), Qt::Key_Up);
@@ -283,6 +320,7 @@ TEST_F(ProgrammingDialog, SendRefusesACvOrValueTheModeCannotCarryAndNamesTheFiel
     };
     const char* const NumberTo256 = "Bitte für „CV Register Nr“ eine Zahl von 1 bis 256 eingeben.";
     const char* const ValueTo255 = "Bitte für „CV Inhalt“ eine Zahl von 0 bis 255 eingeben.";
+    const char* const ValueTo99 = "Bitte für „CV Inhalt“ eine Zahl von 1 bis 99 eingeben.";
     for (const Case& c : {Case{0, "257", "42", CProgrammingDlg::CvNumberId, NumberTo256},
                           Case{0, "0", "42", CProgrammingDlg::CvNumberId, NumberTo256},
                           Case{0, "1", "300", CProgrammingDlg::CvValueId, ValueTo255},
@@ -291,7 +329,10 @@ TEST_F(ProgrammingDialog, SendRefusesACvOrValueTheModeCannotCarryAndNamesTheFiel
                                "Bitte für „CV Register Nr“ eine Zahl von 1 bis 8 eingeben."},
                           Case{3, "1021", "1", CProgrammingDlg::CvNumberId,
                                "Bitte für „CV Register Nr“ eine Zahl von 1 bis 1020 eingeben."},
-                          Case{4, "1", "256", CProgrammingDlg::CvValueId, ValueTo255}}) {
+                          // Simple mode writes only what its read can find again.
+                          Case{4, "1", "256", CProgrammingDlg::CvValueId, ValueTo99},
+                          Case{4, "1", "0", CProgrammingDlg::CvValueId, ValueTo99},
+                          Case{4, "1", "100", CProgrammingDlg::CvValueId, ValueTo99}}) {
         Choose(c.mode);
         Enter(CProgrammingDlg::CvNumberId, c.cv);
         Enter(CProgrammingDlg::CvValueId, c.value);
@@ -365,6 +406,7 @@ TEST_F(ProgrammingDialog, AFailedReadShowsNoValueSaysWhyAndLeavesNothingToSend) 
     ASSERT_TRUE(ReadAndWait());
     EXPECT_EQ(Text(CProgrammingDlg::CvValueId), "2");
     Enter(CProgrammingDlg::CvValueId, "");
+    QTest::qWait(QApplication::doubleClickInterval());
     Click(CProgrammingDlg::CloseId);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(messages.shown.empty());
@@ -381,12 +423,110 @@ TEST_F(ProgrammingDialog, OpensAgainAsItWasLeft) {
     EXPECT_EQ(again.ProgrammingMode(), P::PagedMode);
     EXPECT_EQ(qobject_cast<QLineEdit*>(again.Control(CProgrammingDlg::CvNumberId))->text(), "29");
     EXPECT_EQ(qobject_cast<QLineEdit*>(again.Control(CProgrammingDlg::CvValueId))->text(), "6");
+    // It is still the value read from CV 29: another CV does not get it.
+    qobject_cast<QLineEdit*>(again.Control(CProgrammingDlg::CvNumberId))->setText("1");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(again.Control(CProgrammingDlg::CvValueId))->text(), "");
     again.reject();
 
     // After a failed read it opens with no value.
     choice.CvValue.reset();
     CProgrammingDlg third(link, messages, choice);
     EXPECT_EQ(qobject_cast<QLineEdit*>(third.Control(CProgrammingDlg::CvValueId))->text(), "");
+}
+
+// A direct read of CV 29 left its bits, its value and "Wert gelesen." standing when the operator
+// went on to CV 1 or another mode; "Senden" then wrote CV 29's value into CV 1. What a read
+// found now goes when the CV or the mode changes; a value the operator typed stays.
+TEST_F(ProgrammingDialog, TheResultsOfAnotherCvStayedAndWereWrittenThere) {
+    const auto readCv29 = [this] {
+        Choose(0);
+        Enter(CProgrammingDlg::CvNumberId, "29");
+        ASSERT_TRUE(ReadAndWait());
+        ASSERT_EQ(Text(CProgrammingDlg::CvValueId), "6");
+        ASSERT_EQ(Text(CProgrammingDlg::OnePatternId), "00000110");
+    };
+    const auto expectCleared = [this](const char* what) {
+        EXPECT_EQ(Text(CProgrammingDlg::OnePatternId), "") << what;
+        EXPECT_EQ(Text(CProgrammingDlg::ZeroPatternId), "") << what;
+        EXPECT_EQ(Text(CProgrammingDlg::CvValueId), "") << what;
+        EXPECT_EQ(dialog.StatusText(), "") << what;
+    };
+    readCv29();
+    Enter(CProgrammingDlg::CvNumberId, "1");
+    expectCleared("another CV");
+    const std::size_t sent = track.packets.size();
+    Click(CProgrammingDlg::SendId);
+    EXPECT_EQ(track.packets.size(), sent);
+    EXPECT_EQ(station.Decoder().Cv(1), 3);
+
+    readCv29();
+    Choose(3);
+    expectCleared("another mode");
+
+    // Typed over the value read: the operator's own, kept for the next CV.
+    readCv29();
+    QTest::keyClick(Field(CProgrammingDlg::CvValueId), Qt::Key_Backspace);
+    QTest::keyClick(Field(CProgrammingDlg::CvValueId), Qt::Key_5);
+    Enter(CProgrammingDlg::CvNumberId, "3");
+    EXPECT_EQ(Text(CProgrammingDlg::CvValueId), "5");
+    EXPECT_EQ(Text(CProgrammingDlg::OnePatternId), "");
+    ASSERT_TRUE(SendAndWait());
+    EXPECT_EQ(station.Decoder().Cv(3), 5);
+
+    // With the station gone, the line keeps saying so.
+    dialog.ShowConnection(false);
+    Choose(3);
+    EXPECT_EQ(dialog.StatusText(), "Getrennt");
+}
+
+// A read could be stopped only with Escape, which nothing on the screen offered, and a direct
+// read not at all. "Abbrechen" stands in place of "Schließen" while any read runs and ends it
+// before its next packet, as Escape does; the dialog stays open.
+TEST_F(ProgrammingDialog, OnlyAnUnseenEscapeStoppedARead) {
+    struct Case {
+        int mode;
+        QString patterns;
+    };
+    for (const Case& c : {Case{3, ""}, Case{0, "????????"}}) {
+        gate = std::make_unique<Gate>();
+        const std::size_t before = packetsSeen;
+        gate->HoldFrom(before + 2);
+        Choose(c.mode);
+        Enter(CProgrammingDlg::CvNumberId, "1");
+        station.Decoder().SetCv(1, 200);
+        QSignalSpy ended(&dialog, &CProgrammingDlg::ReadEnded);
+        QElapsedTimer sinceEnd;
+        const auto mark = QObject::connect(&dialog, &CProgrammingDlg::ReadEnded,
+                                           [&sinceEnd] { sinceEnd.start(); });
+        Click(CProgrammingDlg::ReadId);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return packetsSeen >= before + 3; }, 5000));
+
+        QPushButton* cancel = Button(CProgrammingDlg::CancelId);
+        ASSERT_TRUE(cancel->isVisible());
+        EXPECT_EQ(cancel->text(), "Abbrechen");
+        EXPECT_EQ(cancel->geometry(), Button(CProgrammingDlg::CloseId)->geometry());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        gate->Open();
+        ASSERT_TRUE(ended.wait(5000)) << c.mode;
+
+        EXPECT_EQ(packetsSeen, before + 3) << c.mode;
+        EXPECT_EQ(dialog.StatusText(), "Abgebrochen: kein Wert gelesen.") << c.mode;
+        EXPECT_EQ(Text(CProgrammingDlg::CvValueId), "") << c.mode;
+        EXPECT_EQ(Text(CProgrammingDlg::OnePatternId), c.patterns) << c.mode;
+        EXPECT_FALSE(cancel->isVisible());
+        // A double click meant for "Abbrechen" does not close the dialog with its second click
+        // (looked at only where the machine was quick enough to click within the interval).
+        ASSERT_TRUE(Button(CProgrammingDlg::CloseId)->isVisible());
+        Click(CProgrammingDlg::CloseId);
+        if (sinceEnd.elapsed() < QApplication::doubleClickInterval()) {
+            EXPECT_TRUE(dialog.isVisible());
+        }
+        QObject::disconnect(mark);
+        dialog.show();
+    }
+    QTest::qWait(QApplication::doubleClickInterval());
+    Click(CProgrammingDlg::CloseId);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 // The Escape that stops a scan is often still held when the scan has ended; its key repeat must
@@ -437,7 +577,7 @@ TEST_F(ProgrammingDialog, AFieldThatIsNotAnUnsignedNumberBringsThePromptAndSends
         Enter(c.field, c.text);
         Click(c.button);
         ASSERT_EQ(messages.shown.size(), 1u) << c.text;
-        EXPECT_EQ(messages.shown[0].text, "Please enter a positive integer.");
+        EXPECT_EQ(messages.shown[0].text, "Bitte eine positive ganze Zahl eingeben.");
         EXPECT_TRUE(track.packets.empty()) << c.text;
         EXPECT_TRUE(dialog.isVisible()) << c.text;
         EXPECT_EQ(dialog.focusWidget(), Field(c.field)) << c.text;
@@ -447,7 +587,7 @@ TEST_F(ProgrammingDialog, AFieldThatIsNotAnUnsignedNumberBringsThePromptAndSends
     Enter(CProgrammingDlg::CvValueId, "x");
     Click(CProgrammingDlg::SendId);
     EXPECT_EQ(dialog.CvNumber, 12u);
-    EXPECT_EQ(dialog.CvValue, 0u);
+    EXPECT_EQ(dialog.CvValue, std::nullopt);
 }
 
 TEST_F(ProgrammingDialog, CloseTakesTheFieldsEscapeDoesNot) {
@@ -455,7 +595,7 @@ TEST_F(ProgrammingDialog, CloseTakesTheFieldsEscapeDoesNot) {
     PressKey(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_EQ(dialog.CvValue, 0u);
+    EXPECT_EQ(dialog.CvValue, std::nullopt);
 
     dialog.show();
     Enter(CProgrammingDlg::CvValueId, "7");

@@ -53,9 +53,14 @@ WebSettings WebSettings::Read(const Profile& profile) {
     return settings;
 }
 
+void WebSettings::KeepTokenPrivate(Profile& profile) {
+    if (!profile.GetProfileString(Section, TokenKey, "").empty()) profile.KeepOwnerOnly();
+}
+
 bool WebSettings::WriteEnabled(Profile& profile, bool enabled) {
     Profile::Batch batch(profile);
     if (enabled && Token.isEmpty()) {
+        profile.KeepOwnerOnly();
         Token = WebAccess::NewToken();
         profile.WriteProfileString(Section, TokenKey, Token.toStdString());
     }
@@ -65,6 +70,7 @@ bool WebSettings::WriteEnabled(Profile& profile, bool enabled) {
 }
 
 bool WebSettings::WriteNewToken(Profile& profile) {
+    profile.KeepOwnerOnly();
     Token = WebAccess::NewToken();
     return profile.WriteProfileString(Section, TokenKey, Token.toStdString());
 }

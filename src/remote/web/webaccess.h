@@ -45,6 +45,9 @@ struct WebSettings {
     bool RequireToken = true;
 
     static WebSettings Read(const Profile& profile);
+    // A profile that holds a token (a stored one too, which an older version wrote for all to
+    // read) is the owner's alone from now on.
+    static void KeepTokenPrivate(Profile& profile);
     // Switches the server on or off in the profile; switching on makes the token the first
     // time (or when the stored one is not usable). False when the profile could not be written.
     bool WriteEnabled(Profile& profile, bool enabled);

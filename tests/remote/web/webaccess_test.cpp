@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <functional>
 #include <set>
 
 #include "profile.h"
@@ -83,6 +85,45 @@ TEST(WebSettings, TheTokenIsRequiredUnlessTheProfileSaysOtherwise) {
     EXPECT_NE(ReadBytes(path).find("RequireToken=0"), std::string::npos);
     ASSERT_TRUE(settings.WriteRequireToken(profile, true));
     EXPECT_TRUE(WebSettings::Read(profile).RequireToken);
+}
+
+// The key sat in a profile that every user of the machine could read. Writing it, the first
+// time or anew, makes the profile the owner's alone; a key stored before is guarded from the
+// start; a profile without a key keeps its mode.
+TEST(WebSettings, TheKeyWasReadableByOtherUsers) {
+    TempFolder folder;
+    const auto modeOf = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 07777u;
+    };
+    struct Case {
+        const char* name;
+        const char* bytes;
+        std::function<void(Profile&)> write;
+    };
+    const Case cases[] = {
+        {"first", "[Web]\nPort=12080\n",
+         [](Profile& p) { WebSettings::Read(p).WriteEnabled(p, true); }},
+        {"anew", "[Web]\nPort=12080\n", [](Profile& p) { WebSettings::Read(p).WriteNewToken(p); }},
+        {"stored", "[Web]\nToken=0123456789abcdef0123\n", &WebSettings::KeepTokenPrivate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File(std::string(c.name) + ".ini");
+        WriteBytes(path, c.bytes);
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+        Profile profile(path);
+        c.write(profile);
+        EXPECT_EQ(modeOf(path), 0600u);
+        EXPECT_TRUE(WebAccess::UsableToken(WebSettings::Read(profile).Token));
+    }
+    const std::string keyless = folder.File("keyless.ini");
+    WriteBytes(keyless, "[Web]\nEnabled=0\n");
+    ASSERT_EQ(::chmod(keyless.c_str(), 0644), 0);
+    Profile profile(keyless);
+    WebSettings::KeepTokenPrivate(profile);
+    WebSettings::Read(profile).WriteEnabled(profile, false);
+    EXPECT_EQ(modeOf(keyless), 0644u);
 }
 
 }  // namespace
