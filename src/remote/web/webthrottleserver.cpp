@@ -14,6 +14,7 @@
 #include "jsonreplies.h"
 #include "jsonsession.h"
 #include "webaccess.h"
+#include "websocketinbox.h"
 
 // The page's files live in this static library; the linker keeps them only when called for.
 // Outside any namespace, as the registration function is declared where this is written.
@@ -219,10 +220,18 @@ void WebThrottleServer::Accept(QWebSocket* socket) {
     JsonSession* raw = session.get();
     sockets_.emplace(socket, std::move(session));
 
-    connect(socket, &QWebSocket::textMessageReceived, this, [this, socket, raw](const QString& text) {
-        if (!sockets_.contains(socket)) return;
-        if (!raw->Handle(text.toUtf8())) socket->close(QWebSocketProtocol::CloseCodeNormal);
-    });
+    // Messages wait in the socket's inbox and are carried out a little each turn of the event
+    // loop, a newer speed replacing one not yet carried out.
+    auto* inbox = new WebSocketInbox(
+        [this, socket, raw](const QByteArray& text) {
+            if (!sockets_.contains(socket)) return false;
+            if (raw->Handle(text)) return true;
+            socket->close(QWebSocketProtocol::CloseCodeNormal);
+            return false;
+        },
+        socket);
+    connect(socket, &QWebSocket::textMessageReceived, inbox, &WebSocketInbox::Put);
+    connect(socket, &QWebSocket::disconnected, inbox, &WebSocketInbox::Finish);
     connect(socket, &QWebSocket::binaryMessageReceived, this, [socket] {
         socket->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported,
                       "Nur Textnachrichten (JSON)");

@@ -3,13 +3,19 @@
 
 #include <QTcpSocket>
 
+#include "withrottleinput.h"
 #include "withrottleserver.h"
 #include "withrottlesession.h"
 
 namespace {
-// Read in pieces: a flood is handled a piece per turn of the event loop, so the desk and the
+// Read in pieces: a flood is read a piece per turn of the event loop, so the desk and the
 // other phones get their turns between.
 constexpr qint64 ReadChunk = 16 * 1024;
+// Lines read ahead of the desk: with this many waiting the socket is left unread until the
+// desk has caught up, so TCP holds the phone back and memory stays bounded.
+constexpr std::size_t MaxWaiting = 2048;
+// The window thread's time for one phone's lines in one turn of the event loop.
+constexpr std::chrono::microseconds TurnBudget{1000};
 }  // namespace
 
 WiThrottleConnection::WiThrottleConnection(WiThrottleServer& server, QTcpSocket* socket)
@@ -20,7 +26,7 @@ WiThrottleConnection::WiThrottleConnection(WiThrottleServer& server, QTcpSocket*
         WiThrottleSession::Settings{server.settings_.Name, server.settings_.HeartbeatSeconds},
         [this](const std::string& line) { Write(line); }, server.Now());
     connect(socket_, &QTcpSocket::readyRead, this, &WiThrottleConnection::OnReadyRead);
-    connect(socket_, &QTcpSocket::disconnected, this, [this] { server_.Close(this); });
+    connect(socket_, &QTcpSocket::disconnected, this, &WiThrottleConnection::OnDisconnected);
     session_->Greet();
 }
 
@@ -41,20 +47,49 @@ void WiThrottleConnection::CloseLater() {
 
 void WiThrottleConnection::OnReadyRead() {
     if (closing_ || !session_) return;
-    const QByteArray bytes = socket_->read(ReadChunk);
-    for (const std::string& line : reader_.Feed(std::string_view(bytes.constData(), bytes.size()))) {
-        session_->OnLine(line, server_.Now());
-        if (session_->QuitAsked()) break;
-    }
-    if (reader_.Overlong() || session_->QuitAsked()) {
+    turnQueued_ = false;
+    if (waiting_.Size() < MaxWaiting) ReadLines(ReadChunk);
+    CarryOut(TurnBudget);
+    if (closing_) return;
+    if (session_->QuitAsked() || (reader_.Overlong() && waiting_.Empty())) {
         CloseLater();
         return;
     }
-    if (!deviceHandled_ && !session_->DeviceId().empty()) server_.OnDeviceNamed(this);
-    // What is left is read at the next turn, after everything else that waits.
-    if (socket_->bytesAvailable() > 0) {
-        QMetaObject::invokeMethod(this, &WiThrottleConnection::OnReadyRead, Qt::QueuedConnection);
+    // What is left is read and carried out at the next turn, after everything else that waits.
+    if ((socket_->bytesAvailable() > 0 && !reader_.Overlong()) || !waiting_.Empty()) {
+        QueueTurn();
     }
+}
+
+void WiThrottleConnection::OnDisconnected() {
+    // What the phone sent before it went is carried out first: its last lines may be stops.
+    if (!closing_ && session_) {
+        ReadLines(socket_->bytesAvailable());
+        CarryOut(std::chrono::microseconds::max());
+    }
+    server_.Close(this);
+}
+
+void WiThrottleConnection::ReadLines(qint64 most) {
+    if (reader_.Overlong() || most <= 0) return;
+    const QByteArray bytes = socket_->read(most);
+    for (std::string& line : reader_.Feed(std::string_view(bytes.constData(), bytes.size()))) {
+        waiting_.Put(WiThrottleInputOf(std::move(line)));
+    }
+}
+
+void WiThrottleConnection::CarryOut(std::chrono::microseconds budget) {
+    waiting_.CarryOut(budget, [this](InputCoalescer::Input& input) {
+        session_->OnLine(input.text, server_.Now());
+        if (!deviceHandled_ && !session_->DeviceId().empty()) server_.OnDeviceNamed(this);
+        return !session_->QuitAsked();
+    });
+}
+
+void WiThrottleConnection::QueueTurn() {
+    if (turnQueued_) return;
+    turnQueued_ = true;
+    QMetaObject::invokeMethod(this, &WiThrottleConnection::OnReadyRead, Qt::QueuedConnection);
 }
 
 void WiThrottleConnection::Write(const std::string& line) {

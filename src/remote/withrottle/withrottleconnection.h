@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QObject>
+#include <chrono>
 #include <memory>
 
+#include "inputcoalescer.h"
 #include "withrottlelinereader.h"
 
 class QTcpSocket;
@@ -11,8 +13,11 @@ class WiThrottleServer;
 class WiThrottleSession;
 
 // One phone's TCP connection: bytes to lines for its session, the session's lines to the
-// socket. It never waits on the socket; what the phone does not read piles up only to the
-// server's backlog bound, then the connection is closed.
+// socket. Lines are read a piece at a time and wait in a coalescer, where a newer speed of a
+// loco replaces the one not yet carried out; each turn of the event loop carries out what
+// waits for a short budget of time, so a flood never holds up the desk's own inputs. It never
+// waits on the socket; what the phone does not read piles up only to the server's backlog
+// bound, then the connection is closed.
 class WiThrottleConnection : public QObject {
     Q_OBJECT
 
@@ -33,12 +38,19 @@ public:
 
 private:
     void OnReadyRead();
+    void OnDisconnected();
+    // Reads at most `most` bytes and queues the lines they finish.
+    void ReadLines(qint64 most);
+    void CarryOut(std::chrono::microseconds budget);
+    void QueueTurn();
     void Write(const std::string& line);
 
     WiThrottleServer& server_;
     QTcpSocket* socket_;
     WiThrottleLineReader reader_;
+    InputCoalescer waiting_;
     std::unique_ptr<WiThrottleSession> session_;
     bool closing_ = false;
     bool deviceHandled_ = false;
+    bool turnQueued_ = false;
 };
