@@ -67,6 +67,9 @@ TEST(InputCoalescerTest, PhoneLinesKeepTheirOrderAndOnlyTheNewestSpeedOfALocoWai
         {"the same loco on two throttles is not merged across them",
          {"MTAS3<;>V10", "MSAS3<;>V20", "MTAS3<;>V30"},
          "MTAS3<;>V10 | MSAS3<;>V20 | MTAS3<;>V30"},
+        {"a throttle line not understood holds everything after it",
+         {"MTAS3<;>V10", "MTAS3<;>V-1", "MTAS3<;>V20", "MTAS3<;>V30"},
+         "MTAS3<;>V10 | MTAS3<;>V-1 | MTAS3<;>V30"},
         {"heartbeats and unknown lines hold nothing up",
          {"MTAS3<;>V10", "*", "garbage", "MTAS3<;>V20"},
          "MTAS3<;>V20 | * | garbage"},
@@ -159,7 +162,7 @@ TEST(InputCoalescerTest, BrowserSpeedsMergeOnlyIntoTheMessageJustBefore) {
 
     // The replaced message is answered with its panel's state under its own id.
     const QJsonObject query = QJsonDocument::fromJson(
-        JsonStateQuery(*first, QByteArray::fromStdString(first->replaced[0]))).object();
+        JsonStateQuery(first->throttle, QByteArray::fromStdString(first->replaced[0]))).object();
     EXPECT_EQ(query.value("type").toString(), "panel");
     EXPECT_EQ(query.value("method").toString(), "get");
     EXPECT_EQ(query.value("data").toObject().value("panel").toInt(), 1);

@@ -58,10 +58,9 @@ InputCoalescer::Input JsonInputOf(const QByteArray& text) {
     return input;
 }
 
-QByteArray JsonStateQuery(const InputCoalescer::Input& survivor, const QByteArray& replaced) {
+QByteArray JsonStateQuery(const std::string& throttle, const QByteArray& replaced) {
     QJsonObject query;
     QJsonObject data;
-    const std::string& throttle = survivor.throttle;
     if (throttle.starts_with(PanelPrefix)) {
         query["type"] = "panel";
         data["panel"] = std::stoi(throttle.substr(PanelPrefix.size())) + JsonRequest::FirstPanel;
@@ -76,69 +75,69 @@ QByteArray JsonStateQuery(const InputCoalescer::Input& survivor, const QByteArra
     return QJsonDocument(query).toJson(QJsonDocument::Compact);
 }
 
-WebSocketInbox::WebSocketInbox(Handler handler, QObject* parent)
-    : QObject(parent), handler_(std::move(handler)) {}
+QString WebSocketInbox::OverwhelmedText() {
+    return QStringLiteral("Zu viele Nachrichten auf einmal: das Pult kommt nicht nach.");
+}
+
+WebSocketInbox::WebSocketInbox(Handler handler,
+                               std::function<void(const QString& reason)> overwhelmed,
+                               QObject* parent)
+    : QObject(parent), handler_(std::move(handler)), overwhelmed_(std::move(overwhelmed)) {
+    // The next turn comes after everything else that waits, timers and input included: a
+    // queued call would be taken in the same pass as the calls it queued.
+    nextTurn_.setSingleShot(true);
+    nextTurn_.setInterval(0);
+    connect(&nextTurn_, &QTimer::timeout, this, &WebSocketInbox::Turn);
+}
 
 void WebSocketInbox::Put(const QString& text) {
     if (gone_) return;
-    unread_.push_back(text.toUtf8());
-    unreadBytes_ += unread_.back().size();
-    // Faster than the desk takes: read now, and carry out what waits once too much does.
-    while (unreadBytes_ > MaxUnreadBytes && !gone_) {
-        Read(std::chrono::microseconds::max());
-        if (waiting_.Size() > MaxWaiting) CarryOut(std::chrono::microseconds::max());
+    waiting_.Put(JsonInputOf(text.toUtf8()));
+    if (waiting_.Size() + owed_.size() > MaxOwed) {
+        // What it asked for is carried out, stops and all, before it is closed; the answers
+        // to its replaced speeds are not written any more.
+        owed_.clear();
+        Work(std::chrono::microseconds::max());
+        if (!gone_) {
+            gone_ = true;
+            overwhelmed_(OverwhelmedText());
+        }
+        return;
     }
     QueueTurn();
 }
 
-void WebSocketInbox::Finish() {
-    while (!gone_ && (!unread_.empty() || !waiting_.Empty())) {
-        Read(std::chrono::microseconds::max());
-        CarryOut(std::chrono::microseconds::max());
-    }
-}
+void WebSocketInbox::Finish() { Work(std::chrono::microseconds::max()); }
 
 void WebSocketInbox::Turn() {
-    turnQueued_ = false;
-    if (gone_) return;
-    Read(TurnBudget);
-    CarryOut(TurnBudget);
-    if (!gone_ && (!unread_.empty() || !waiting_.Empty())) QueueTurn();
+    Work(TurnBudget);
+    if (!waiting_.Empty() || !owed_.empty()) QueueTurn();
 }
 
-void WebSocketInbox::Read(std::chrono::microseconds budget) {
+void WebSocketInbox::Work(std::chrono::microseconds budget) {
     using Clock = std::chrono::steady_clock;
     const bool unlimited = budget == std::chrono::microseconds::max();
     const Clock::time_point end = unlimited ? Clock::time_point::max() : Clock::now() + budget;
-    while (!unread_.empty() && waiting_.Size() <= MaxWaiting) {
-        unreadBytes_ -= unread_.front().size();
-        waiting_.Put(JsonInputOf(unread_.front()));
-        unread_.pop_front();
+    while (!gone_) {
+        if (!owed_.empty()) {
+            const Owed owed = std::move(owed_.front());
+            owed_.pop_front();
+            gone_ = !handler_(JsonStateQuery(owed.throttle, QByteArray::fromStdString(owed.replaced)));
+        } else if (auto input = waiting_.Take()) {
+            Handle(*input);
+        } else {
+            break;
+        }
         if (!unlimited && Clock::now() >= end) break;
     }
 }
 
-void WebSocketInbox::CarryOut(std::chrono::microseconds budget) {
-    waiting_.CarryOut(budget, [this](InputCoalescer::Input& input) { return Handle(input); });
-}
-
-bool WebSocketInbox::Handle(InputCoalescer::Input& input) {
-    if (gone_) return false;
+void WebSocketInbox::Handle(InputCoalescer::Input& input) {
     gone_ = !handler_(QByteArray::fromStdString(input.text));
     // The replaced speeds are answered after the one that replaced them, with what it left.
-    for (const std::string& replaced : input.replaced) {
-        if (gone_) break;
-        gone_ = !handler_(JsonStateQuery(input, QByteArray::fromStdString(replaced)));
-    }
-    if (gone_) {
-        unread_.clear();
-        unreadBytes_ = 0;
-    }
-    return !gone_;
+    for (std::string& replaced : input.replaced) owed_.push_back({input.throttle, std::move(replaced)});
 }
 
 void WebSocketInbox::QueueTurn() {
-    if (turnQueued_ || gone_) return;
-    turnQueued_ = true;
-    QMetaObject::invokeMethod(this, &WebSocketInbox::Turn, Qt::QueuedConnection);
+    if (!gone_ && !nextTurn_.isActive()) nextTurn_.start();
 }

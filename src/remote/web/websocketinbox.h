@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -16,28 +17,31 @@
 // messages are taken as one loco, since a panel and a throttle name may drive the same one:
 // a speed merges only into the message just before it, and nothing is reordered.
 InputCoalescer::Input JsonInputOf(const QByteArray& text);
-// The message that answers a replaced one: the state of its panel or throttle, under its id.
-QByteArray JsonStateQuery(const InputCoalescer::Input& survivor, const QByteArray& replaced);
+// The message that answers a replaced one: the state of the panel or throttle (as the
+// coalescer names it) under the replaced message's id.
+QByteArray JsonStateQuery(const std::string& throttle, const QByteArray& replaced);
 
-// One WebSocket's messages on their way to its session. They are taken as they arrive and
-// read, merged and carried out a little at a time, one turn of the event loop after another,
-// so a flood never holds up the desk's own inputs. Every message is answered: one replaced by
-// a newer speed is answered with the state the newer one left. A client that sends faster than
-// the desk takes is read and carried out at once past a bound, so nothing is lost and memory
-// stays bounded.
+// One WebSocket's messages on their way to its session. Its socket reads about one message's
+// worth of bytes at most a turn of the event loop; the messages are read and merged as they
+// arrive, and carried out a little at a time, one turn after another, so a flood never holds up
+// the desk's own inputs. Every message is answered: one replaced by a newer speed is answered
+// with the state the newer one left. A client that keeps more than MaxOwed messages waiting
+// sends faster than the desk can take: what it sent is carried out (its stops too) and it is
+// told so and closed, rather than held in memory or allowed to stall the desk.
 class WebSocketInbox : public QObject {
 public:
     // Carries out one message; false when the client is gone or said goodbye.
     using Handler = std::function<bool(const QByteArray& text)>;
 
-    // Unread bytes past which messages are carried out as they arrive.
-    static constexpr qsizetype MaxUnreadBytes = 256 * 1024;
-    // Merged messages past which they are carried out as they arrive.
-    static constexpr std::size_t MaxWaiting = 2048;
+    // Messages and answers owed past which the client is closed.
+    static constexpr std::size_t MaxOwed = 512;
     // The window thread's time for one client's messages in one turn of the event loop.
     static constexpr std::chrono::microseconds TurnBudget{1000};
+    static QString OverwhelmedText();
 
-    WebSocketInbox(Handler handler, QObject* parent);
+    // `overwhelmed` closes the client with the reason.
+    WebSocketInbox(Handler handler, std::function<void(const QString& reason)> overwhelmed,
+                   QObject* parent);
 
     void Put(const QString& text);
     // The client went: everything it sent is carried out now, since its last messages may be
@@ -45,16 +49,21 @@ public:
     void Finish();
 
 private:
+    // A replaced message, answered when its turn comes.
+    struct Owed {
+        std::string throttle;
+        std::string replaced;
+    };
     void Turn();
-    void Read(std::chrono::microseconds budget);
-    void CarryOut(std::chrono::microseconds budget);
-    bool Handle(InputCoalescer::Input& input);
+    // Answers what is owed and carries out what waits, oldest first, for the budget of time.
+    void Work(std::chrono::microseconds budget);
+    void Handle(InputCoalescer::Input& input);
     void QueueTurn();
 
     Handler handler_;
-    std::deque<QByteArray> unread_;
-    qsizetype unreadBytes_ = 0;
+    std::function<void(const QString& reason)> overwhelmed_;
     InputCoalescer waiting_{true};
+    std::deque<Owed> owed_;
     bool gone_ = false;
-    bool turnQueued_ = false;
+    QTimer nextTurn_;
 };

@@ -221,7 +221,9 @@ void WebThrottleServer::Accept(QWebSocket* socket) {
     sockets_.emplace(socket, std::move(session));
 
     // Messages wait in the socket's inbox and are carried out a little each turn of the event
-    // loop, a newer speed replacing one not yet carried out.
+    // loop, a newer speed replacing one not yet carried out; the socket reads a piece a turn.
+    // A frame must fit whole, or it is never taken from the buffer.
+    socket->setReadBufferSize(MaxMessageBytes + 16);
     auto* inbox = new WebSocketInbox(
         [this, socket, raw](const QByteArray& text) {
             if (!sockets_.contains(socket)) return false;
@@ -229,9 +231,15 @@ void WebThrottleServer::Accept(QWebSocket* socket) {
             socket->close(QWebSocketProtocol::CloseCodeNormal);
             return false;
         },
+        [socket](const QString& reason) {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+        },
         socket);
-    connect(socket, &QWebSocket::textMessageReceived, inbox, &WebSocketInbox::Put);
-    connect(socket, &QWebSocket::disconnected, inbox, &WebSocketInbox::Finish);
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [inbox](const QString& text) { inbox->Put(text); });
+    // What a client sent before it went is carried out (its last messages may be stops); a
+    // server that stops disconnects this first.
+    connect(socket, &QWebSocket::disconnected, this, [inbox] { inbox->Finish(); });
     connect(socket, &QWebSocket::binaryMessageReceived, this, [socket] {
         socket->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported,
                       "Nur Textnachrichten (JSON)");

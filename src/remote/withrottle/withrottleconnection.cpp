@@ -2,6 +2,7 @@
 #include "withrottleconnection.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "withrottleinput.h"
 #include "withrottleserver.h"
@@ -10,10 +11,12 @@
 namespace {
 // Read in pieces: a flood is read a piece per turn of the event loop, so the desk and the
 // other phones get their turns between.
-constexpr qint64 ReadChunk = 16 * 1024;
+constexpr qint64 ReadChunk = 8 * 1024;
 // Lines read ahead of the desk: with this many waiting the socket is left unread until the
 // desk has caught up, so TCP holds the phone back and memory stays bounded.
 constexpr std::size_t MaxWaiting = 2048;
+// What the socket takes from the system ahead of the reads: a full buffer stops it taking more.
+constexpr qint64 SocketBuffer = 64 * 1024;
 // The window thread's time for one phone's lines in one turn of the event loop.
 constexpr std::chrono::microseconds TurnBudget{1000};
 }  // namespace
@@ -21,6 +24,12 @@ constexpr std::chrono::microseconds TurnBudget{1000};
 WiThrottleConnection::WiThrottleConnection(WiThrottleServer& server, QTcpSocket* socket)
     : QObject(&server), server_(server), socket_(socket) {
     socket_->setParent(this);
+    socket_->setReadBufferSize(SocketBuffer);
+    // The next turn comes after everything else that waits, timers and input included: a
+    // queued call would be taken in the same pass as the calls it queued.
+    nextTurn_.setSingleShot(true);
+    nextTurn_.setInterval(0);
+    connect(&nextTurn_, &QTimer::timeout, this, &WiThrottleConnection::OnReadyRead);
     session_ = std::make_unique<WiThrottleSession>(
         server.desk_,
         WiThrottleSession::Settings{server.settings_.Name, server.settings_.HeartbeatSeconds},
@@ -47,7 +56,6 @@ void WiThrottleConnection::CloseLater() {
 
 void WiThrottleConnection::OnReadyRead() {
     if (closing_ || !session_) return;
-    turnQueued_ = false;
     if (waiting_.Size() < MaxWaiting) ReadLines(ReadChunk);
     CarryOut(TurnBudget);
     if (closing_) return;
@@ -87,13 +95,12 @@ void WiThrottleConnection::CarryOut(std::chrono::microseconds budget) {
 }
 
 void WiThrottleConnection::QueueTurn() {
-    if (turnQueued_) return;
-    turnQueued_ = true;
-    QMetaObject::invokeMethod(this, &WiThrottleConnection::OnReadyRead, Qt::QueuedConnection);
+    if (!nextTurn_.isActive()) nextTurn_.start();
 }
 
 void WiThrottleConnection::Write(const std::string& line) {
-    if (closing_) return;
+    // Gone phones hear nothing: their last lines are carried out after the socket closed.
+    if (closing_ || socket_->state() != QAbstractSocket::ConnectedState) return;
     if (socket_->bytesToWrite() > WiThrottleServer::MaxBacklog) {
         // The phone does not read: it goes, before its backlog grows any further.
         CloseLater();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <chrono>
 #include <memory>
 
@@ -52,5 +53,5 @@ private:
     std::unique_ptr<WiThrottleSession> session_;
     bool closing_ = false;
     bool deviceHandled_ = false;
-    bool turnQueued_ = false;
+    QTimer nextTurn_;
 };

@@ -40,10 +40,14 @@ InputCoalescer::Input WiThrottleInputOf(std::string line) {
         case Kind::Quit:
             input.effect = Effect::Barrier;
             break;
+        case Kind::Unknown:
+            // A throttle line not understood (V-1, say) may be a stop to another reading of the
+            // protocol: nothing passes it.
+            input.effect = !line.empty() && line.front() == 'M' ? Effect::Barrier : Effect::Ordered;
+            break;
         case Kind::HeartbeatStart:
         case Kind::HeartbeatStop:
         case Kind::Heartbeat:
-        case Kind::Unknown:
             // Concerns no loco: it holds up nothing and nothing needs to wait for it.
             input.effect = Effect::Ordered;
             break;
