@@ -173,6 +173,9 @@ TEST_F(PhonesE2e, HeartbeatResumeAndBounds) {
     std::string flood;
     for (int k = 0; k < 400000; ++k) flood += "Nx\n";
     deaf.SendRaw(flood);
+    // It stays deaf while the desk answers: the desk carries the lines out a few at a time,
+    // and waiting for the close reads what came, which a deaf phone does not do.
+    std::this_thread::sleep_for(5s);
     EXPECT_TRUE(deaf.ClosedWithin(30s));
     again.Send("MTAS7<;>V126");
     EXPECT_TRUE(WireCarries(LocoCommand(1, 7, 0x7E), 0, 10s));

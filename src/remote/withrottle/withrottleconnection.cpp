@@ -4,6 +4,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include "withrottleinput.h"
 #include "withrottleserver.h"
 #include "withrottlesession.h"
@@ -98,10 +101,18 @@ void WiThrottleConnection::QueueTurn() {
     if (!nextTurn_.isActive()) nextTurn_.start();
 }
 
+qint64 WiThrottleConnection::Unsent() const {
+    // The system's own send queue counts too: lines carried out a few at a time go out between
+    // turns and would otherwise pile up there, unseen, for a phone that never reads.
+    int queued = 0;
+    if (::ioctl(static_cast<int>(socket_->socketDescriptor()), SIOCOUTQ, &queued) != 0) queued = 0;
+    return socket_->bytesToWrite() + queued;
+}
+
 void WiThrottleConnection::Write(const std::string& line) {
     // Gone phones hear nothing: their last lines are carried out after the socket closed.
     if (closing_ || socket_->state() != QAbstractSocket::ConnectedState) return;
-    if (socket_->bytesToWrite() > WiThrottleServer::MaxBacklog) {
+    if (Unsent() > WiThrottleServer::MaxBacklog) {
         // The phone does not read: it goes, before its backlog grows any further.
         CloseLater();
         return;

@@ -44,6 +44,8 @@ private:
     void ReadLines(qint64 most);
     void CarryOut(std::chrono::microseconds budget);
     void QueueTurn();
+    // Bytes written to the phone that it has not taken yet, in the socket and in the system.
+    qint64 Unsent() const;
     void Write(const std::string& line);
 
     WiThrottleServer& server_;
