@@ -6,7 +6,10 @@
 void SendQueue::PutState(int slot, const LocoPacket& packet, Urgency urgency, bool awaitAnswer) {
     if (slot < 0 || slot >= SlotCount) return;
     Mailbox& box = boxes_[slot];
-    if (box.states.empty()) box.since = ++sequence_;
+    if (box.states.empty()) {
+        box.since = ++sequence_;
+        box.waitingFrom = taken_;
+    }
     if (!box.states.empty() && AddressOf(box.states.back().packet) == AddressOf(packet)) {
         Pending& newest = box.states.back();
         newest.packet = packet;
@@ -42,10 +45,18 @@ SendQueue::Urgency SendQueue::UrgencyOf(const Mailbox& box) {
     return most;
 }
 
+uint64_t SendQueue::Rank(const Mailbox& box) {
+    // A change whose slot went out at or before the moment a refresh began to wait has not
+    // passed that refresh yet and goes first; one that went out since has had its turn.
+    return UrgencyOf(box) == Urgency::Refresh ? 2 * box.waitingFrom + 1 : 2 * box.lastTaken;
+}
+
 std::optional<SendQueue::Job> SendQueue::TakeNext(bool statesAllowed) {
     if (!stops_.empty()) {
         Job stop = stops_.front();
         stops_.pop_front();
+        ++taken_;
+        if (stop.slot >= 0 && stop.slot < SlotCount) boxes_[stop.slot].lastTaken = taken_;
         return stop;
     }
     if (!statesAllowed) return std::nullopt;
@@ -58,15 +69,19 @@ std::optional<SendQueue::Job> SendQueue::TakeNext(bool statesAllowed) {
             continue;
         }
         const Mailbox& best = boxes_[chosen];
-        const Urgency u = UrgencyOf(box);
-        const Urgency b = UrgencyOf(best);
-        if (u > b || (u == b && box.since < best.since)) chosen = k;
+        const uint64_t rank = Rank(box);
+        const uint64_t bestRank = Rank(best);
+        if (rank < bestRank || (rank == bestRank && box.since < best.since)) chosen = k;
     }
     if (chosen < 0) return std::nullopt;
     Mailbox& box = boxes_[chosen];
     const Pending front = box.states.front();
     box.states.pop_front();
-    if (!box.states.empty()) box.since = ++sequence_;
+    box.lastTaken = ++taken_;
+    if (!box.states.empty()) {
+        box.since = ++sequence_;
+        box.waitingFrom = taken_;
+    }
     Job job;
     job.slot = chosen;
     job.packet = front.packet;

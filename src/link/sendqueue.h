@@ -10,11 +10,17 @@
 #include "throttleslot.h"
 
 // What waits for the line, in the order of urgency: the stops of a stop all first, in panel
-// order; then the states the operator changed, the oldest waiting first; then refreshes. A slot
-// has a mailbox: a newer state of the same loco replaces the one still waiting, so the line is
-// never more than one packet behind what the operator asked for. A state for another loco (a
-// panel that picks a new loco first stops the old one) waits behind the one before it, so the
-// old loco still gets its stop. No I/O and no locking: the line's owner keeps it under its lock.
+// order; then the states the operator changed, the slot that went out longest ago first; then
+// refreshes, the oldest waiting first. A slot has a mailbox: a newer state of the same loco
+// replaces the one still waiting, so the line is never more than one packet behind what the
+// operator asked for. A state for another loco (a panel that picks a new loco first stops the
+// old one) waits behind the one before it, so the old loco still gets its stop.
+//
+// Refreshes age: a refresh lets the change of each other slot pass once, and then goes before
+// it. So a refresh that is due waits at most one packet per other slot, however hard one loco
+// is driven, while a change on a slot that has not gone out since the refresh began to wait
+// (a key on a quiet panel) still goes first. No I/O and no locking: the line's owner keeps it
+// under its lock.
 class SendQueue {
 public:
     static constexpr int SlotCount = 10;
@@ -53,13 +59,21 @@ private:
     };
     struct Mailbox {
         std::deque<Pending> states;
-        // When the mailbox last became non-empty: the oldest waiting change goes first.
+        // When the mailbox last became non-empty: among equals the oldest waiting goes first.
         uint64_t since = 0;
+        // Packets taken from the whole queue when the mailbox last became non-empty, and when
+        // this slot's last packet was taken.
+        uint64_t waitingFrom = 0;
+        uint64_t lastTaken = 0;
     };
     static uint8_t AddressOf(const LocoPacket& packet) { return packet[4]; }
     static Urgency UrgencyOf(const Mailbox& box);
+    // The mailbox's place in line, smallest first: a change by when its slot last went out, a
+    // refresh by when it began to wait, a change ahead of a refresh on a tie.
+    static uint64_t Rank(const Mailbox& box);
 
     std::deque<Job> stops_;
     std::array<Mailbox, SlotCount> boxes_{};
     uint64_t sequence_ = 0;
+    uint64_t taken_ = 0;
 };

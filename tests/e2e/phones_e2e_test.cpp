@@ -225,6 +225,9 @@ TEST_F(PhonesE2e, HeartbeatResumeAndBounds) {
     std::string flood = "NTaub\n";
     for (int k = 0; k < 100000; ++k) flood += "MT+S3<;>S3\n";
     deaf.SendRaw(flood);
+    // It stays deaf while the desk answers: the desk carries the lines out a few at a time,
+    // and waiting for the close reads what came, which a deaf phone does not do.
+    std::this_thread::sleep_for(5s);
     EXPECT_TRUE(deaf.ClosedWithin(30s));
     returning.Send("MTAS7<;>V126");
     EXPECT_TRUE(WireCarries(LocoCommand(1, 7, 0x7E), 0, 10s));

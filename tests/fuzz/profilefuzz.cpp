@@ -52,11 +52,14 @@ ProfileFileRead ReadProfileFile(const std::string& path, std::string& bytes) {
     return ProfileFileRead::Read;
 }
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, FileAccess) {
     if (path != MemoryPath) return false;
     memoryFile = std::string(bytes);
     return true;
 }
+
+// The file in memory has no permissions to take away.
+bool RestrictToOwner(const std::string& path) { return path == MemoryPath; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -87,6 +90,86 @@ TEST(SendQueueTest, HeldStatesWaitUntilAllowed) {
     EXPECT_FALSE(queue.TakeNext(false).has_value());
     EXPECT_FALSE(queue.Empty());
     EXPECT_TRUE(queue.TakeNext(true).has_value());
+}
+
+// A little script of hand-overs and takes, and the slots in the order they went out: "c3" a
+// change of slot 3, "r5" a refresh of slot 5, "t" one packet taken.
+struct OrderCase {
+    const char* name;
+    const char* script;
+    const char* sent;
+};
+
+std::string SentInOrder(const char* script) {
+    SendQueue queue;
+    std::istringstream steps(script);
+    std::string step;
+    std::string sent;
+    int speed = 0;
+    while (steps >> step) {
+        if (step == "t") {
+            const auto job = queue.TakeNext(true);
+            sent += (sent.empty() ? "" : " ") + (job ? std::to_string(job->slot) : "-");
+            continue;
+        }
+        const int slot = std::stoi(step.substr(1));
+        // Each hand-over a new speed, so nothing is mistaken for a repeat.
+        const auto packet = Loco(slot, slot + 1, 0x70 | (++speed % 15));
+        queue.PutState(slot, packet, step[0] == 'c' ? Urgency::Change : Urgency::Refresh, true);
+    }
+    return sent;
+}
+
+TEST(SendQueueTest, OrderOfChangesAndAgingRefreshes) {
+    const OrderCase cases[] = {
+        {"a change goes before a refresh that began to wait after its slot last went out",
+         "r5 c3 t t", "3 5"},
+        {"a slot driven nonstop lets a refresh pass after its one turn",
+         "c3 t r5 c3 t c3 t c3 t", "3 3 5 3"},
+        {"a quiet slot's change goes before the slot that just went out",
+         "c3 t c3 c1 t t", "3 1 3"},
+        {"a quiet slot's change still goes before a refresh that began to wait after it",
+         "c1 t c3 t r5 c3 c1 t t t", "1 3 1 3 5"},
+        {"refreshes of several slots go oldest first, each after one turn of the flood",
+         "c3 t r5 r6 c3 t c3 t c3 t c3 t", "3 3 5 6 3"},
+        {"two slots driven nonstop both pass a refresh once, then it goes",
+         "c3 c4 t t r6 c3 t c4 t c3 t", "3 4 3 4 6"},
+        {"nothing waiting gives nothing", "t c2 t t", "- 2 -"},
+    };
+    for (const OrderCase& c : cases) {
+        EXPECT_EQ(SentInOrder(c.script), c.sent) << c.name;
+    }
+}
+
+// One loco driven without pause: every other occupied slot's refresh goes out within one packet
+// per other slot of being handed over, and the flood still gets every other packet at least.
+TEST(SendQueueTest, NoRefreshStarvesUnderAChangeFlood) {
+    SendQueue queue;
+    constexpr int Flooded = 3;
+    constexpr int Occupied = 8;
+    std::vector<int> handedAt(Occupied, -1);
+    int worstWait = 0;
+    int floodSent = 0;
+    for (int packet = 0; packet < 2000; ++packet) {
+        // The flood hands over a new state before every take.
+        queue.PutState(Flooded, Loco(Flooded, 4, 0x70 | (packet % 15)), Urgency::Change, true);
+        // Each other slot becomes due in turn, some of them at once.
+        for (int k = 0; k < Occupied; ++k) {
+            if (k == Flooded || handedAt[k] >= 0 || (packet + 7 * k) % 40 != 0) continue;
+            queue.PutState(k, Loco(k, k + 1, 0x70), Urgency::Refresh, true);
+            handedAt[k] = packet;
+        }
+        const auto job = queue.TakeNext(true);
+        ASSERT_TRUE(job.has_value());
+        if (job->slot == Flooded) {
+            ++floodSent;
+            continue;
+        }
+        worstWait = std::max(worstWait, packet - handedAt[job->slot]);
+        handedAt[job->slot] = -1;
+    }
+    EXPECT_LE(worstWait, Occupied - 1);
+    EXPECT_GE(floodSent, 1000);
 }
 
 }  // namespace

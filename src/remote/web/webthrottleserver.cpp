@@ -14,6 +14,7 @@
 #include "webaccess.h"
 #include "webjsonget.h"
 #include "websocketconnection.h"
+#include "websocketinbox.h"
 
 // The page's files live in this static library; the linker keeps them only when called for.
 // Outside any namespace, as the registration function is declared where this is written.
@@ -208,19 +209,32 @@ void WebThrottleServer::Accept(WebSocketConnection* socket, bool showedToken) {
         hub_, [socket](const QByteArray& message) { socket->Send(message); });
     JsonSession* raw = session.get();
     sockets_.emplace(socket, Socket{std::move(session), showedToken});
+    // Messages wait in the socket's inbox and are carried out a little each turn of the event
+    // loop, a newer speed replacing one not yet carried out.
+    auto* inbox = new WebSocketInbox(
+        [this, socket, raw](const QByteArray& text) {
+            if (!sockets_.contains(socket)) return false;
+            if (raw->Handle(text)) return true;
+            socket->Close(WebSocketFrames::NormalClosure);
+            return false;
+        },
+        [socket](const QString& reason) {
+            socket->Close(WebSocketFrames::PolicyViolation, reason.toUtf8());
+        },
+        socket);
     socket->SetHandlers({
-        .Message = [this, socket](const QByteArray& text) { Received(socket, text); },
+        .Message = [inbox](const QByteArray& text) { inbox->Put(QString::fromUtf8(text)); },
         .Silent = [this, socket] { Dropped(socket); },
-        .Ended = [this, socket] { Drop(socket); },
+        // What a client sent before it went is carried out first: its last messages may be
+        // stops.
+        .Ended =
+            [this, socket, inbox] {
+                inbox->Finish();
+                Drop(socket);
+            },
     });
     busyCheck_->start();
     raw->Greet();
-}
-
-void WebThrottleServer::Received(WebSocketConnection* socket, const QByteArray& text) {
-    const auto found = sockets_.find(socket);
-    if (found == sockets_.end()) return;
-    if (!found->second.Session->Handle(text)) socket->Close(WebSocketFrames::NormalClosure);
 }
 
 void WebThrottleServer::Dropped(WebSocketConnection* socket) {

@@ -85,7 +85,6 @@ private:
     void Ended(HttpConnection& connection) override;
     void Accept(WebSocketConnection* socket, bool showedToken);
     // A client's message goes to its session here, and only here.
-    void Received(WebSocketConnection* socket, const QByteArray& text);
     // The client fell silent: its locos stop (the socket closes meanwhile).
     void Dropped(WebSocketConnection* socket);
     // The socket has closed: its session goes.
