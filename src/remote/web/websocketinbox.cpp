@@ -5,8 +5,8 @@
 #include <QJsonObject>
 #include <optional>
 
-#include "jsonreplies.h"
 #include "jsonrequest.h"
+#include "remotespeed.h"
 
 namespace {
 using Effect = InputCoalescer::Effect;
@@ -21,11 +21,13 @@ const std::string ThrottlePrefix = "throttle:";
 // The step a speed-only message asks for; none when it asks for more than a speed.
 std::optional<int> SpeedOnly(const JsonRequest& request) {
     if (request.Verb != Method::Post && request.Verb != Method::Put) return std::nullopt;
-    if (request.Address || request.Forward || request.Light || request.Release) {
+    if (request.Address || !request.RosterName.isEmpty() || request.Forward || request.Light ||
+        request.Release) {
         return std::nullopt;
     }
+    if (request.EmergencyStop) return 0;
     if (request.Step) return *request.Step;
-    if (request.Speed) return JsonReply::StepOfSpeed(*request.Speed);
+    if (request.Speed) return RemoteSpeed::StepOfFraction(*request.Speed);
     return std::nullopt;
 }
 }  // namespace
