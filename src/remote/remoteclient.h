@@ -57,8 +57,6 @@ public:
     // peer that comes back gets them again; destroy the client to let go of them. Returns the
     // addresses stopped.
     std::vector<int> Dropped();
-    // The same as Dropped, by its older name.
-    void StopHeld() { Dropped(); }
     // Whether nobody else has driven the held loco since this client last drove or took it.
     bool DrivesAlone(int address) const;
 

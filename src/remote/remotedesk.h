@@ -56,7 +56,7 @@ public:
     int ClientCount() const { return static_cast<int>(clients_.size()); }
 
     // The operator's stop all, for any remote throttle: every occupied panel to step 0,
-    // direction and light kept. Refused while the desk is busy.
+    // direction and light kept; it goes out also while a dialog holds the desk.
     RemoteOutcome StopAll();
 
     // The desk's panels may have changed without going out (a new document): compares and

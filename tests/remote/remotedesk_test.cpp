@@ -305,7 +305,7 @@ TEST_F(RemoteDeskTest, ReleaseLeavesTheLocoRunningInItsPanel) {
 
 // Heartbeat loss: every held loco this client drove last stops at once, direction and light
 // kept.
-TEST_F(RemoteDeskTest, StopHeldStopsEveryHeldLocoAndKeepsDirectionAndLight) {
+TEST_F(RemoteDeskTest, DroppedStopsEveryHeldLocoAndKeepsDirectionAndLight) {
     RecordingObserver panelSide;
     RemoteClient other(*remote, &panelSide);
     RemoteClient phone(*remote, nullptr);
@@ -318,7 +318,7 @@ TEST_F(RemoteDeskTest, StopHeldStopsEveryHeldLocoAndKeepsDirectionAndLight) {
     const std::size_t mark = serial.Packets().size();
     panelSide.told.clear();
 
-    phone.StopHeld();
+    phone.Dropped();
 
     EXPECT_EQ(PacketsSince(mark),
               (std::vector<Packet>{LocoPacket(0, 3, 0x50), LocoPacket(2, 15, 0x70)}));

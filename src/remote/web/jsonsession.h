@@ -42,7 +42,7 @@ public:
     bool Handle(const QByteArray& text);
     void Send(const QByteArray& message) { send_(message); }
     // The client fell silent: every loco it holds stops at once, direction and light kept.
-    void StopHeld() { client_.StopHeld(); }
+    void Dropped() { client_.Dropped(); }
 
 private:
     void LocoChanged(const RemoteLoco& loco) override;

@@ -92,9 +92,9 @@ WebSocketInbox::WebSocketInbox(Handler handler,
     connect(&nextTurn_, &QTimer::timeout, this, &WebSocketInbox::Turn);
 }
 
-void WebSocketInbox::Put(const QString& text) {
+void WebSocketInbox::Put(const QByteArray& text) {
     if (gone_) return;
-    waiting_.Put(JsonInputOf(text.toUtf8()));
+    waiting_.Put(JsonInputOf(text));
     if (waiting_.Size() + owed_.size() > MaxOwed) {
         // What it asked for is carried out, stops and all, before it is closed; the answers
         // to its replaced speeds are not written any more.

@@ -43,7 +43,7 @@ public:
     WebSocketInbox(Handler handler, std::function<void(const QString& reason)> overwhelmed,
                    QObject* parent);
 
-    void Put(const QString& text);
+    void Put(const QByteArray& text);
     // The client went: everything it sent is carried out now, since its last messages may be
     // stops.
     void Finish();

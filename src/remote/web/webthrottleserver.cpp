@@ -223,7 +223,7 @@ void WebThrottleServer::Accept(WebSocketConnection* socket, bool showedToken) {
         },
         socket);
     socket->SetHandlers({
-        .Message = [inbox](const QByteArray& text) { inbox->Put(QString::fromUtf8(text)); },
+        .Message = [inbox](const QByteArray& text) { inbox->Put(text); },
         .Silent = [this, socket] { Dropped(socket); },
         // What a client sent before it went is carried out first: its last messages may be
         // stops.
@@ -242,7 +242,7 @@ void WebThrottleServer::Dropped(WebSocketConnection* socket) {
     if (found == sockets_.end()) return;
     // A client that fell silent may have lost its screen with the locos running: they stop at
     // once. One that closed goes as it said; its locos run on in their panels.
-    found->second.Session->StopHeld();
+    found->second.Session->Dropped();
 }
 
 void WebThrottleServer::Drop(WebSocketConnection* socket) {
