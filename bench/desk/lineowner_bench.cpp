@@ -361,8 +361,12 @@ int main(int argc, char** argv) {
     sender.Start();
     std::vector<double> idle;
     std::vector<double> behind;
-    const uint8_t key[] = {0xFF, 0xFF, 0x03, 0x00, 0x03, 0x75, 0x00};
-    const uint8_t refresh[] = {0xFF, 0xFF, 0x03, 0x01, 0x05, 0x70, 0x00};
+    // Slot 0's loco 3 at step 5 (a key), slot 1's loco 5 standing (a refresh).
+    LocoState key;
+    key.Address = 3;
+    key.Speed = 5;
+    LocoState refresh;
+    refresh.Address = 5;
     for (int i = 0; i < 40; ++i) {
         const std::size_t mark = station.Arrivals().size();
         const auto handed = Clock::now();

@@ -22,7 +22,7 @@
 #include "pseudoterminal.h"
 #include "rs232doc.h"
 #include "steadytickclock.h"
-#include "throttleslot.h"
+#include "locopacket.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -90,7 +90,7 @@ void Report(const char* what, const std::vector<double>& gaps) {
 int main(int argc, char** argv) {
     const int packets = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const std::size_t expected =
-        static_cast<std::size_t>(packets) * ThrottleSlot::LocoCommandLength;
+        static_cast<std::size_t>(packets) * LocoPacket::Length;
 
     PseudoTerminal pty;
     if (!pty.IsOpen()) {
@@ -135,12 +135,12 @@ int main(int argc, char** argv) {
     owner.RunAndWait([&](CommandStationLink&) {
         const double cpuStart = ThreadCpuSeconds();
         const auto wallStart = Clock::now();
-        ThrottleSlot slot;
-        slot.Address = 3;
-        uint8_t packet[ThrottleSlot::LocoCommandLength];
+        LocoState state;
+        state.Address = 3;
+        uint8_t packet[LocoPacket::Length];
         for (int i = 0; i < packets; ++i) {
-            slot.SpeedStep = static_cast<uint8_t>(i % 15);
-            slot.BuildLocoCommand(packet, i % 8);
+            state.Speed = i % 15;
+            LocoPacket::Build(state, i % 8, packet);
             link.SendPaced(packet, sizeof packet);
         }
         wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();

@@ -35,7 +35,6 @@ constexpr int LocAutoRefreshDefault = 2000;
 // Bits of the status bar's activity update.
 constexpr int ToggleActivity = 1;
 constexpr int MoveSendIndicator = 2;
-constexpr int SpeedBytePosition = 5;
 }  // namespace
 
 CThrottleDesk::CThrottleDesk(CMovenaDoc& doc, CommandStationLink& link, const int& sendEnabled,
@@ -272,13 +271,10 @@ void CThrottleDesk::SendLocoCommand(int panel, bool redraw) {
 void CThrottleDesk::HandOver(int panel, bool redraw, bool change) {
     if (sendEnabled_ == 0 || !ValidPanel(panel)) return;
     stoppedWhileHeld_[panel] = false;
-    const ThrottleSlot& slot = doc_.Slots[panel];
-    uint8_t packet[ThrottleSlot::LocoCommandLength];
-    if (slot.BuildLocoCommand(packet, panel) == 0) return;
 
     // Due again only a full interval after this hand-over; the send itself moves it on.
     lastSend_[panel] = clock_.Ticks();
-    sender_->SendState(panel, packet, change, !disableWaitForDpAnswer_);
+    sender_->SendState(panel, doc_.Slots[panel].State(), change, !disableWaitForDpAnswer_);
     if (redraw) panels_.RedrawSpeedDisplay(panel);
 }
 
@@ -291,7 +287,9 @@ void CThrottleDesk::OnSent(const LinkSender::Sent& sent) {
     }
     status_.UpdateActivity(MoveSendIndicator, sent.slot);
     lastSend_[sent.slot] = sent.tick;
-    status_.ShowSlotCommand(sent.slot + 1, sent.packet[4], sent.packet[SpeedBytePosition]);
+    status_.ShowSlotCommand(sent.slot + 1,
+                            sent.state.Occupied() ? sent.state.Address : ThrottleSlot::EmptyAddress,
+                            sent.statusByte);
     switch (sent.answer) {
         case LinkSender::Answer::Acknowledged:
             status_.SetStatusText("OK");
@@ -510,7 +508,7 @@ SendQueue::Job CThrottleDesk::StopJob(int panel) {
     panels_.RedrawSpeedDisplay(panel);
     SendQueue::Job stop;
     stop.slot = panel;
-    doc_.Slots[panel].BuildLocoCommand(stop.packet.data(), panel);
+    stop.state = doc_.Slots[panel].State();
     lastSend_[panel] = clock_.Ticks();
     return stop;
 }

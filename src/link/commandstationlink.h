@@ -20,6 +20,9 @@ public:
 
     CommandStationLink(SerialTransport& channel, TickClock& clock);
 
+    // The clock's tick now, for what a send reports of its timing.
+    uint32_t Ticks() { return clock_.Ticks(); }
+
     // 1 = the serial channel is open; the paced send sends nothing while it is 0.
     int LinkOpen = 0;
     // Set from another thread when the exchange under way must give the line up (a stop all,

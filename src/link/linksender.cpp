@@ -11,9 +11,6 @@
 #include "tickclock.h"
 
 namespace {
-// The loco packet's fields the results need.
-constexpr int LocoPacketLength = ThrottleSlot::LocoCommandLength;
-
 // Waits of the line's thread end as close to their deadline as the kernel allows: the default
 // slack of 50 µs would show in every byte gap.
 void KeepTimerSlackMinimal() { ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
@@ -49,13 +46,11 @@ void LinkSender::Stop() {
     idle_.notify_all();
 }
 
-void LinkSender::SendState(int slot, const uint8_t* packet, bool change, bool awaitAnswer) {
-    SendQueue::LocoPacket bytes{};
-    std::copy(packet, packet + LocoPacketLength, bytes.begin());
+void LinkSender::SendState(int slot, const LocoState& state, bool change, bool awaitAnswer) {
     {
         std::lock_guard lock(mutex_);
         if (ending_) return;
-        queue_.PutState(slot, bytes,
+        queue_.PutState(slot, state,
                         change ? SendQueue::Urgency::Change : SendQueue::Urgency::Refresh,
                         awaitAnswer);
     }
@@ -225,20 +220,13 @@ void LinkSender::Perform(Task& task) {
 void LinkSender::SendLoco(const SendQueue::Job& job) {
     Sent sent;
     sent.slot = job.slot;
-    sent.packet = job.packet;
+    sent.state = job.state;
+    sent.statusByte = family_->StatusByte(job.state);
     sent.stop = job.urgency == SendQueue::Urgency::Stop;
-    link_.SendPaced(job.packet.data(), LocoPacketLength);
-    sent.tick = clock_.Ticks();
-    if (job.awaitAnswer) {
-        uint8_t answer = 0;
-        if (link_.ReceiveTimed(&answer, 1, AcknowledgeTimeoutMs) == 1 &&
-            answer == CommandStationLink::Acknowledge) {
-            sent.answer = Answer::Acknowledged;
-        } else {
-            // A gone device is named as such: it is not a station that answered wrong.
-            sent.answer = link_.DeviceGone() ? Answer::DeviceGone : Answer::Failed;
-        }
-    }
+    const StationFamily::Outcome outcome =
+        family_->SendState(link_, job.slot, job.state, job.awaitAnswer);
+    sent.answer = outcome.answer;
+    sent.tick = outcome.sentTick;
     Hand([this, sent] {
         if (OnSent) OnSent(sent);
     });

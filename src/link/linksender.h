@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "sendqueue.h"
+#include "stationfamily.h"
+#include "velmorafamily.h"
 
 class CommandStationLink;
 class TickClock;
@@ -27,12 +29,14 @@ class TickClock;
 // out at once on the caller's thread, exactly as a direct send would be.
 class LinkSender {
 public:
-    enum class Answer { Acknowledged, Failed, DeviceGone, NotAwaited };
+    using Answer = StationFamily::Answer;
 
-    // One loco packet as it went out.
+    // One slot's state as it went out.
     struct Sent {
         int slot = 0;
-        SendQueue::LocoPacket packet{};
+        LocoState state{};
+        // What the status bar shows of it, in the family's own terms.
+        uint8_t statusByte = 0;
         Answer answer = Answer::NotAwaited;
         // The tick right after the last byte.
         uint32_t tick = 0;
@@ -44,13 +48,18 @@ public:
     using Deliver = std::function<void(std::function<void()>)>;
     using Exchange = std::function<void(CommandStationLink&)>;
 
-    // How long a loco packet's acknowledgement is awaited.
-    static constexpr uint32_t AcknowledgeTimeoutMs = 20;
+    // How long the first family's acknowledgement of a loco packet is awaited.
+    static constexpr uint32_t AcknowledgeTimeoutMs = VelmoraFamily::AcknowledgeTimeoutMs;
 
     LinkSender(CommandStationLink& link, TickClock& clock);
     ~LinkSender();
     LinkSender(const LinkSender&) = delete;
     LinkSender& operator=(const LinkSender&) = delete;
+
+    // What the line speaks from now on; the first family until told otherwise. Set while the
+    // line is not started, or between two starts.
+    void SetFamily(StationFamily& family) { family_ = &family; }
+    StationFamily& Family() const { return *family_; }
 
     // Set before Start.
     void SetDeliver(Deliver deliver) { deliver_ = std::move(deliver); }
@@ -65,7 +74,7 @@ public:
     bool Started() const { return thread_.joinable(); }
 
     // The newest state of a slot: a change of the operator's, or a refresh.
-    void SendState(int slot, const uint8_t* packet, bool change, bool awaitAnswer);
+    void SendState(int slot, const LocoState& state, bool change, bool awaitAnswer);
     // A stop all's packets, in panel order, ahead of everything else.
     void SendStops(const std::vector<SendQueue::Job>& stops, bool awaitAnswer);
     // An exchange of its own on the link (a version query, a programming read); it runs before
@@ -106,6 +115,8 @@ private:
 
     CommandStationLink& link_;
     TickClock& clock_;
+    VelmoraFamily firstFamily_;
+    StationFamily* family_ = &firstFamily_;
     Deliver deliver_;
     std::function<uint32_t()> watch_;
 

@@ -3,21 +3,21 @@
 
 #include <algorithm>
 
-void SendQueue::PutState(int slot, const LocoPacket& packet, Urgency urgency, bool awaitAnswer) {
+void SendQueue::PutState(int slot, const LocoState& state, Urgency urgency, bool awaitAnswer) {
     if (slot < 0 || slot >= SlotCount) return;
     Mailbox& box = boxes_[slot];
     if (box.states.empty()) {
         box.since = ++sequence_;
         box.waitingFrom = taken_;
     }
-    if (!box.states.empty() && AddressOf(box.states.back().packet) == AddressOf(packet)) {
+    if (!box.states.empty() && box.states.back().state.Address == state.Address) {
         Pending& newest = box.states.back();
-        newest.packet = packet;
+        newest.state = state;
         newest.urgency = std::max(newest.urgency, urgency);
         newest.awaitAnswer = awaitAnswer;
         return;
     }
-    box.states.push_back({packet, urgency, awaitAnswer});
+    box.states.push_back({state, urgency, awaitAnswer});
 }
 
 void SendQueue::PutStops(const std::vector<Job>& stops) {
@@ -28,10 +28,10 @@ void SendQueue::PutStops(const std::vector<Job>& stops) {
         stop.lastOfBatch = i + 1 == stops.size();
         if (stop.slot >= 0 && stop.slot < SlotCount) {
             auto& states = boxes_[stop.slot].states;
-            const uint8_t address = AddressOf(stop.packet);
+            const int address = stop.state.Address;
             states.erase(std::remove_if(states.begin(), states.end(),
                                         [address](const Pending& w) {
-                                            return AddressOf(w.packet) == address;
+                                            return w.state.Address == address;
                                         }),
                          states.end());
         }
@@ -84,7 +84,7 @@ std::optional<SendQueue::Job> SendQueue::TakeNext(bool statesAllowed) {
     }
     Job job;
     job.slot = chosen;
-    job.packet = front.packet;
+    job.state = front.state;
     job.urgency = front.urgency;
     job.awaitAnswer = front.awaitAnswer;
     return job;

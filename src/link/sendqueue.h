@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "throttleslot.h"
+#include "locostate.h"
 
 // What waits for the line, in the order of urgency: the stops of a stop all first, in panel
 // order; then the states the operator changed, the slot that went out longest ago first; then
@@ -24,13 +24,12 @@
 class SendQueue {
 public:
     static constexpr int SlotCount = 10;
-    using LocoPacket = std::array<uint8_t, ThrottleSlot::LocoCommandLength>;
 
     enum class Urgency { Refresh = 0, Change = 1, Stop = 2 };
 
     struct Job {
         int slot = 0;
-        LocoPacket packet{};
+        LocoState state{};
         Urgency urgency = Urgency::Refresh;
         bool awaitAnswer = true;
         // Marks the stops of one stop all, so their answers can be counted together.
@@ -39,7 +38,7 @@ public:
     };
 
     // A state for the slot's mailbox; a refresh never lowers a waiting change to a refresh.
-    void PutState(int slot, const LocoPacket& packet, Urgency urgency, bool awaitAnswer);
+    void PutState(int slot, const LocoState& state, Urgency urgency, bool awaitAnswer);
     // The stops of one stop all, in panel order. Each replaces what waits for its loco: the
     // stop is newer than any state that has not gone out.
     void PutStops(const std::vector<Job>& stops);
@@ -53,7 +52,7 @@ public:
 
 private:
     struct Pending {
-        LocoPacket packet;
+        LocoState state;
         Urgency urgency;
         bool awaitAnswer;
     };
@@ -66,7 +65,6 @@ private:
         uint64_t waitingFrom = 0;
         uint64_t lastTaken = 0;
     };
-    static uint8_t AddressOf(const LocoPacket& packet) { return packet[4]; }
     static Urgency UrgencyOf(const Mailbox& box);
     // The mailbox's place in line, smallest first: a change by when its slot last went out, a
     // refresh by when it began to wait, a change ahead of a refresh on a tie.

@@ -3,10 +3,11 @@
 
 #include <cstdint>
 
-// The state of one throttle panel, and its encoding on the wire.
+#include "locostate.h"
+
+// The state of one throttle panel.
 struct ThrottleSlot {
     static constexpr uint8_t EmptyAddress = 255;
-    static constexpr int LocoCommandLength = 7;
 
     uint8_t Address = EmptyAddress;  // 255 = no loco selected
     uint8_t SpeedStep = 0;           // 0 = stop, 14 = full speed
@@ -15,7 +16,6 @@ struct ThrottleSlot {
 
     bool Occupied() const { return Address != EmptyAddress; }
 
-    uint8_t SpeedByte() const;
-    // 1 and the seven bytes in packet; 0 and nothing written for a slot number outside 0..9.
-    int BuildLocoCommand(uint8_t* packet, int slotNumber) const;
+    // The slot as the line's owner takes it.
+    LocoState State() const;
 };

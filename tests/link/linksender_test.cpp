@@ -17,6 +17,7 @@
 #include "linksupervisor.h"
 #include "manualoneshottimers.h"
 #include "pseudoterminal.h"
+#include "locopacket.h"
 #include "rs232doc.h"
 #include "steadytickclock.h"
 #include "tempfolder.h"
@@ -29,11 +30,26 @@ Packet Loco(int slot, int address, int speedByte) {
             static_cast<uint8_t>(speedByte), 0x00};
 }
 
+// The state whose first-family packet Loco(slot, address, speedByte) is.
+LocoState StateOf(const Packet& packet) {
+    LocoState state;
+    state.Address = packet[4] == LocoPacket::EmptyAddress ? LocoState::NoLoco : packet[4];
+    state.Speed = packet[5] & 0x0F;
+    state.Direction = (packet[5] & 0x20) != 0 ? 1 : 0;
+    state.Functions = (packet[5] & 0x10) != 0 ? LocoState::LightFunction : 0;
+    return state;
+}
+
+Packet PacketOf(int slot, const LocoState& state) {
+    Packet packet(LocoPacket::Length);
+    LocoPacket::Build(state, slot, packet.data());
+    return packet;
+}
+
 SendQueue::Job Stop(int slot, int address) {
     SendQueue::Job job;
     job.slot = slot;
-    const Packet packet = Loco(slot, address, 0x70);
-    std::copy(packet.begin(), packet.end(), job.packet.begin());
+    job.state = StateOf(Loco(slot, address, 0x70));
     return job;
 }
 
@@ -125,7 +141,7 @@ protected:
         ASSERT_EQ(::symlink(to.SlavePath().c_str(), linkPath.c_str()), 0);
     }
     void SendState(int slot, const Packet& packet, bool change = true) {
-        sender.SendState(slot, packet.data(), change, true);
+        sender.SendState(slot, StateOf(packet), change, true);
     }
 
     TempFolder folder;
@@ -169,7 +185,7 @@ TEST_F(LinkSenderTest, ABurstOfOneSlotPutsAtMostTwoOfItsPacketsOnTheWire) {
     std::lock_guard lock(mutex);
     ASSERT_EQ(results.size(), all.size());
     for (std::size_t i = 0; i < results.size(); ++i) {
-        EXPECT_EQ(Packet(results[i].packet.begin(), results[i].packet.end()), all[i]);
+        EXPECT_EQ(PacketOf(results[i].slot, results[i].state), all[i]);
     }
 }
 

@@ -11,58 +11,63 @@
 namespace {
 using Urgency = SendQueue::Urgency;
 
-SendQueue::LocoPacket Loco(int slot, int address, int speedByte) {
-    return {0xFF, 0xFF, 0x03, static_cast<uint8_t>(slot), static_cast<uint8_t>(address),
-            static_cast<uint8_t>(speedByte), 0x00};
+LocoState Loco(int address, int speed) {
+    LocoState state;
+    state.Address = address;
+    state.Speed = speed;
+    return state;
 }
+
+// A slot's state as it left the queue.
+using Taken = std::pair<int, LocoState>;
 
 SendQueue::Job Stop(int slot, int address) {
     SendQueue::Job job;
     job.slot = slot;
-    job.packet = Loco(slot, address, 0x70);
+    job.state = Loco(address, 0);
     return job;
 }
 
 // What the queue hands out, first to last, while states may go.
-std::vector<SendQueue::LocoPacket> Drain(SendQueue& queue) {
-    std::vector<SendQueue::LocoPacket> out;
-    while (auto job = queue.TakeNext(true)) out.push_back(job->packet);
+std::vector<Taken> Drain(SendQueue& queue) {
+    std::vector<Taken> out;
+    while (auto job = queue.TakeNext(true)) out.emplace_back(job->slot, job->state);
     return out;
 }
 
 TEST(SendQueueTest, OnlyTheNewestStateOfALocoWaits) {
     SendQueue queue;
     for (int step = 1; step <= 100; ++step) {
-        queue.PutState(0, Loco(0, 3, 0x70 | (step % 15)), Urgency::Change, true);
+        queue.PutState(0, Loco(3, step % 15), Urgency::Change, true);
     }
     EXPECT_EQ(queue.Waiting(0), 1u);
-    EXPECT_EQ(Drain(queue), std::vector{Loco(0, 3, 0x70 | (100 % 15))});
+    EXPECT_EQ(Drain(queue), (std::vector{Taken{0, Loco(3, 100 % 15)}}));
 }
 
 // A panel that picks another loco first stops the old one: that stop is never replaced.
 TEST(SendQueueTest, AStateForAnotherLocoWaitsBehindTheOneBefore) {
     SendQueue queue;
-    queue.PutState(2, Loco(2, 7, 0x70), Urgency::Change, true);
-    queue.PutState(2, Loco(2, 9, 0x70), Urgency::Change, true);
-    queue.PutState(2, Loco(2, 9, 0x75), Urgency::Change, true);
-    EXPECT_EQ(Drain(queue), (std::vector{Loco(2, 7, 0x70), Loco(2, 9, 0x75)}));
+    queue.PutState(2, Loco(7, 0), Urgency::Change, true);
+    queue.PutState(2, Loco(9, 0), Urgency::Change, true);
+    queue.PutState(2, Loco(9, 5), Urgency::Change, true);
+    EXPECT_EQ(Drain(queue), (std::vector{Taken{2, Loco(7, 0)}, Taken{2, Loco(9, 5)}}));
 }
 
 TEST(SendQueueTest, ChangesGoBeforeRefreshesOldestFirst) {
     SendQueue queue;
-    queue.PutState(0, Loco(0, 1, 0x70), Urgency::Refresh, true);
-    queue.PutState(5, Loco(5, 6, 0x71), Urgency::Change, true);
-    queue.PutState(3, Loco(3, 4, 0x72), Urgency::Change, true);
+    queue.PutState(0, Loco(1, 0), Urgency::Refresh, true);
+    queue.PutState(5, Loco(6, 1), Urgency::Change, true);
+    queue.PutState(3, Loco(4, 2), Urgency::Change, true);
     // A newer state of slot 5 keeps its place; a refresh never lowers a waiting change.
-    queue.PutState(5, Loco(5, 6, 0x73), Urgency::Refresh, true);
+    queue.PutState(5, Loco(6, 3), Urgency::Refresh, true);
     EXPECT_EQ(Drain(queue),
-              (std::vector{Loco(5, 6, 0x73), Loco(3, 4, 0x72), Loco(0, 1, 0x70)}));
+              (std::vector{Taken{5, Loco(6, 3)}, Taken{3, Loco(4, 2)}, Taken{0, Loco(1, 0)}}));
 }
 
 TEST(SendQueueTest, StopsGoFirstInPanelOrderAndReplaceWhatWaitsForTheirLoco) {
     SendQueue queue;
-    for (int k = 0; k < 8; ++k) queue.PutState(k, Loco(k, k + 1, 0x75), Urgency::Change, true);
-    queue.PutState(9, Loco(9, 20, 0x75), Urgency::Change, true);
+    for (int k = 0; k < 8; ++k) queue.PutState(k, Loco(k + 1, 5), Urgency::Change, true);
+    queue.PutState(9, Loco(20, 5), Urgency::Change, true);
     queue.PutStops({Stop(1, 2), Stop(4, 5), Stop(6, 7)});
 
     // Held back states do not hold back the stops.
@@ -70,15 +75,15 @@ TEST(SendQueueTest, StopsGoFirstInPanelOrderAndReplaceWhatWaitsForTheirLoco) {
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->urgency, Urgency::Stop);
     EXPECT_TRUE(first->firstOfBatch);
-    EXPECT_EQ(first->packet, Loco(1, 2, 0x70));
-    const std::vector<SendQueue::LocoPacket> rest = Drain(queue);
+    EXPECT_EQ(first->state, Loco(2, 0));
+    const std::vector<Taken> rest = Drain(queue);
     ASSERT_EQ(rest.size(), 2u + 6u);
-    EXPECT_EQ(rest[0], Loco(4, 5, 0x70));
-    EXPECT_EQ(rest[1], Loco(6, 7, 0x70));
-    for (const auto& packet : rest) {
+    EXPECT_EQ(rest[0], (Taken{4, Loco(5, 0)}));
+    EXPECT_EQ(rest[1], (Taken{6, Loco(7, 0)}));
+    for (const auto& [slot, state] : rest) {
         // The stopped locos' older states are gone.
-        if (packet[5] == 0x75) {
-            EXPECT_TRUE(packet[3] != 1 && packet[3] != 4 && packet[3] != 6);
+        if (state.Speed == 5) {
+            EXPECT_TRUE(slot != 1 && slot != 4 && slot != 6);
         }
     }
     EXPECT_TRUE(queue.Empty());
@@ -86,7 +91,7 @@ TEST(SendQueueTest, StopsGoFirstInPanelOrderAndReplaceWhatWaitsForTheirLoco) {
 
 TEST(SendQueueTest, HeldStatesWaitUntilAllowed) {
     SendQueue queue;
-    queue.PutState(0, Loco(0, 1, 0x70), Urgency::Change, true);
+    queue.PutState(0, Loco(1, 0), Urgency::Change, true);
     EXPECT_FALSE(queue.TakeNext(false).has_value());
     EXPECT_FALSE(queue.Empty());
     EXPECT_TRUE(queue.TakeNext(true).has_value());
@@ -114,8 +119,8 @@ std::string SentInOrder(const char* script) {
         }
         const int slot = std::stoi(step.substr(1));
         // Each hand-over a new speed, so nothing is mistaken for a repeat.
-        const auto packet = Loco(slot, slot + 1, 0x70 | (++speed % 15));
-        queue.PutState(slot, packet, step[0] == 'c' ? Urgency::Change : Urgency::Refresh, true);
+        const LocoState state = Loco(slot + 1, ++speed % 15);
+        queue.PutState(slot, state, step[0] == 'c' ? Urgency::Change : Urgency::Refresh, true);
     }
     return sent;
 }
@@ -152,11 +157,11 @@ TEST(SendQueueTest, NoRefreshStarvesUnderAChangeFlood) {
     int floodSent = 0;
     for (int packet = 0; packet < 2000; ++packet) {
         // The flood hands over a new state before every take.
-        queue.PutState(Flooded, Loco(Flooded, 4, 0x70 | (packet % 15)), Urgency::Change, true);
+        queue.PutState(Flooded, Loco(4, packet % 15), Urgency::Change, true);
         // Each other slot becomes due in turn, some of them at once.
         for (int k = 0; k < Occupied; ++k) {
             if (k == Flooded || handedAt[k] >= 0 || (packet + 7 * k) % 40 != 0) continue;
-            queue.PutState(k, Loco(k, k + 1, 0x70), Urgency::Refresh, true);
+            queue.PutState(k, Loco(k + 1, 0), Urgency::Refresh, true);
             handedAt[k] = packet;
         }
         const auto job = queue.TakeNext(true);

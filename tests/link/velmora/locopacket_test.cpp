@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "throttleslot.h"
+#include "locopacket.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
 namespace {
-using Packet = std::array<uint8_t, ThrottleSlot::LocoCommandLength>;
+using Packet = LocoPacket::Bytes;
 
 struct LocoCase {
     const char* name;
@@ -26,15 +26,15 @@ class LocoCommand : public testing::TestWithParam<LocoCase> {};
 
 TEST_P(LocoCommand, BuildsTheSevenBytes) {
     const LocoCase& c = GetParam();
-    ThrottleSlot slot;
-    slot.Address = c.address;
-    slot.SpeedStep = c.speedStep;
-    slot.Direction = c.direction;
-    slot.Headlight = c.headlight;
+    LocoState state;
+    state.Address = c.address == LocoPacket::EmptyAddress ? LocoState::NoLoco : c.address;
+    state.Speed = c.speedStep;
+    state.Direction = c.direction;
+    state.Functions = c.headlight == 1 ? LocoState::LightFunction : 0;
 
-    EXPECT_EQ(slot.SpeedByte(), c.speedByte);
+    EXPECT_EQ(LocoPacket::SpeedByte(state), c.speedByte);
     Packet packet{};
-    ASSERT_EQ(slot.BuildLocoCommand(packet.data(), c.slotNumber), 1);
+    ASSERT_EQ(LocoPacket::Build(state, c.slotNumber, packet.data()), 1);
     EXPECT_EQ(packet, c.packet);
 }
 
@@ -46,18 +46,18 @@ INSTANTIATE_TEST_SUITE_P(Vectors, LocoCommand, testing::Values(
     LocoCase{"Slot0ReverseDarkStop",     0,  98,  0, 0, 0, 0x40, {0xFF, 0xFF, 0x03, 0x00, 0x62, 0x40, 0x00}},
     LocoCase{"StopForwardLightOn",       1,   7,  0, 1, 1, 0x70, {0xFF, 0xFF, 0x03, 0x01, 0x07, 0x70, 0x00}},
     LocoCase{"FullSpeedReverseLightOff", 7,  99, 14, 0, 0, 0x4E, {0xFF, 0xFF, 0x03, 0x07, 0x63, 0x4E, 0x00}},
-    LocoCase{"EmptySlotKeepsAddress255", 4, 255,  0, 1, 1, 0x70, {0xFF, 0xFF, 0x03, 0x04, 0xFF, 0x70, 0x00}},
+    LocoCase{"EmptySlotGoesOutAs255",     4, 255,  0, 1, 1, 0x70, {0xFF, 0xFF, 0x03, 0x04, 0xFF, 0x70, 0x00}},
     LocoCase{"HighestSlotNumber9",       9,   3,  5, 1, 1, 0x75, {0xFF, 0xFF, 0x03, 0x09, 0x03, 0x75, 0x00}}),
     [](const testing::TestParamInfo<LocoCase>& param) { return param.param.name; });
 // clang-format on
 
 TEST(LocoCommandRefusal, SlotNumberOutside0To9WritesNothing) {
-    ThrottleSlot slot;
-    slot.Address = 3;
+    LocoState state;
+    state.Address = 3;
     for (const int slotNumber : {10, -1, 127, 128}) {
         Packet packet;
         packet.fill(0xAA);
-        EXPECT_EQ(slot.BuildLocoCommand(packet.data(), slotNumber), 0) << slotNumber;
+        EXPECT_EQ(LocoPacket::Build(state, slotNumber, packet.data()), 0) << slotNumber;
         for (const uint8_t b : packet) EXPECT_EQ(b, 0xAA) << slotNumber;
     }
 }
