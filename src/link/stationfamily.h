@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "locostate.h"
+#include "stationevent.h"
 
 class CommandStationLink;
 
@@ -24,10 +26,39 @@ public:
 
     // The highest speed a slot can hold on this family's line.
     virtual int TopSpeed() const = 0;
+    // The highest function the line carries: 0 when it carries the light (F0) alone.
+    virtual int HighestFunction() const { return 0; }
+    // Whether the desk can switch the station's track power.
+    virtual bool SwitchesTrackPower() const { return false; }
     // Puts the slot's state on the line; with awaitAnswer, waits for the station's word on it.
     virtual Outcome SendState(CommandStationLink& link, int slot, const LocoState& state,
                               bool awaitAnswer) = 0;
     // The byte the status bar shows for a state that went out: speed, direction and light as
     // this family's line carries them.
     virtual uint8_t StatusByte(const LocoState& state) const = 0;
+
+    // How many milliseconds the slot's state must still wait before it may go out (the
+    // family's pacing); 0 = now. Stops are never held.
+    virtual uint32_t HoldMs(int slot, const LocoState& state, uint32_t now) {
+        (void)slot;
+        (void)state;
+        (void)now;
+        return 0;
+    }
+    // Said once on the line ahead of the stops of a stop all.
+    virtual void BeginStopAll(CommandStationLink& link) { (void)link; }
+    // Switches the station's track power; nothing on a family that cannot.
+    virtual void SetTrackPower(CommandStationLink& link, bool on) {
+        (void)link;
+        (void)on;
+    }
+
+    // A family whose station speaks on its own is asked to read it this often (0 = never),
+    // between the sends, on the line's thread; what it makes of it goes to tell.
+    using Tell = std::function<void(const StationEvent&)>;
+    virtual uint32_t ListenIntervalMs() const { return 0; }
+    virtual void Listen(CommandStationLink& link, const Tell& tell) {
+        (void)link;
+        (void)tell;
+    }
 };
