@@ -52,6 +52,12 @@ public:
     // Time from step 0 to 14 and from 14 to 0, in tenths of a second (0..600).
     std::array<int32_t, AddressCount> Acceleration{};
     std::array<int32_t, AddressCount> Braking{};
+    // Functions F1..F28 of each definition, for a station that carries them: an optional label
+    // (UTF-8, empty = none) and whether the function acts only while pressed; every function
+    // latches unless marked so. Index 0 (the light) is unused.
+    static constexpr int HighestFunction = 28;
+    std::array<std::array<std::string, HighestFunction + 1>, AddressCount> FunctionLabels;
+    std::array<uint32_t, AddressCount> MomentaryFunctions{};  // bit n = Fn
 
     // The defined addresses in list order; the first DefinedCount entries are valid.
     std::array<int32_t, AddressCount> DefinedAddresses{};

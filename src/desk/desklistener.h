@@ -13,4 +13,6 @@ public:
     virtual void PanelChanged(int panel) = 0;
     // The operator's stop all went out (each panel's stop was reported before).
     virtual void AllStopped() {}
+    // The station reported its track power anew (see CThrottleDesk::Power).
+    virtual void PowerChanged() {}
 };

@@ -274,7 +274,8 @@ void CThrottleDesk::HandOver(int panel, bool redraw, bool change) {
 
     // Due again only a full interval after this hand-over; the send itself moves it on.
     lastSend_[panel] = clock_.Ticks();
-    sender_->SendState(panel, doc_.Slots[panel].State(), change, !disableWaitForDpAnswer_);
+    sender_->SendState(panel, doc_.Slots[panel].State(topSpeed_), change,
+                       !disableWaitForDpAnswer_);
     if (redraw) panels_.RedrawSpeedDisplay(panel);
 }
 
@@ -321,6 +322,8 @@ void CThrottleDesk::ToggleLight(int panel) {
 
 void CThrottleDesk::SetTargetStep(int panel, int step, bool send) {
     if (!ValidPanel(panel)) return;
+    // The desk's own steps: a finer speed asked for before no longer counts.
+    fineTarget_[panel] = NoFineTarget;
     const bool due = Steer(panel, {LimitStep(step), Target(panel).Direction});
     if (!send) return;
     if (due) {
@@ -377,7 +380,7 @@ bool CThrottleDesk::Steer(int panel, DriveState target) {
     ThrottleSlot& slot = doc_.Slots[panel];
     const DriveState before = Actual(panel);
     const DriveState next = momentum_[panel].Aim(before, target, TimesOf(panel), clock_.Ticks());
-    slot.SpeedStep = next.Step;
+    TakeStep(panel, next.Step);
     slot.Direction = next.Direction;
     // Reached at once: sent as every change always was, also when nothing changed.
     return next == target || !(next == before);
@@ -386,7 +389,7 @@ bool CThrottleDesk::Steer(int panel, DriveState target) {
 void CThrottleDesk::Halt(int panel) {
     ThrottleSlot& slot = doc_.Slots[panel];
     const DriveState stopped{0, Target(panel).Direction};
-    slot.SpeedStep = stopped.Step;
+    TakeStep(panel, stopped.Step);
     slot.Direction = stopped.Direction;
     momentum_[panel].Settle(stopped);
 }
@@ -407,7 +410,7 @@ void CThrottleDesk::StepMomentum() {
         }
         const DriveState next = stepper.Advance(before, TimesOf(k), clock_.Ticks());
         if (next == before) continue;
-        slot.SpeedStep = next.Step;
+        TakeStep(k, next.Step);
         slot.Direction = next.Direction;
         SendLocoCommand(k, true);
     }
@@ -455,7 +458,7 @@ void CThrottleDesk::SelectLoco(int panel, int address) {
     if (picked == slot.Address) return;
 
     // The loco driven so far gets a stop before the slot moves on, and the slider shows it.
-    slot.SpeedStep = 0;
+    TakeStep(panel, 0);
     slot.Direction = 1;
     // A stop that does not wait; the new loco starts at rest too.
     momentum_[panel].Settle({0, 1});
@@ -474,6 +477,8 @@ void CThrottleDesk::SelectLoco(int panel, int address) {
         return;
     }
     slot.Address = picked;
+    // Nothing is known of the new loco's functions but its light, which the panel keeps.
+    slot.Functions = 0;
     SendLocoCommand(panel, true);
     CheckDuplicateLocos();
 }
@@ -508,7 +513,7 @@ SendQueue::Job CThrottleDesk::StopJob(int panel) {
     panels_.RedrawSpeedDisplay(panel);
     SendQueue::Job stop;
     stop.slot = panel;
-    stop.state = doc_.Slots[panel].State();
+    stop.state = doc_.Slots[panel].State(topSpeed_);
     lastSend_[panel] = clock_.Ticks();
     return stop;
 }
@@ -533,7 +538,7 @@ bool CThrottleDesk::StopAll() {
     }
     // The notice follows the last stop's answer.
     stopsWaitingForZero_.push_back(waiting);
-    sender_->SendStops(stops, !disableWaitForDpAnswer_);
+    sender_->SendStops(stops, !disableWaitForDpAnswer_, true);
     // Listeners learn each stop as the stops are on their way.
     for (const SendQueue::Job& stop : stops) ReportPanel(stop.slot);
     for (DeskListener* listener : listeners_) listener->AllStopped();

@@ -10,6 +10,7 @@
 
 #include "linksender.h"
 #include "momentumstepper.h"
+#include "stationevent.h"
 
 class CMovenaDoc;
 class CommandStationLink;
@@ -149,8 +150,41 @@ public:
     // The stored speed step: 0..14, the steps that have a km/h value and fit the packet.
     static uint8_t LimitStep(int step);
 
+    // What the station family carries: its top speed (14, or 126 where the desk's step is
+    // worth 9), its highest function (0: the light alone) and whether it switches track power.
+    // Set when the family is chosen; the first family's range until then.
+    void UseStationRange(int topSpeed, int highestFunction, bool switchesPower);
+    int TopSpeed() const { return topSpeed_; }
+    int HighestFunction() const { return highestFunction_; }
+    bool SwitchesTrackPower() const { return switchesPower_; }
+    // The panel's speed in the family's range: the step on the first family, 0..126 on one
+    // with 126 speeds.
+    int Speed(int panel) const;
+    // A speed in the family's range from a remote throttle, taken as the target like
+    // SetSpeedStep: on a family with 126 speeds any of them, reached with the loco's momentum
+    // in the desk's steps and then exactly.
+    void SetSpeed(int panel, int speed);
+    // Function n of the panel's loco; F0 is the light.
+    bool Function(int panel, int function) const;
+    // Switches function n of the panel's loco and sends it at once. False, and nothing sent,
+    // for a function the family does not carry or an empty panel.
+    bool SetFunction(int panel, int function, bool on);
+    // The station's own word on a loco (driven from elsewhere): the panel that drives it takes
+    // its speed, direction and functions as they are, without sending anything, and listeners
+    // are told. A loco no panel drives is none of the desk's business.
+    void ApplyStationState(const LocoState& state);
+    // The station started anew and forgot every loco: every panel stands at speed 0, its
+    // direction and functions kept, and goes out again, so nothing moves once power is back.
+    void StationRebooted();
+    // Track power as the station last reported it; switching asks the station.
+    TrackPower Power() const { return power_; }
+    void ApplyStationPower(TrackPower power);
+    void SetTrackPower(bool on);
+
 private:
     static bool ValidPanel(int panel) { return panel >= 0 && panel < PanelCount; }
+    // The one way the desk sets a slot's step; on a family with 126 speeds also its speed.
+    void TakeStep(int panel, int step);
     void HandOver(int panel, bool redraw, bool change);
     // What came back of a packet: the status bar's bits, the answer, the beep.
     void OnSent(const LinkSender::Sent& sent);
@@ -216,6 +250,19 @@ private:
     // The panel's loco was stopped by StopLoco while a dialog held the line, and nothing has
     // been sent for the panel since.
     std::array<bool, PanelCount> stoppedWhileHeld_{};
+    int topSpeed_ = MaxSpeedStep;
+    int highestFunction_ = 0;
+    bool switchesPower_ = false;
+    TrackPower power_ = TrackPower::Unknown;
+    // A speed between the desk's steps that a remote throttle or the station asked for; taken
+    // once the loco's step reaches it.
+    static constexpr int NoFineTarget = -1;
+    std::array<int, PanelCount> fineTarget_ = MakeNoFineTargets();
+    static constexpr std::array<int, PanelCount> MakeNoFineTargets() {
+        std::array<int, PanelCount> none{};
+        none.fill(NoFineTarget);
+        return none;
+    }
     std::unique_ptr<LinkSender> ownSender_;
     LinkSender* sender_ = nullptr;
 };

@@ -58,13 +58,15 @@ void LinkSender::SendState(int slot, const LocoState& state, bool change, bool a
     DrainHere();
 }
 
-void LinkSender::SendStops(const std::vector<SendQueue::Job>& stops, bool awaitAnswer) {
+void LinkSender::SendStops(const std::vector<SendQueue::Job>& stops, bool awaitAnswer,
+                           bool stopAll) {
     if (stops.empty()) return;
     {
         std::lock_guard lock(mutex_);
         if (ending_) return;
         std::vector<SendQueue::Job> batch = stops;
         for (SendQueue::Job& stop : batch) stop.awaitAnswer = awaitAnswer;
+        batch.front().beginsStopAll = stopAll;
         queue_.PutStops(batch);
         // The exchange under way gives the line up after the packet on the wire.
         if (runningExchange_) link_.Interrupted = true;
@@ -81,6 +83,10 @@ void LinkSender::Run(Exchange exchange) {
     }
     wake_.notify_one();
     DrainHere();
+}
+
+void LinkSender::SetTrackPower(bool on) {
+    Run([this, on](CommandStationLink& link) { family_->SetTrackPower(link, on); });
 }
 
 void LinkSender::RunAndWait(const Exchange& exchange) {
@@ -142,11 +148,33 @@ bool LinkSender::TakeTask(Task& task) {
         exchanges_.pop_front();
         return true;
     }
-    if (auto state = queue_.TakeNext(claims_ == 0)) {
+    shortestHoldMs_ = 0;
+    if (auto state = queue_.TakeNext(
+            claims_ == 0, [this](int slot, const LocoState& s) { return Held(slot, s); })) {
         task = Task{false, *state, {}};
         return true;
     }
     return false;
+}
+
+bool LinkSender::Held(int slot, const LocoState& state) {
+    const uint32_t hold = family_->HoldMs(slot, state, clock_.Ticks());
+    if (hold == 0) return false;
+    if (shortestHoldMs_ == 0 || hold < shortestHoldMs_) shortestHoldMs_ = hold;
+    return true;
+}
+
+void LinkSender::ListenIfDue(std::unique_lock<std::mutex>& lock) {
+    const uint32_t interval = family_->ListenIntervalMs();
+    if (interval == 0 || std::chrono::steady_clock::now() < nextListen_) return;
+    lock.unlock();
+    family_->Listen(link_, [this](const StationEvent& event) {
+        Hand([this, event] {
+            if (OnStationEvent) OnStationEvent(event);
+        });
+    });
+    lock.lock();
+    nextListen_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(interval);
 }
 
 void LinkSender::PerformUnlocked(std::unique_lock<std::mutex>& lock, Task& task) {
@@ -190,6 +218,7 @@ void LinkSender::Loop() {
             nextWatch = Clock::now() + std::chrono::milliseconds(interval);
             continue;
         }
+        ListenIfDue(lock);
         Task task;
         if (TakeTask(task)) {
             PerformUnlocked(lock, task);
@@ -197,10 +226,18 @@ void LinkSender::Loop() {
             continue;
         }
         idle_.notify_all();
-        if (watch_) {
-            wake_.wait_until(lock, nextWatch);
-        } else {
+        // Asleep until something is handed over, or the watch, the family's listening or a
+        // held state is due.
+        auto wakeAt = Clock::time_point::max();
+        if (watch_) wakeAt = nextWatch;
+        if (family_->ListenIntervalMs() != 0) wakeAt = std::min(wakeAt, nextListen_);
+        if (shortestHoldMs_ != 0) {
+            wakeAt = std::min(wakeAt, Clock::now() + std::chrono::milliseconds(shortestHoldMs_));
+        }
+        if (wakeAt == Clock::time_point::max()) {
             wake_.wait(lock);
+        } else {
+            wake_.wait_until(lock, wakeAt);
         }
     }
     running_ = false;
@@ -218,6 +255,8 @@ void LinkSender::Perform(Task& task) {
 }
 
 void LinkSender::SendLoco(const SendQueue::Job& job) {
+    // A stop all's stops follow what the family says once ahead of them.
+    if (job.beginsStopAll) family_->BeginStopAll(link_);
     Sent sent;
     sent.slot = job.slot;
     sent.state = job.state;

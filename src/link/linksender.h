@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -75,11 +76,15 @@ public:
 
     // The newest state of a slot: a change of the operator's, or a refresh.
     void SendState(int slot, const LocoState& state, bool change, bool awaitAnswer);
-    // A stop all's packets, in panel order, ahead of everything else.
-    void SendStops(const std::vector<SendQueue::Job>& stops, bool awaitAnswer);
+    // Stops, in panel order, ahead of everything else: the operator's stop all (stopAll), or
+    // one loco's stop that must not wait.
+    void SendStops(const std::vector<SendQueue::Job>& stops, bool awaitAnswer,
+                   bool stopAll = false);
     // An exchange of its own on the link (a version query, a programming read); it runs before
     // any state that waits. The exchange must not wait for the caller's thread.
     void Run(Exchange exchange);
+    // Asks the station to switch its track power, as an exchange of its own.
+    void SetTrackPower(bool on);
     // Runs the exchange and waits for it: for start-up and tests only.
     void RunAndWait(const Exchange& exchange);
 
@@ -90,6 +95,8 @@ public:
     // Results, delivered through Deliver in the order sent.
     std::function<void(const Sent&)> OnSent;
     std::function<void(int stopped, int unanswered)> OnStopsDone;
+    // What the station said on its own, as its family read it.
+    std::function<void(const StationEvent&)> OnStationEvent;
 
     // Waits until nothing waits and nothing runs (tests and figures).
     void WaitIdle();
@@ -105,6 +112,12 @@ private:
         Exchange exchange;
     };
     bool TakeTask(Task& task);
+    // The family's hold on each waiting state; the shortest hold that kept one back is kept
+    // for the loop's next wake.
+    bool Held(int slot, const LocoState& state);
+    // Lets the family read what its station said, when it is due; the milliseconds until the
+    // next time.
+    void ListenIfDue(std::unique_lock<std::mutex>& lock);
     void Perform(Task& task);
     // Performs a task taken under the lock, with the lock let go meanwhile.
     void PerformUnlocked(std::unique_lock<std::mutex>& lock, Task& task);
@@ -132,6 +145,10 @@ private:
     bool ending_ = false;
     bool draining_ = false;
     std::thread thread_;
+
+    // The shortest hold the family put on a waiting state at the last take; 0 when none.
+    uint32_t shortestHoldMs_ = 0;
+    std::chrono::steady_clock::time_point nextListen_{};
 
     // The stop all under way: counted on the line's thread.
     int batchSent_ = 0;

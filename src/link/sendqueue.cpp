@@ -51,7 +51,7 @@ uint64_t SendQueue::Rank(const Mailbox& box) {
     return UrgencyOf(box) == Urgency::Refresh ? 2 * box.waitingFrom + 1 : 2 * box.lastTaken;
 }
 
-std::optional<SendQueue::Job> SendQueue::TakeNext(bool statesAllowed) {
+std::optional<SendQueue::Job> SendQueue::TakeNext(bool statesAllowed, const Hold& held) {
     if (!stops_.empty()) {
         Job stop = stops_.front();
         stops_.pop_front();
@@ -64,6 +64,7 @@ std::optional<SendQueue::Job> SendQueue::TakeNext(bool statesAllowed) {
     for (int k = 0; k < SlotCount; ++k) {
         const Mailbox& box = boxes_[k];
         if (box.states.empty()) continue;
+        if (held && held(k, box.states.front().state)) continue;
         if (chosen < 0) {
             chosen = k;
             continue;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
         // Marks the stops of one stop all, so their answers can be counted together.
         bool firstOfBatch = false;
         bool lastOfBatch = false;
+        // The first stop of the operator's stop all, which the family may begin its own way.
+        bool beginsStopAll = false;
     };
 
     // A state for the slot's mailbox; a refresh never lowers a waiting change to a refresh.
@@ -42,8 +45,10 @@ public:
     // The stops of one stop all, in panel order. Each replaces what waits for its loco: the
     // stop is newer than any state that has not gone out.
     void PutStops(const std::vector<Job>& stops);
-    // The next packet to send; states only while the desk may send (stops always).
-    std::optional<Job> TakeNext(bool statesAllowed);
+    // The next packet to send; states only while the desk may send (stops always). A state
+    // that held says must wait stays in its mailbox, and the next slot's goes instead.
+    using Hold = std::function<bool(int slot, const LocoState& state)>;
+    std::optional<Job> TakeNext(bool statesAllowed, const Hold& held = {});
 
     bool Empty() const;
     bool HasStops() const { return !stops_.empty(); }

@@ -13,9 +13,15 @@ struct ThrottleSlot {
     uint8_t SpeedStep = 0;           // 0 = stop, 14 = full speed
     int Direction = 1;               // 1 = forward
     int Headlight = 1;               // 1 = on
+    // On a family with 126 speeds: the speed 0..126, the step × 9 unless a remote throttle or
+    // the station set one in between. The step is then the speed rounded up, so a loco that
+    // moves never shows step 0.
+    uint8_t FineSpeed = 0;
+    // Functions F1 and up, bit n = Fn; F0 is the light.
+    uint32_t Functions = 0;
 
     bool Occupied() const { return Address != EmptyAddress; }
 
-    // The slot as the line's owner takes it.
-    LocoState State() const;
+    // The slot as the line's owner takes it, its speed in the family's range (14 or 126).
+    LocoState State(int topSpeed = 14) const;
 };
