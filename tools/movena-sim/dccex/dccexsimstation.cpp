@@ -9,16 +9,11 @@ namespace {
 
 using Kind = DccExCommandLine::Kind;
 
-constexpr int MaxCab = 10239;
-// The reference pages number functions up to 68; the station stores the first 32 of them.
-constexpr int MaxFunction = 68;
-constexpr int StoredFunctions = 32;
-
 // What a WiFi module says while it starts, as a station with one prints it bare.
 const char* const ChatterLines[] = {"AT+RST",    "OK",    "ready",       "AT+CWMODE=1", "OK",
                                     "AT+CWJAP?", "No AP", "AT+CIPMUX=1", "OK"};
 
-bool ValidCab(int cab) { return cab >= 1 && cab <= MaxCab; }
+bool ValidCab(int cab) { return DccExSimLocoTable::ValidCab(cab); }
 
 }  // namespace
 
@@ -117,7 +112,7 @@ std::vector<DccExSimStation::Received> DccExSimStation::TakeReceived() {
 }
 
 void DccExSimStation::Reboot(int64_t nowUs) {
-    locos_.clear();
+    locos_.Clear();
     mainOn_ = progOn_ = joined_ = false;
     paused_ = false;
     programming_.Cancel();
@@ -157,25 +152,19 @@ void DccExSimStation::Handle(const std::string& text, int64_t nowUs) {
     switch (c.What) {
         case Kind::Throttle:
         case Kind::ThrottleOld:
-            ok = HandleThrottle(c);
+            ok = locos_.Throttle(c);
             break;
         case Kind::AskLoco:
-            if (!ValidCab(c.Cab)) {
-                ok = false;
-            } else if (locos_.count(c.Cab) != 0) {
-                Broadcast(c.Cab);
-            } else {
-                Print(DccExReply::UnknownLoco(c.Cab));
-            }
+            ok = locos_.AskLoco(c.Cab);
             break;
         case Kind::Function:
-            ok = HandleFunction(c);
+            ok = locos_.Function(c);
             break;
         case Kind::FunctionGroup:
-            ok = HandleFunctionGroup(c);
+            ok = locos_.FunctionGroup(c);
             break;
         case Kind::EmergencyStopAll:
-            EmergencyStopAll();
+            locos_.EmergencyStopAll();
             break;
         case Kind::Pause:
         case Kind::Resume:
@@ -194,19 +183,15 @@ void DccExSimStation::Handle(const std::string& text, int64_t nowUs) {
         case Kind::Status:
             Status();
             break;
-        case Kind::Capacity: {
-            // Newer versions tell how many slots are left, older ones the table's size.
-            const int used = static_cast<int>(locos_.size());
-            Print(DccExReply::Capacity(version_.AtLeast(5, 5, 47) ? settings_.Capacity - used
-                                                                  : settings_.Capacity));
+        case Kind::Capacity:
+            Print(DccExReply::Capacity(locos_.Capacity()));
             break;
-        }
         case Kind::Forget:
             ok = ValidCab(c.Cab);
-            if (ok) Forget(c.Cab);
+            if (ok) locos_.Forget(c.Cab);
             break;
         case Kind::ForgetAll:
-            while (!locos_.empty()) Forget(locos_.begin()->first);
+            locos_.ForgetAll();
             break;
         case Kind::TrackModes:
             Print(DccExReply::TrackMode('A', "MAIN"));
@@ -235,80 +220,13 @@ void DccExSimStation::Handle(const std::string& text, int64_t nowUs) {
     if (!ok) Print(DccExReply::Error());
 }
 
-DccExSimStation::Loco* DccExSimStation::Find(int cab, bool add) {
-    if (const auto found = locos_.find(cab); found != locos_.end()) return &found->second;
-    if (!add) return nullptr;
-    if (static_cast<int>(locos_.size()) >= settings_.Capacity) {
-        Print(DccExReply::Diagnostic("Loco table full"));
-        return nullptr;
-    }
-    // The lowest slot no loco holds.
-    std::vector<bool> taken(locos_.size() + 1, false);
-    for (const auto& [other, loco] : locos_) {
-        if (loco.Slot < static_cast<int>(taken.size()))
-            taken[static_cast<size_t>(loco.Slot)] = true;
-    }
-    const int slot = static_cast<int>(std::find(taken.begin(), taken.end(), false) - taken.begin());
-    return &(locos_[cab] = Loco{128, 0, slot});
-}
-
-void DccExSimStation::Broadcast(int cab) {
-    const Loco& loco = locos_.at(cab);
-    // Newer versions print 0 where older ones print the slot.
-    const int reg = version_.AtLeast(5, 5, 46) ? 0 : loco.Slot;
-    Print(DccExReply::Loco(cab, reg, loco.SpeedByte, loco.Functions));
-}
-
-bool DccExSimStation::HandleThrottle(const DccExCommandLine& c) {
-    if (c.Direction != 0 && c.Direction != 1) return false;
-    if (c.Speed < DccExSpeed::EmergencyStop || c.Speed > DccExSpeed::Max) return false;
-    // Address 0 takes only the emergency stop of every loco.
-    if (c.Cab == 0 && c.Speed == DccExSpeed::EmergencyStop) {
-        EmergencyStopAll();
-        return true;
-    }
-    if (!ValidCab(c.Cab)) return false;
-    Loco* loco = Find(c.Cab, true);
-    // A full table: newer versions refuse with <X>, older ones only print the diagnostic.
-    if (loco == nullptr) return !version_.AtLeast(5, 5);
-    if (c.What == Kind::ThrottleOld) {
-        Print(DccExReply::OldThrottle(c.Reg, c.Speed, c.Direction));
-    }
-    const int speedByte = DccExSpeed::SpeedByte(c.Speed, c.Direction);
-    if (loco->SpeedByte != speedByte) {
-        loco->SpeedByte = speedByte;
-        Broadcast(c.Cab);
-    }
-    return true;
-}
-
 bool DccExSimStation::Drive(int cab, int speed, int direction) {
     DccExCommandLine c;
     c.What = Kind::Throttle;
     c.Cab = cab;
     c.Speed = speed;
     c.Direction = direction;
-    return ValidCab(cab) && HandleThrottle(c) && locos_.count(cab) != 0;
-}
-
-bool DccExSimStation::SetFunctionBit(int cab, int function, bool on) {
-    Loco* loco = Find(cab, false);
-    // Older versions keep F0 to F28 only; F32 and above are sent once and never stored.
-    const int stored = version_.AtLeast(5, 0) ? StoredFunctions : 29;
-    if (loco == nullptr || function >= stored) return false;
-    const uint32_t bit = 1U << function;
-    const uint32_t functions = on ? loco->Functions | bit : loco->Functions & ~bit;
-    if (functions == loco->Functions) return false;
-    loco->Functions = functions;
-    Broadcast(cab);
-    return true;
-}
-
-bool DccExSimStation::HandleFunction(const DccExCommandLine& c) {
-    if (!ValidCab(c.Cab) || c.Function < 0 || c.Function > MaxFunction) return false;
-    if (Find(c.Cab, true) == nullptr) return !version_.AtLeast(5, 5);
-    SetFunctionBit(c.Cab, c.Function, c.State == 1);
-    return true;
+    return ValidCab(cab) && locos_.Throttle(c) && Locos().count(cab) != 0;
 }
 
 bool DccExSimStation::SetFunction(int cab, int function, bool on) {
@@ -317,34 +235,7 @@ bool DccExSimStation::SetFunction(int cab, int function, bool on) {
     c.Cab = cab;
     c.Function = function;
     c.State = on ? 1 : 0;
-    return HandleFunction(c) && locos_.count(cab) != 0;
-}
-
-bool DccExSimStation::HandleFunctionGroup(const DccExCommandLine& c) {
-    if (!ValidCab(c.Cab)) return false;
-    // Which functions the group sets, and the bit of each in the byte.
-    std::vector<std::pair<int, int>> group;
-    int bits = c.Byte1;
-    if (c.Byte2 < 0) {
-        if (c.Byte1 >= 128 && c.Byte1 <= 159) {
-            group = {{0, 4}, {1, 0}, {2, 1}, {3, 2}, {4, 3}};
-        } else if (c.Byte1 >= 176 && c.Byte1 <= 191) {
-            group = {{5, 0}, {6, 1}, {7, 2}, {8, 3}};
-        } else if (c.Byte1 >= 160 && c.Byte1 <= 175) {
-            group = {{9, 0}, {10, 1}, {11, 2}, {12, 3}};
-        } else {
-            return false;
-        }
-    } else {
-        if ((c.Byte1 != 222 && c.Byte1 != 223) || c.Byte2 > 255) return false;
-        const int first = c.Byte1 == 222 ? 13 : 21;
-        for (int i = 0; i < 8; ++i) group.emplace_back(first + i, i);
-        bits = c.Byte2;
-    }
-    if (Find(c.Cab, true) == nullptr) return !version_.AtLeast(5, 5);
-    // The group is set one function after the other: one broadcast per change.
-    for (const auto& [function, bit] : group) SetFunctionBit(c.Cab, function, (bits >> bit) & 1);
-    return true;
+    return locos_.Function(c) && Locos().count(cab) != 0;
 }
 
 void DccExSimStation::SetOutputs(bool mainOn, bool progOn, bool joined) {
@@ -384,26 +275,6 @@ void DccExSimStation::SetPaused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
     Print(paused ? DccExReply::Paused() : DccExReply::Resumed());
-}
-
-void DccExSimStation::EmergencyStopAll() {
-    // Every loco to the emergency stop code, its direction kept. Newer versions print every
-    // loco, older ones those whose state changed.
-    const bool everyLoco = version_.AtLeast(5, 5);
-    for (auto& [cab, loco] : locos_) {
-        const int stopped = (loco.SpeedByte & 0x80) | 1;
-        const bool changed = stopped != loco.SpeedByte;
-        loco.SpeedByte = stopped;
-        if (changed || everyLoco) Broadcast(cab);
-    }
-}
-
-void DccExSimStation::Forget(int cab) {
-    if (locos_.erase(cab) == 0) return;
-    // Since 5.2.71 a forgotten loco is stopped and said so; before, nothing is printed.
-    if (!version_.AtLeast(5, 2, 71)) return;
-    Print(DccExReply::Loco(cab, 0, 1, 0));
-    Print(DccExReply::Forgotten(cab));
 }
 
 void DccExSimStation::Status() {

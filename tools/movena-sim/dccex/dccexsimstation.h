@@ -11,6 +11,7 @@
 #include "dccexcommandline.h"
 #include "dccexmessages.h"
 #include "dccexsimdecoder.h"
+#include "dccexsimlocotable.h"
 #include "dccexsimprogramming.h"
 #include "dccexstationevent.h"
 
@@ -36,12 +37,6 @@ public:
         int64_t TimeUs = 0;
         std::string Line;      // with its brackets
         bool Dropped = false;  // too long: not handled
-    };
-
-    struct Loco {
-        int SpeedByte = 128;  // stopped, forward
-        uint32_t Functions = 0;
-        int Slot = 0;
     };
 
     // The longest command the station reads; longer ones are dropped with a diagnostic.
@@ -80,7 +75,7 @@ public:
     void Print(std::string line) { output_.push_back(std::move(line)); }
 
     DccExSimDecoder& Decoder() { return decoder_; }
-    const std::map<int, Loco>& Locos() const { return locos_; }
+    const std::map<int, DccExSimLocoTable::Loco>& Locos() const { return locos_.Locos(); }
     bool MainOn() const { return mainOn_; }
     bool ProgOn() const { return progOn_; }
     bool Joined() const { return joined_; }
@@ -95,19 +90,9 @@ private:
 
     void Take(char c, int64_t nowUs);
     void Handle(const std::string& text, int64_t nowUs);
-    bool HandleThrottle(const DccExCommandLine& c);
-    bool HandleFunction(const DccExCommandLine& c);
-    bool HandleFunctionGroup(const DccExCommandLine& c);
     bool HandlePower(const DccExCommandLine& c);
-    void EmergencyStopAll();
-    void Forget(int cab);
     void Status();
     void Boot(int64_t nowUs);
-
-    // The loco, added to the table if it is new; null when the table is full.
-    Loco* Find(int cab, bool add);
-    void Broadcast(int cab);
-    bool SetFunctionBit(int cab, int function, bool on);
     void SetOutputs(bool mainOn, bool progOn, bool joined);
     DccExReply::PowerForm PowerForm() const;
 
@@ -116,7 +101,8 @@ private:
     DccExSimDecoder decoder_;
     DccExSimProgramming programming_{decoder_};
 
-    std::map<int, Loco> locos_;
+    std::vector<std::string> output_;
+    DccExSimLocoTable locos_{version_, settings_.Capacity, output_};
     std::map<std::pair<int, int>, int> mainCvs_;
     bool mainOn_ = false;
     bool progOn_ = false;
@@ -136,6 +122,5 @@ private:
     int64_t bootDoneUs_ = 0;
     std::deque<std::pair<int64_t, std::string>> bootChatter_;
 
-    std::vector<std::string> output_;
     std::vector<Received> received_;
 };
