@@ -143,7 +143,7 @@ std::string OfFrame(const DccExFrame& frame) { return OfEvent(DccExStationEvent:
 std::string OfEvent(const DccExStationEvent& e) {
     switch (e.What) {
         case Event::Loco: {
-            if (e.Reg == -1 && e.Speed == 0 && e.Functions == 0) {
+            if (e.UnknownToStation()) {
                 return Loco(e.Cab) + "der Zentrale unbekannt";
             }
             std::string text = Loco(e.Cab) + Drive(e.Speed, e.Direction, e.EmergencyStopped);

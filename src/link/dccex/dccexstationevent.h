@@ -97,6 +97,9 @@ struct DccExStationEvent {
     std::string Text;
     size_t DroppedBytes = 0;
 
+    // The answer to <t cab> for a loco the station does not drive (<l cab -1 128 0>): it says
+    // nothing about the loco's state and must not be applied as one.
+    bool UnknownToStation() const { return What == Kind::Loco && Reg < 0; }
     bool IsProgrammingResult() const;
     // A programming result that reports a failure (any negative value).
     bool IsFailure() const;

@@ -50,6 +50,8 @@ TEST(DccExStationEvent, LocoBroadcastsOfEveryVersion) {
         EXPECT_EQ(event.Reg, c.reg) << c.line;
     }
     EXPECT_EQ(DccExStationEvent::DecodeReply("<l 3 0 128 -1>").AllFunctions, 0xFFFFFFFFU);
+    EXPECT_TRUE(DccExStationEvent::DecodeReply("<l 7 -1 128 0>").UnknownToStation());
+    EXPECT_FALSE(DccExStationEvent::DecodeReply("<l 7 3 128 0>").UnknownToStation());
 }
 
 TEST(DccExStationEvent, BannersOfEveryForm) {
