@@ -3,11 +3,21 @@
 #include <string>
 #include <vector>
 
+#include "dccexsimoptions.h"
+#include "dccexsimserver.h"
 #include "simoptions.h"
 #include "simserver.h"
 
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+namespace {
+
+// The station family comes first; every other option is the family's own.
+constexpr const char* FamilyHelp = R"(
+Station families:
+  --family velmora     the station described above (the default)
+  --family dcc-ex      a DCC-EX station over USB; see movena-sim --family dcc-ex --help
+)";
+
+int RunVelmora(const std::vector<std::string>& args) {
     SimOptions options;
     std::string error;
     if (!ParseSimOptions(args, options, error)) {
@@ -16,8 +26,49 @@ int main(int argc, char** argv) {
     }
     if (options.Help) {
         std::fputs(SimHelpText().c_str(), stdout);
+        std::fputs(FamilyHelp, stdout);
         return 0;
     }
     SimServer server(options);
     return server.Run();
+}
+
+int RunDccEx(const std::vector<std::string>& args) {
+    DccExSimOptions options;
+    std::string error;
+    if (!ParseDccExSimOptions(args, options, error)) {
+        std::fprintf(stderr, "movena-sim: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.Help) {
+        std::fputs(DccExSimHelpText().c_str(), stdout);
+        return 0;
+    }
+    DccExSimServer server(options);
+    return server.Run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    std::string family = "velmora";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--family" && i + 1 < argc) {
+            family = argv[++i];
+        } else if (arg.rfind("--family=", 0) == 0) {
+            family = arg.substr(9);
+        } else if (arg == "--family") {
+            std::fprintf(stderr, "movena-sim: --family needs velmora or dcc-ex\n");
+            return 2;
+        } else {
+            args.push_back(arg);
+        }
+    }
+    if (family == "velmora") return RunVelmora(args);
+    if (family == "dcc-ex") return RunDccEx(args);
+    std::fprintf(stderr, "movena-sim: --family needs velmora or dcc-ex, not '%s'\n",
+                 family.c_str());
+    return 2;
 }

@@ -48,7 +48,7 @@ bool SimDevice::OpenPseudoTerminal(std::string& error) {
     return true;
 }
 
-bool SimDevice::OpenSerialDevice(const std::string& path, std::string& error) {
+bool SimDevice::OpenSerialDevice(const std::string& path, std::string& error, int baud) {
     Close();
     fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
@@ -68,9 +68,10 @@ bool SimDevice::OpenSerialDevice(const std::string& path, std::string& error) {
     line.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     line.c_cc[VMIN] = 0;
     line.c_cc[VTIME] = 0;
-    if (cfsetispeed(&line, B9600) != 0 || cfsetospeed(&line, B9600) != 0 ||
+    const speed_t speed = baud == 115200 ? B115200 : B9600;
+    if (cfsetispeed(&line, speed) != 0 || cfsetospeed(&line, speed) != 0 ||
         tcsetattr(fd_, TCSANOW, &line) != 0) {
-        error = SystemError("cannot set 9600 8N1 raw on " + path);
+        error = SystemError("cannot set " + std::to_string(baud) + " 8N1 raw on " + path);
         Close();
         return false;
     }

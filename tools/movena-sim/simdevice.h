@@ -14,10 +14,13 @@ public:
 
     // Opens a pseudo-terminal in raw mode; Path() is then the device the desk opens.
     bool OpenPseudoTerminal(std::string& error);
-    // Opens a serial device at 9600 baud, 8 data bits, no parity, 1 stop bit, raw.
-    bool OpenSerialDevice(const std::string& path, std::string& error);
+    // Opens a serial device at the given rate (9600 baud unless said otherwise), 8 data
+    // bits, no parity, 1 stop bit, raw.
+    bool OpenSerialDevice(const std::string& path, std::string& error, int baud = 9600);
 
     int Fd() const { return fd_; }
+    // The slave side the simulator keeps open itself; -1 for a serial device.
+    int KeptSlaveFd() const { return slaveKeeper_; }
     const std::string& Path() const { return path_; }
     bool IsOpen() const { return fd_ >= 0; }
     void Close();

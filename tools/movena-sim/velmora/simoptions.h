@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "simnumber.h"
 #include "simulatedstation.h"
 
 // The simulator's command line.
@@ -32,9 +33,6 @@ constexpr int MaxDelayMs = 60'000;
 constexpr int MaxStrayBytes = 65'536;
 constexpr int MaxReplugMs = 60'000;
 
-// A number as a user writes it: decimal, or hexadecimal with 0x. Nothing else is accepted
-// (no octal surprise for "010", no trailing garbage).
-std::optional<long> ParseSimNumber(std::string_view text, long min, long max);
 // "CV=VALUE", CV 1 to 1024, value 0 to 255.
 std::optional<std::pair<int, uint8_t>> ParseCvAssignment(std::string_view text);
 
