@@ -31,5 +31,8 @@ inline constexpr int TrafficMonitor = 32791;
 inline constexpr int PhoneThrottles = 32792;
 inline constexpr int KeyList = 32794;
 inline constexpr int BrowserThrottles = 32795;
+// Track power, on a station that lets the desk switch it.
+inline constexpr int TrackPowerOn = 32796;
+inline constexpr int TrackPowerOff = 32797;
 
 }  // namespace CommandId

@@ -33,6 +33,8 @@
 
 namespace {
 const char* const ErrorTitle = "Movena Fehler";
+// The first family's station has no track power switch the desk could reach.
+const char* const NoTrackPowerText = "Diese Zentrale lässt die Gleisspannung nicht schalten";
 // The document type names no extension of its own, so the dialog offers every file. ("*.*"
 // would hide the many Linux files without an extension.)
 const char* const OpenDialogTitle = "Öffnen";
@@ -390,6 +392,14 @@ void CDeskTemplate::OnCommand(int id) {
             break;
         case CommandId::StopAllLocos:
             view_->OnStopAll();
+            break;
+        case CommandId::TrackPowerOn:
+        case CommandId::TrackPowerOff:
+            if (!view_->Desk().SwitchesTrackPower()) {
+                frame_->ShowNotice(NoTrackPowerText);
+                break;
+            }
+            view_->Desk().SetTrackPower(id == CommandId::TrackPowerOn);
             break;
         case CommandId::TrafficMonitor:
             OnTrafficMonitor();

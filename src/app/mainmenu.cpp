@@ -17,6 +17,10 @@ constexpr MainMenuItem MenuItems[] = {
     // The keys are the desk's own (Esc, Pause); the item only names the first of them.
     {"Steuerung", "Alle Loks anhalten\tEsc", CommandId::StopAllLocos,
      "Alle Loks sofort auf Fahrstufe 0, Richtung und Licht bleiben"},
+    {"Steuerung", "Gleisspannung ein", CommandId::TrackPowerOn,
+     "Die Zentrale schaltet das Gleis ein"},
+    {"Steuerung", "Gleisspannung aus", CommandId::TrackPowerOff,
+     "Die Zentrale schaltet das Gleis aus"},
     {"&Ansicht", "&Status Bar", CommandId::ViewStatusBar, nullptr},
     {"&Ansicht", "Datenverkehr...", CommandId::TrafficMonitor,
      "Zeigt jeden Austausch mit der Zentrale"},

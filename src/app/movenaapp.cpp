@@ -31,6 +31,10 @@ constexpr uint32_t VersionTimeoutMs = 100;
 constexpr const char* ImagesFolderKey = "ImagesFolder";
 constexpr const char* CommBaudKey = "CommBaud";
 constexpr int DefaultBaudRate = 9600;
+// A DCC-EX station's USB line runs at this rate unless the profile says otherwise.
+constexpr int DccExBaudRate = 115200;
+constexpr const char* StationKey = "Station";
+constexpr const char* DccExStationName = "DCC-EX";
 
 // As the profile's number read takes it: blanks, an optional sign, then at least one digit.
 bool StartsWithNumber(const std::string& text) {
@@ -213,18 +217,38 @@ std::string CMovenaApp::GetProfileString(std::string_view section, std::string_v
 }
 
 int CMovenaApp::ProfileBaudRate() {
+    const int fallback = StationIsDccEx() ? DccExBaudRate : DefaultBaudRate;
     const std::string stored = GetProfileString("System", CommBaudKey, "");
     if (stored.empty() || StartsWithNumber(stored)) {
-        return GetProfileInt("System", CommBaudKey, DefaultBaudRate);
+        return GetProfileInt("System", CommBaudKey, fallback);
     }
     messages_.ShowMessage(std::string("Der Wert \"") + stored + "\" von " + CommBaudKey +
                               " im Abschnitt [System] ist keine Baudrate. Movena verwendet " +
-                              std::to_string(DefaultBaudRate) + " Baud.",
+                              std::to_string(fallback) + " Baud.",
                           "Movena Fehler", MessageIcon::Warning, MessageButtons::Ok);
-    return DefaultBaudRate;
+    return fallback;
+}
+
+bool CMovenaApp::StationIsDccEx() {
+    return GetProfileString("System", StationKey, "") == DccExStationName;
+}
+
+void CMovenaApp::ChooseStationFamily() {
+    // The family is fixed while the line's thread runs: it is chosen before it starts.
+    if (sender_->Started()) return;
+    if (StationIsDccEx()) {
+        if (!dccExFamily_) dccExFamily_ = std::make_unique<DccExFamily>();
+        sender_->SetFamily(*dccExFamily_);
+    }
+    if (docTemplate_ && docTemplate_->View()) {
+        const StationFamily& family = sender_->Family();
+        docTemplate_->View()->Desk().UseStationRange(
+            family.TopSpeed(), family.HighestFunction(), family.SwitchesTrackPower());
+    }
 }
 
 int CMovenaApp::OpenLink() {
+    ChooseStationFamily();
     const int port = GetProfileInt("System", "CommNr", 1);
     const int baud = ProfileBaudRate();
     Channel.SetDevice(GetProfileString("System", "CommDevice", ""));

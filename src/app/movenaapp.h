@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "commandstationlink.h"
+#include "dccexfamily.h"
 #include "linksender.h"
 #include "linksupervisor.h"
 #include "messagesink.h"
@@ -82,6 +83,8 @@ public:
     // CommBaud from section System; a value that is no number takes 9600, and the operator is
     // told which value was not used.
     int ProfileBaudRate();
+    // [System] Station=DCC-EX; anything else (or nothing) is the first family.
+    bool StationIsDccEx();
     LinkSupervisor& LinkWatch() { return *linkSupervisor_; }
     // The one owner of the serial line: everything sent goes through it. It moves to a thread
     // of its own once the link has been opened.
@@ -112,6 +115,8 @@ private:
     bool LockProfile();
     void OnLinkLost();
     void OnLinkRestored();
+    // Puts the profile's station family on the line and tells the desk what it carries.
+    void ChooseStationFamily();
 
     TickClock& clock_;
     MessageSink& messages_;
@@ -126,6 +131,7 @@ private:
     // The window thread's end of the line owner's results; a result still queued when the
     // application object goes is dropped with it.
     std::unique_ptr<QObject> deliveries_;
+    std::unique_ptr<DccExFamily> dccExFamily_;
     std::unique_ptr<LinkSender> sender_;
     // The programming dialog while it is open, told when the link is lost and back.
     CProgrammingDlg* programming_ = nullptr;

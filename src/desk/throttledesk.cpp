@@ -58,18 +58,23 @@ CThrottleDesk::CThrottleDesk(CMovenaDoc& doc, CommandStationLink& link, const in
 CThrottleDesk::~CThrottleDesk() {
     sender_->OnSent = nullptr;
     sender_->OnStopsDone = nullptr;
+    sender_->OnStationEvent = nullptr;
 }
 
 void CThrottleDesk::UseSender(LinkSender& sender) {
     if (&sender == sender_) return;
     sender_->OnSent = nullptr;
     sender_->OnStopsDone = nullptr;
+    sender_->OnStationEvent = nullptr;
     Attach(sender);
 }
 
 void CThrottleDesk::Attach(LinkSender& sender) {
     sender_ = &sender;
     sender_->OnSent = [this](const LinkSender::Sent& sent) { OnSent(sent); };
+    sender_->OnStationEvent = [this](const StationEvent& event) { TakeStationEvent(event); };
+    UseStationRange(sender.Family().TopSpeed(), sender.Family().HighestFunction(),
+                    sender.Family().SwitchesTrackPower());
     sender_->OnStopsDone = [this](int stopped, int unanswered) {
         int waiting = 0;
         if (!stopsWaitingForZero_.empty()) {

@@ -176,6 +176,9 @@ public:
     // The station started anew and forgot every loco: every panel stands at speed 0, its
     // direction and functions kept, and goes out again, so nothing moves once power is back.
     void StationRebooted();
+    // What the station said on its own: a loco's state, its power, who it is, a refusal, a
+    // new start. Shown in the status bar and applied to the panels.
+    void TakeStationEvent(const StationEvent& event);
     // Track power as the station last reported it; switching asks the station.
     TrackPower Power() const { return power_; }
     void ApplyStationPower(TrackPower power);
@@ -254,6 +257,9 @@ private:
     int highestFunction_ = 0;
     bool switchesPower_ = false;
     TrackPower power_ = TrackPower::Unknown;
+    // Who the station said it is ("DCC-EX 5.6.0, MEGA, ..."); empty until it did.
+    std::string stationName_;
+    void ShowStation();
     // A speed between the desk's steps that a remote throttle or the station asked for; taken
     // once the loco's step reaches it.
     static constexpr int NoFineTarget = -1;

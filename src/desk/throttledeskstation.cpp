@@ -5,6 +5,8 @@
 
 #include "deskpanels.h"
 #include "desklistener.h"
+#include "deskstatus.h"
+#include "messagesink.h"
 #include "movenadoc.h"
 #include "throttledesk.h"
 
@@ -101,6 +103,7 @@ void CThrottleDesk::ApplyStationState(const LocoState& state) {
 
 void CThrottleDesk::StationRebooted() {
     power_ = TrackPower::Off;
+    ShowStation();
     for (int k = 0; k < PanelCount; ++k) {
         if (!doc_.Slots[k].Occupied()) continue;
         fineTarget_[k] = NoFineTarget;
@@ -114,7 +117,43 @@ void CThrottleDesk::StationRebooted() {
 void CThrottleDesk::ApplyStationPower(TrackPower power) {
     if (power == power_) return;
     power_ = power;
+    ShowStation();
     for (DeskListener* listener : listeners_) listener->PowerChanged();
+}
+
+void CThrottleDesk::ShowStation() {
+    std::string text = stationName_;
+    if (power_ != TrackPower::Unknown) {
+        if (!text.empty()) text += " – ";
+        text += power_ == TrackPower::On ? "Gleisspannung ein" : "Gleisspannung aus";
+    }
+    if (!text.empty()) status_.SetStatusText(text);
+}
+
+void CThrottleDesk::TakeStationEvent(const StationEvent& event) {
+    switch (event.kind) {
+        case StationEvent::Kind::LocoChanged:
+            ApplyStationState(event.loco);
+            break;
+        case StationEvent::Kind::PowerChanged:
+            ApplyStationPower(event.power);
+            break;
+        case StationEvent::Kind::Identified:
+            stationName_ = event.text;
+            ShowStation();
+            break;
+        case StationEvent::Kind::Rebooted:
+            StationRebooted();
+            status_.ShowNotice("Zentrale neu gestartet: Gleisspannung aus");
+            break;
+        case StationEvent::Kind::Refused:
+            // The station's refusal names no command: it is shown, not acted on.
+            status_.ShowNotice("Zentrale meldet Fehler");
+            break;
+        case StationEvent::Kind::NotAnswering:
+            status_.ShowNotice(event.text);
+            break;
+    }
 }
 
 void CThrottleDesk::SetTrackPower(bool on) {

@@ -46,6 +46,29 @@ int CommandStationLink::SendPaced(const uint8_t* bytes, int count) {
     return 1;
 }
 
+int CommandStationLink::SendWhole(const uint8_t* bytes, int count) {
+    LinkTrafficObserver* const observer = observer_;
+    if (Interrupted) return 0;
+    if (observer != nullptr) observer->SendStarting();
+    if (LinkOpen == 0 || channel_.DeviceGone()) return 0;
+    if (channel_.Write(bytes, count) == 0) return 0;
+    if (observer != nullptr) {
+        for (int i = 0; i < count; ++i) observer->ByteSent(bytes[i]);
+    }
+    return 1;
+}
+
+int CommandStationLink::ReadArrived(uint8_t* buffer, int count) {
+    if (LinkOpen == 0 || channel_.DeviceGone()) return 0;
+    const int received = channel_.Read(buffer, count);
+    if (received > 0) {
+        if (LinkTrafficObserver* const observer = observer_; observer != nullptr) {
+            observer->Received(buffer, received, true);
+        }
+    }
+    return received > 0 ? received : 0;
+}
+
 int CommandStationLink::ReceiveTimed(uint8_t* buffer, int count, uint32_t timeoutMs) {
     LinkTrafficObserver* const observer = observer_;
     const uint32_t deadline = clock_.Ticks() + timeoutMs;

@@ -37,6 +37,16 @@ public:
     // answer to this packet can come before it. 1 when the bytes went out, 0 when the link is not
     // open or its device is gone.
     int SendPaced(const uint8_t* bytes, int count);
+    // Writes the bytes in one piece, for a station that reads whole lines and needs no gaps.
+    // 1 when they went out, 0 when the link is not open, its device is gone, or the line is
+    // given up for a stop all.
+    int SendWhole(const uint8_t* bytes, int count);
+    // Takes up to count bytes that have already arrived, without waiting, and shows them to
+    // the observer as received; the number taken.
+    int ReadArrived(uint8_t* buffer, int count);
+    // Waits on the link's clock (a family's gap between two lines).
+    void Pause(uint32_t ms) { clock_.Pause(ms); }
+
     // 1 when count bytes arrived within timeoutMs; the buffer holds what arrived either way.
     int ReceiveTimed(uint8_t* buffer, int count, uint32_t timeoutMs);
     // "!" within 10 ms, then the result byte within 500 ms: 1 with result set, else 0.

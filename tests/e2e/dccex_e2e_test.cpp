@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "dccexsimlog.h"
+#include "deskrun.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Lines = std::vector<std::string>;
+
+// Loco 3 in panel 1, loco 7 in panel 2, on a DCC-EX station that boots 0.3 s after the port
+// opens.
+class DccExE2e : public ::testing::Test {
+protected:
+    void Start(const std::string& script) {
+        const std::string device =
+            run.StartSimulator({"--family", "dcc-ex", "--reset-delay", "300"});
+        ASSERT_FALSE(device.empty());
+        run.WriteProfile("[System]\nStation=DCC-EX\nCommDevice=" + device +
+                         "\n[LocDef_03]\nName=BR 218\n[LocDef_07]\nName=V 100\n"
+                         "[LastSelection]\nLoc1=3\nLoc2=7\nLoc3=255\nLoc4=255\nLoc5=255\n"
+                         "Loc6=255\nLoc7=255\nLoc8=255\n");
+        run.StartDesk(script);
+    }
+    // The commands the station received, in order.
+    Lines Received() const {
+        Lines lines;
+        for (const auto& record : ReceivedCommands(ReadDccExSimLog(run.Folder() / "sim.log"))) {
+            lines.push_back(record.Text);
+        }
+        return lines;
+    }
+    // Waits until the station received the line, after the first `after` commands.
+    bool WireCarries(const std::string& line, std::size_t after, std::chrono::seconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        do {
+            const Lines lines = Received();
+            if (lines.size() > after &&
+                std::find(lines.begin() + static_cast<std::ptrdiff_t>(after), lines.end(),
+                          line) != lines.end()) {
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+    std::size_t Count() const { return Received().size(); }
+    std::string Dump() const {
+        std::ifstream in(run.DumpPath());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    DeskRun run;
+};
+
+}  // namespace
+
+// The desk waits for the station's banner, then drives in the desk's steps (× 9), switches
+// the light as F0, and stops everything with <!> and each loco's stop.
+TEST_F(DccExE2e, KeysLightAndStopAllOnTheLine) {
+    Start("5000 key 1;5200 key Up;5300 key Up;5400 key Up;6000 key L;7000 key Escape;"
+          "60000 close");
+    ASSERT_TRUE(WireCarries("<t 3 27 1>", 0, 30s));
+    const Lines boot = Received();
+    // Nothing went out before the station said who it is; then it was asked for its state.
+    ASSERT_FALSE(boot.empty());
+    EXPECT_EQ(boot.front(), "<s>");
+    EXPECT_TRUE(WireCarries("<F 3 0 0>", 0, 10s));
+    ASSERT_TRUE(WireCarries("<!>", 0, 10s));
+    const Lines lines = Received();
+    const auto stopAll =
+        static_cast<std::size_t>(std::find(lines.begin(), lines.end(), "<!>") - lines.begin());
+    EXPECT_TRUE(WireCarries("<t 3 0 1>", stopAll + 1, 10s));
+    EXPECT_TRUE(WireCarries("<t 7 0 1>", stopAll + 1, 10s));
+    // Nothing is repeated just to be repeated: a standing loco's refresh puts nothing on the
+    // line, and no loco got two speed lines within 100 ms.
+    const auto tooClose = SpeedCommandsCloserThan(ReadDccExSimLog(run.Folder() / "sim.log"), 100.0);
+    for (const DccExPacingFault& fault : tooClose) {
+        ADD_FAILURE() << fault.Later.Text << " " << fault.GapMs << " ms after the one before";
+    }
+    EXPECT_EQ(run.TerminateDesk(), 0);
+}
+
+// A loco driven from elsewhere shows on its panel: the next key goes on from there; a station
+// that starts anew gets every loco at 0 and the desk says so; power from the menu.
+TEST_F(DccExE2e, FeedbackRebootAndPower) {
+    Start("5000 key 1;8000 key Up;9000 command 32796;10500 dump " + run.DumpPath().string() +
+          ";60000 close");
+    ASSERT_TRUE(WireCarries("<s>", 0, 30s));
+    std::this_thread::sleep_for(1500ms);
+    run.ControlSimulator("drive 3 21 1");
+    // Step 3 (21 rounded up to the desk's step) and one more.
+    EXPECT_TRUE(WireCarries("<t 3 36 1>", 0, 15s));
+    EXPECT_TRUE(WireCarries("<1>", 0, 15s));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_NE(StatusInDump(Dump()).find("Gleisspannung ein"), std::string::npos) << Dump();
+
+    const std::size_t before = Count();
+    run.ControlSimulator("reboot");
+    EXPECT_TRUE(WireCarries("<t 3 0 1>", before, 15s));
+    EXPECT_EQ(run.TerminateDesk(), 0);
+}
