@@ -52,6 +52,7 @@ CThrottleDesk::CThrottleDesk(CMovenaDoc& doc, CommandStationLink& link, const in
       panels_(panels),
       gameport_(gameport),
       ioCard_(ioCard),
+      momentum_(doc, clock),
       ownSender_(std::make_unique<LinkSender>(link, clock)) {
     Attach(*ownSender_);
 }
@@ -257,7 +258,7 @@ void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, 
     const bool lightChanged = (light == 1 ? 1 : 0) != slot.Headlight;
     slot.Headlight = light == 1 ? 1 : 0;
     // The light has no momentum: it goes out at once, with the step the loco has reached.
-    if (Steer(panel, {limited, direction == 1 ? 1 : 0}) || lightChanged) {
+    if (momentum_.Steer(panel, {limited, direction == 1 ? 1 : 0}) || lightChanged) {
         SendLocoCommand(panel, true);
     } else {
         panels_.RedrawSpeedDisplay(panel);
@@ -323,7 +324,7 @@ void CThrottleDesk::ToggleLight(int panel) {
 
 void CThrottleDesk::SetTargetStep(int panel, int step, bool send) {
     if (!ValidPanel(panel)) return;
-    const bool due = Steer(panel, {LimitStep(step), Target(panel).Direction});
+    const bool due = momentum_.Steer(panel, {LimitStep(step), Target(panel).Direction});
     if (!send) return;
     if (due) {
         SendLocoCommand(panel, true);
@@ -334,7 +335,7 @@ void CThrottleDesk::SetTargetStep(int panel, int step, bool send) {
 
 void CThrottleDesk::SetTargetDirection(int panel, int direction) {
     if (!ValidPanel(panel)) return;
-    if (Steer(panel, {Target(panel).Step, direction == 1 ? 1 : 0})) {
+    if (momentum_.Steer(panel, {Target(panel).Step, direction == 1 ? 1 : 0})) {
         SendLocoCommand(panel, true);
     } else {
         panels_.RedrawSpeedDisplay(panel);
@@ -354,64 +355,18 @@ void CThrottleDesk::StopNow(int panel) {
     SendLocoCommand(panel, true);
 }
 
-DriveState CThrottleDesk::Target(int panel) const {
-    if (!ValidPanel(panel)) return {};
-    return momentum_[panel].Walking() ? momentum_[panel].Target() : Actual(panel);
-}
+DriveState CThrottleDesk::Target(int panel) const { return momentum_.Target(panel); }
 
-MomentumStepper::Trend CThrottleDesk::Trend(int panel) const {
-    if (!ValidPanel(panel) || !momentum_[panel].Walking()) return MomentumStepper::Trend::Steady;
-    return momentum_[panel].TrendOf(Actual(panel));
-}
+MomentumStepper::Trend CThrottleDesk::Trend(int panel) const { return momentum_.Trend(panel); }
 
-DriveState CThrottleDesk::Actual(int panel) const {
-    const ThrottleSlot& slot = doc_.Slots[panel];
-    return {slot.SpeedStep, slot.Direction};
-}
-
-MomentumTimes CThrottleDesk::TimesOf(int panel) const {
-    const uint8_t address = doc_.Slots[panel].Address;
-    if (address < CMovenaDoc::FirstAddress || address > CMovenaDoc::LastAddress) return {};
-    return {doc_.Acceleration[address], doc_.Braking[address]};
-}
-
-bool CThrottleDesk::Steer(int panel, DriveState target) {
-    ThrottleSlot& slot = doc_.Slots[panel];
-    const DriveState before = Actual(panel);
-    const DriveState next = momentum_[panel].Aim(before, target, TimesOf(panel), clock_.Ticks());
-    slot.SpeedStep = next.Step;
-    slot.Direction = next.Direction;
-    // Reached at once: sent as every change always was, also when nothing changed.
-    return next == target || !(next == before);
-}
-
-void CThrottleDesk::Halt(int panel) {
-    ThrottleSlot& slot = doc_.Slots[panel];
-    const DriveState stopped{0, Target(panel).Direction};
-    slot.SpeedStep = stopped.Step;
-    slot.Direction = stopped.Direction;
-    momentum_[panel].Settle(stopped);
-}
+void CThrottleDesk::Halt(int panel) { momentum_.Halt(panel); }
 
 void CThrottleDesk::StepMomentum() {
     // While a dialog holds the line nothing reaches the loco, so its walk waits too and goes
     // on from where the loco is when the line comes back.
     if (sendEnabled_ == 0) return;
     for (int k = 0; k < PanelCount; ++k) {
-        MomentumStepper& stepper = momentum_[k];
-        if (!stepper.Walking()) continue;
-        ThrottleSlot& slot = doc_.Slots[k];
-        const DriveState before = Actual(k);
-        // An emptied panel drives nothing any more: its walk ends where it stands.
-        if (!slot.Occupied()) {
-            stepper.Settle(before);
-            continue;
-        }
-        const DriveState next = stepper.Advance(before, TimesOf(k), clock_.Ticks());
-        if (next == before) continue;
-        slot.SpeedStep = next.Step;
-        slot.Direction = next.Direction;
-        SendLocoCommand(k, true);
+        if (momentum_.Advance(k)) SendLocoCommand(k, true);
     }
 }
 
@@ -432,7 +387,8 @@ void CThrottleDesk::StopLoco(int panel) {
     // out so (or waits to) and that has not moved since gets no second one: a remote throttle
     // that repeats its stop can neither fill the line nor keep cutting a programming exchange
     // short.
-    if (stoppedWhileHeld_[panel] && Actual(panel).Step == 0 && !momentum_[panel].Walking()) {
+    if (stoppedWhileHeld_[panel] && doc_.Slots[panel].SpeedStep == 0 &&
+        !momentum_.Walking(panel)) {
         return;
     }
     const SendQueue::Job stop = StopJob(panel);
@@ -457,10 +413,8 @@ void CThrottleDesk::SelectLoco(int panel, int address) {
     if (picked == slot.Address) return;
 
     // The loco driven so far gets a stop before the slot moves on, and the slider shows it.
-    slot.SpeedStep = 0;
-    slot.Direction = 1;
     // A stop that does not wait; the new loco starts at rest too.
-    momentum_[panel].Settle({0, 1});
+    momentum_.Settle(panel, {0, 1});
     panels_.MoveSlider(panel, MaxSpeedStep);
     SendLocoCommand(panel, false);
 

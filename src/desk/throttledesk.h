@@ -10,6 +10,7 @@
 
 #include "linksender.h"
 #include "momentumstepper.h"
+#include "panelmomentum.h"
 
 class CMovenaDoc;
 class CommandStationLink;
@@ -160,11 +161,6 @@ private:
     int NextRefresh() const;
     // The other panel that drives the address; -1 when none does.
     int PanelDriving(int address, int except) const;
-    DriveState Actual(int panel) const;
-    MomentumTimes TimesOf(int panel) const;
-    // Sets the target and takes what the momentum lets happen at once. True when that is to be
-    // sent now: the target reached at once, or a walk whose first change is already due.
-    bool Steer(int panel, DriveState target);
     // Step 0 at once and no walk; the slot is not sent.
     void Halt(int panel);
     // Halts the panel's loco and shows it; the stop's packet, for the stops' lane of the line.
@@ -204,7 +200,7 @@ private:
     bool disableWaitForDpAnswer_ = false;
     int32_t locAutoRefresh_ = 2000;
     std::array<uint32_t, PanelCount> lastSend_{};
-    std::array<MomentumStepper, PanelCount> momentum_{};
+    PanelMomentum momentum_;
     // Stopped by stop all while a controller drove the panel: held at step 0 until that
     // controller reads 0.
     std::array<bool, PanelCount> heldAtZero_{};
