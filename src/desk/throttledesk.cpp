@@ -2,6 +2,7 @@
 #include "throttledesk.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,6 @@
 #include "desklistener.h"
 #include "deskpanels.h"
 #include "deskstatus.h"
-#include "handcontrollers.h"
 #include "messagesink.h"
 #include "movenadoc.h"
 #include "oneshottimers.h"
@@ -21,14 +21,8 @@
 namespace {
 // Profile keys of the desk, each with its default.
 constexpr const char* SystemSection = "System";
-constexpr const char* IoCardControlledKey = "IoCardControlled";
-constexpr int IoCardControlledDefault = 0;
 constexpr const char* DisableWaitKey = "DisableWaitForDpAnswer";
 constexpr int DisableWaitDefault = 0;
-constexpr const char* JoystickControlledKey = "JoystickControlled";
-constexpr int JoystickControlledDefault = 0;
-constexpr const char* JoystickCenteredKey = "JoystickCentered";
-constexpr int JoystickCenteredDefault = 0;
 constexpr const char* LocAutoRefreshKey = "LocAutoRefresh";
 constexpr int LocAutoRefreshDefault = 2000;
 
@@ -50,8 +44,7 @@ CThrottleDesk::CThrottleDesk(CMovenaDoc& doc, CommandStationLink& link, const in
       messages_(messages),
       status_(status),
       panels_(panels),
-      gameport_(gameport),
-      ioCard_(ioCard),
+      controllers_(gameport, ioCard, messages),
       momentum_(doc, clock),
       ownSender_(std::make_unique<LinkSender>(link, clock)) {
     Attach(*ownSender_);
@@ -84,20 +77,9 @@ void CThrottleDesk::Attach(LinkSender& sender) {
 }
 
 void CThrottleDesk::ReadSettings(const Profile& profile) {
-    ioCardControlled_ =
-        profile.GetProfileInt(SystemSection, IoCardControlledKey, IoCardControlledDefault) != 0;
     disableWaitForDpAnswer_ =
         profile.GetProfileInt(SystemSection, DisableWaitKey, DisableWaitDefault) != 0;
-    if (ioCardControlled_ && ioCard_ != nullptr) ioCard_->LoadSettings();
-
-    if (!joystickChosen_) {
-        joystickControlled_ = profile.GetProfileInt(SystemSection, JoystickControlledKey,
-                                                    JoystickControlledDefault) != 0;
-    }
-    if (joystickControlled_) {
-        ReadJoystickSettings(profile);
-        TellMissingJoysticks();
-    }
+    controllers_.ReadSettings(profile);
 
     // An interval of 0 or less (or a word, which reads as 0) would refresh back to back and
     // flood the line: such a value takes the default.
@@ -106,51 +88,10 @@ void CThrottleDesk::ReadSettings(const Profile& profile) {
     if (locAutoRefresh_ <= 0) locAutoRefresh_ = LocAutoRefreshDefault;
 }
 
-void CThrottleDesk::ReadJoystickSettings(const Profile& profile) {
-    if (gameport_ != nullptr) gameport_->LoadCalibration();
-    joystickCentered_ =
-        profile.GetProfileInt(SystemSection, JoystickCenteredKey, JoystickCenteredDefault) == 1;
-}
-
 void CThrottleDesk::SetJoystickControlled(bool on, const Profile& profile) {
-    joystickChosen_ = true;
-    joystickControlled_ = on;
     // Other controllers now: no panel waits for a lever it no longer follows.
     heldAtZero_.fill(false);
-    missingJoysticksPoll_ = 0;
-    if (!on) return;
-    ReadJoystickSettings(profile);
-    // Switched on anew: a joystick still missing is worth saying again.
-    missingJoysticksTold_ = false;
-    TellMissingJoysticks();
-}
-
-void CThrottleDesk::TellMissingJoysticks() {
-    if (gameport_ == nullptr || missingJoysticksTold_) return;
-    gameport_->Poll(joystickCentered_ ? 1 : 0);
-    // A gameport read on a thread of its own answers this poll later: the next poll tick that
-    // has the answer tells.
-    missingJoysticksPoll_ = std::max<uint64_t>(gameport_->PollsAsked(), 1);
-    TellMissingJoysticksOnceRead();
-}
-
-void CThrottleDesk::TellMissingJoysticksOnceRead() {
-    if (missingJoysticksPoll_ == 0 || gameport_ == nullptr) return;
-    if (gameport_->PollsAsked() != 0 && gameport_->PollShown() < missingJoysticksPoll_) return;
-    missingJoysticksPoll_ = 0;
-    if (!joystickControlled_ || missingJoysticksTold_) return;
-    const bool missingA = !gameport_->AxisReadable(0);
-    const bool missingB = !gameport_->AxisReadable(2);
-    if (!missingA && !missingB) return;
-    missingJoysticksTold_ = true;
-    const std::string text =
-        missingA && missingB ? "Joystick A und B sind nicht angeschlossen. Die Regler 1 bis 4 "
-                               "bleiben am Pult bedienbar."
-        : missingA ? "Joystick A ist nicht angeschlossen. Die Regler 1 und 2 bleiben am Pult "
-                     "bedienbar."
-                   : "Joystick B ist nicht angeschlossen. Die Regler 3 und 4 bleiben am Pult "
-                     "bedienbar.";
-    messages_.ShowMessage(text, "Movena", MessageIcon::Warning, MessageButtons::Ok);
+    controllers_.SetJoystickControlled(on, profile);
 }
 
 void CThrottleDesk::RestartRefresh(int panel) {
@@ -185,40 +126,21 @@ void CThrottleDesk::OnTimer(int id) {
         timers_.Arm(ActivityTimerId, TickIntervalMs);
     }
     // Told once the next tick is armed: the message waits for the operator, the cycle does not.
-    if (joystickControlled_) TellMissingJoysticksOnceRead();
+    controllers_.TellMissingJoysticksOnceRead();
 }
 
 bool CThrottleDesk::ControllerDrives(int panel) const {
-    if (!ValidPanel(panel)) return false;
-    if (joystickControlled_) {
-        return gameport_ != nullptr && panel < GameportThrottles::AxisCount &&
-               gameport_->AxisReadable(panel);
-    }
-    return ioCardControlled_ && ioCard_ != nullptr && panel < IoCardThrottles::ChannelCount;
+    return ValidPanel(panel) && controllers_.Drives(panel);
 }
 
-int CThrottleDesk::ControllerStep(int panel) const {
-    if (joystickControlled_) return gameport_->StepReading(panel);
-    return ioCard_->StepReading(panel);
-}
+int CThrottleDesk::ControllerStep(int panel) const { return controllers_.StepReading(panel); }
 
 void CThrottleDesk::PollControllers() {
-    if (joystickControlled_) {
-        if (gameport_ == nullptr) return;
-        gameport_->Poll(joystickCentered_ ? 1 : 0);
-        for (int k = 0; k < GameportThrottles::AxisCount; ++k) {
-            // A missing joystick drives nothing: its panels stay with the desk.
-            if (!gameport_->AxisReadable(k)) continue;
-            // The gameport has no light input: the slot keeps its own.
-            ApplyControllerReading(k, gameport_->DirectionReading(k), doc_.Slots[k].Headlight,
-                                   gameport_->StepReading(k));
-        }
-    } else if (ioCardControlled_ && ioCard_ != nullptr && ioCard_->Poll() == 1) {
-        for (int k = 0; k < IoCardThrottles::ChannelCount; ++k) {
-            ApplyControllerReading(k, ioCard_->DirectionReading(k), ioCard_->LightReading(k),
-                                   ioCard_->StepReading(k));
-        }
-    }
+    controllers_.Poll([this](int panel, int direction, std::optional<int> light, int step) {
+        // Without a light input the slot keeps its own.
+        ApplyControllerReading(panel, direction, light.value_or(doc_.Slots[panel].Headlight),
+                               step);
+    });
 }
 
 int CThrottleDesk::NextRefresh() const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "deskcontrollers.h"
 #include "linksender.h"
 #include "momentumstepper.h"
 #include "panelmomentum.h"
@@ -133,7 +134,7 @@ public:
     // False while a modal dialog owns the link and the desk sends nothing.
     bool SendingEnabled() const { return sendEnabled_ != 0; }
 
-    bool JoystickControlled() const { return joystickControlled_; }
+    bool JoystickControlled() const { return controllers_.JoystickControlled(); }
     // The operator switches the gameport on or off. On reads the centring setting and the
     // calibration as a start with it on does, and tells once which joystick is missing. The
     // choice holds over "new" and "open", which set the desk up again.
@@ -141,8 +142,8 @@ public:
     // A lever or a card channel drives the panel; its display and keys then do not. A panel
     // whose joystick is missing stays with the desk.
     bool ControllerDrives(int panel) const;
-    bool IoCardControlled() const { return ioCardControlled_; }
-    bool JoystickCentered() const { return joystickCentered_; }
+    bool IoCardControlled() const { return controllers_.IoCardControlled(); }
+    bool JoystickCentered() const { return controllers_.JoystickCentered(); }
     bool DisableWaitForDpAnswer() const { return disableWaitForDpAnswer_; }
     int32_t LocAutoRefresh() const { return locAutoRefresh_; }
     uint32_t LastSend(int panel) const;
@@ -168,12 +169,6 @@ private:
     // One step of every walking loco whose step is due, each sent.
     void StepMomentum();
     void ReportPanel(int panel);
-    // Centring setting and calibration of the gameport.
-    void ReadJoystickSettings(const Profile& profile);
-    // Polls the gameport once and names the joysticks that did not answer, unless already told:
-    // at once when the gameport is read in place, else once that poll's readings are in.
-    void TellMissingJoysticks();
-    void TellMissingJoysticksOnceRead();
     // That controller's last step reading.
     int ControllerStep(int panel) const;
 
@@ -185,18 +180,9 @@ private:
     MessageSink& messages_;
     DeskStatus& status_;
     DeskPanels& panels_;
-    GameportThrottles* gameport_;
-    IoCardThrottles* ioCard_;
+    DeskControllers controllers_;
     std::vector<DeskListener*> listeners_;
 
-    bool joystickControlled_ = false;
-    // The operator has switched the gameport from the menu: the profile's value no longer counts.
-    bool joystickChosen_ = false;
-    bool missingJoysticksTold_ = false;
-    // The gameport's poll whose readings tell which joysticks are missing; 0 when none waits.
-    uint64_t missingJoysticksPoll_ = 0;
-    bool ioCardControlled_ = false;
-    bool joystickCentered_ = false;
     bool disableWaitForDpAnswer_ = false;
     int32_t locAutoRefresh_ = 2000;
     std::array<uint32_t, PanelCount> lastSend_{};
