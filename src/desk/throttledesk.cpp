@@ -24,7 +24,6 @@ constexpr const char* SystemSection = "System";
 constexpr const char* DisableWaitKey = "DisableWaitForDpAnswer";
 constexpr int DisableWaitDefault = 0;
 constexpr const char* LocAutoRefreshKey = "LocAutoRefresh";
-constexpr int LocAutoRefreshDefault = 2000;
 
 // Bits of the status bar's activity update.
 constexpr int ToggleActivity = 1;
@@ -80,12 +79,8 @@ void CThrottleDesk::ReadSettings(const Profile& profile) {
     disableWaitForDpAnswer_ =
         profile.GetProfileInt(SystemSection, DisableWaitKey, DisableWaitDefault) != 0;
     controllers_.ReadSettings(profile);
-
-    // An interval of 0 or less (or a word, which reads as 0) would refresh back to back and
-    // flood the line: such a value takes the default.
-    locAutoRefresh_ =
-        profile.GetProfileInt(SystemSection, LocAutoRefreshKey, LocAutoRefreshDefault);
-    if (locAutoRefresh_ <= 0) locAutoRefresh_ = LocAutoRefreshDefault;
+    refresh_.SetInterval(profile.GetProfileInt(SystemSection, LocAutoRefreshKey,
+                                               RefreshSchedule::DefaultIntervalMs));
 }
 
 void CThrottleDesk::SetJoystickControlled(bool on, const Profile& profile) {
@@ -96,7 +91,7 @@ void CThrottleDesk::SetJoystickControlled(bool on, const Profile& profile) {
 
 void CThrottleDesk::RestartRefresh(int panel) {
     if (!ValidPanel(panel)) return;
-    lastSend_[panel] = clock_.Ticks() - static_cast<uint32_t>(locAutoRefresh_);
+    lastSend_[panel] = refresh_.DueNow(clock_.Ticks());
 }
 
 void CThrottleDesk::StartCycle() { timers_.Arm(ActivityTimerId, StartDelayMs); }
@@ -115,10 +110,8 @@ void CThrottleDesk::OnTimer(int id) {
 
     PollControllers();
 
-    // At most one refresh per poll, so refresh traffic stays spread out. The slot that has
-    // waited longest goes first: when more slots are due than the polls can serve (a short
-    // interval), the lowest due slot first would starve every slot above it.
-    const int due = NextRefresh();
+    // At most one refresh per poll, so refresh traffic stays spread out.
+    const int due = refresh_.Next(doc_.Slots, lastSend_, clock_.Ticks());
     if (due >= 0) {
         HandOver(due, false, false);
         timers_.Arm(PollTimerId, TickIntervalMs);
@@ -141,24 +134,6 @@ void CThrottleDesk::PollControllers() {
         ApplyControllerReading(panel, direction, light.value_or(doc_.Slots[panel].Headlight),
                                step);
     });
-}
-
-int CThrottleDesk::NextRefresh() const {
-    const uint32_t now = clock_.Ticks();
-    int due = -1;
-    uint32_t longest = 0;
-    for (int k = 0; k < PanelCount; ++k) {
-        if (!doc_.Slots[k].Occupied()) continue;
-        // Elapsed time, not a deadline: a deadline just below the wrap of the tick counter would
-        // otherwise hold the refresh back for the 49 days until the counter comes round again.
-        const uint32_t elapsed = now - lastSend_[k];
-        if (static_cast<int64_t>(elapsed) <= static_cast<int64_t>(locAutoRefresh_)) continue;
-        if (due < 0 || elapsed > longest) {
-            due = k;
-            longest = elapsed;
-        }
-    }
-    return due;
 }
 
 void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, int step) {

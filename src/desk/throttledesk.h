@@ -12,6 +12,7 @@
 #include "linksender.h"
 #include "momentumstepper.h"
 #include "panelmomentum.h"
+#include "refreshschedule.h"
 
 class CMovenaDoc;
 class CommandStationLink;
@@ -145,7 +146,7 @@ public:
     bool IoCardControlled() const { return controllers_.IoCardControlled(); }
     bool JoystickCentered() const { return controllers_.JoystickCentered(); }
     bool DisableWaitForDpAnswer() const { return disableWaitForDpAnswer_; }
-    int32_t LocAutoRefresh() const { return locAutoRefresh_; }
+    int32_t LocAutoRefresh() const { return refresh_.Interval(); }
     uint32_t LastSend(int panel) const;
 
     // The stored speed step: 0..14, the steps that have a km/h value and fit the packet.
@@ -158,8 +159,6 @@ private:
     void OnSent(const LinkSender::Sent& sent);
     void Attach(LinkSender& sender);
     void PollControllers();
-    // The due occupied slot that has waited longest, the lowest of equals; -1 when none is due.
-    int NextRefresh() const;
     // The other panel that drives the address; -1 when none does.
     int PanelDriving(int address, int except) const;
     // Step 0 at once and no walk; the slot is not sent.
@@ -184,7 +183,8 @@ private:
     std::vector<DeskListener*> listeners_;
 
     bool disableWaitForDpAnswer_ = false;
-    int32_t locAutoRefresh_ = 2000;
+    RefreshSchedule refresh_;
+    // Each slot's tick of its last hand-over, send or stop: when it is due for a refresh.
     std::array<uint32_t, PanelCount> lastSend_{};
     PanelMomentum momentum_;
     // Stopped by stop all while a controller drove the panel: held at step 0 until that
