@@ -10,6 +10,7 @@
 #include "desklistener.h"
 #include "deskpanels.h"
 #include "deskstatus.h"
+#include "locopicks.h"
 #include "messagesink.h"
 #include "movenadoc.h"
 #include "oneshottimers.h"
@@ -131,8 +132,7 @@ int CThrottleDesk::ControllerStep(int panel) const { return controllers_.StepRea
 void CThrottleDesk::PollControllers() {
     controllers_.Poll([this](int panel, int direction, std::optional<int> light, int step) {
         // Without a light input the slot keeps its own.
-        ApplyControllerReading(panel, direction, light.value_or(doc_.Slots[panel].Headlight),
-                               step);
+        ApplyControllerReading(panel, direction, light.value_or(doc_.Slots[panel].Headlight), step);
     });
 }
 
@@ -284,8 +284,7 @@ void CThrottleDesk::StopLoco(int panel) {
     // out so (or waits to) and that has not moved since gets no second one: a remote throttle
     // that repeats its stop can neither fill the line nor keep cutting a programming exchange
     // short.
-    if (stoppedWhileHeld_[panel] && doc_.Slots[panel].SpeedStep == 0 &&
-        !momentum_.Walking(panel)) {
+    if (stoppedWhileHeld_[panel] && doc_.Slots[panel].SpeedStep == 0 && !momentum_.Walking(panel)) {
         return;
     }
     const SendQueue::Job stop = StopJob(panel);
@@ -304,10 +303,8 @@ void CThrottleDesk::PickLoco(int panel, int address) {
 
 void CThrottleDesk::SelectLoco(int panel, int address) {
     if (!ValidPanel(panel)) return;
-    ThrottleSlot& slot = doc_.Slots[panel];
-    const auto picked = static_cast<uint8_t>(address < 1 ? 1 : address);
-    // Picking the shown loco again is how the list is left unchanged: the train runs on.
-    if (picked == slot.Address) return;
+    const LocoPick pick = JudgePick(doc_.Slots, panel, address);
+    if (pick.Result == LocoPick::Outcome::Unchanged) return;
 
     // The loco driven so far gets a stop before the slot moves on, and the slider shows it.
     // A stop that does not wait; the new loco starts at rest too.
@@ -315,42 +312,30 @@ void CThrottleDesk::SelectLoco(int panel, int address) {
     panels_.MoveSlider(panel, MaxSpeedStep);
     SendLocoCommand(panel, false);
 
-    if (const int driving = PanelDriving(picked, panel); driving >= 0) {
+    ThrottleSlot& slot = doc_.Slots[panel];
+    if (pick.Result == LocoPick::Outcome::DrivenElsewhere) {
         // The panel that drives the loco keeps it with its state; nothing from this panel may
         // reach the running loco, so this one is emptied as the duplicate check empties a slot.
         // The beep alone does not say why: the message pane does.
         messages_.Beep();
-        status_.ShowNotice(DrivenElsewhereText(picked, driving));
+        status_.ShowNotice(DrivenElsewhereText(pick.Address, pick.DrivingPanel));
         slot.Address = ThrottleSlot::EmptyAddress;
         SendLocoCommand(panel, true);
         panels_.ClearLocoSelection(panel);
         return;
     }
-    slot.Address = picked;
+    slot.Address = pick.Address;
     SendLocoCommand(panel, true);
     CheckDuplicateLocos();
 }
 
-int CThrottleDesk::PanelDriving(int address, int except) const {
-    if (address == ThrottleSlot::EmptyAddress) return -1;
-    for (int k = 0; k < PanelCount; ++k) {
-        if (k != except && doc_.Slots[k].Address == address) return k;
-    }
-    return -1;
-}
-
 void CThrottleDesk::CheckDuplicateLocos() {
-    for (int i = 0; i < PanelCount; ++i) {
-        const uint8_t address = doc_.Slots[i].Address;
-        if (address == ThrottleSlot::EmptyAddress) continue;
-        for (int j = i + 1; j < PanelCount; ++j) {
-            if (doc_.Slots[j].Address != address) continue;
-            messages_.Beep();
-            doc_.Slots[j].Address = ThrottleSlot::EmptyAddress;
-            // Sent emptied, so the station learns that this panel no longer drives the loco.
-            SendLocoCommand(j, true);
-            panels_.ClearLocoSelection(j);
-        }
+    for (const int panel : DuplicatePanels(doc_.Slots)) {
+        messages_.Beep();
+        doc_.Slots[panel].Address = ThrottleSlot::EmptyAddress;
+        // Sent emptied, so the station learns that this panel no longer drives the loco.
+        SendLocoCommand(panel, true);
+        panels_.ClearLocoSelection(panel);
     }
 }
 

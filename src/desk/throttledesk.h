@@ -159,8 +159,6 @@ private:
     void OnSent(const LinkSender::Sent& sent);
     void Attach(LinkSender& sender);
     void PollControllers();
-    // The other panel that drives the address; -1 when none does.
-    int PanelDriving(int address, int except) const;
     // Step 0 at once and no walk; the slot is not sent.
     void Halt(int panel);
     // Halts the panel's loco and shows it; the stop's packet, for the stops' lane of the line.
