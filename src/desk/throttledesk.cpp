@@ -16,6 +16,7 @@
 #include "oneshottimers.h"
 #include "pickrefusal.h"
 #include "profile.h"
+#include "stopallnotice.h"
 #include "throttleslot.h"
 #include "tickclock.h"
 
@@ -392,19 +393,6 @@ void CThrottleDesk::RemoveListener(DeskListener* listener) {
 void CThrottleDesk::ReportPanel(int panel) {
     if (!ValidPanel(panel)) return;
     for (DeskListener* listener : listeners_) listener->PanelChanged(panel);
-}
-
-std::string CThrottleDesk::StopAllNotice(int stopped, int unacknowledged, int waitingForZero) {
-    if (stopped == 0) return "Alle Loks anhalten: kein Regler belegt";
-    std::string text =
-        "Alle Loks angehalten (" + std::to_string(stopped) + (stopped == 1 ? " Lok)" : " Loks)");
-    if (unacknowledged > 0) {
-        text += ", " + std::to_string(unacknowledged) + " ohne Bestätigung";
-    }
-    if (waitingForZero > 0) {
-        text += ", " + std::to_string(waitingForZero) + " Regler erst auf 0 stellen";
-    }
-    return text;
 }
 
 uint32_t CThrottleDesk::LastSend(int panel) const {

@@ -123,11 +123,8 @@ public:
     // The operator's emergency stop: every occupied slot to step 0, direction and light kept,
     // sent ahead of everything else in slot order, also while a dialog holds the line (the
     // dialog's exchange gives the line up after the packet on the wire). Always true.
+    // The message pane's notice (StopAllNotice) comes once the last stop has been answered.
     bool StopAll();
-    // What the message pane says after a stop: how many locos, how many went unanswered, and
-    // how many panels wait for their lever or card channel to come back to 0 before it drives
-    // them again.
-    static std::string StopAllNotice(int stopped, int unacknowledged, int waitingForZero = 0);
 
     // Listeners are told of every panel change; each must outlive the desk or be removed.
     void AddListener(DeskListener* listener);
