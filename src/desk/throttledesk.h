@@ -33,6 +33,12 @@ class TickClock;
 // the status bar shows of a packet (its bits, "OK"/"Fehler", the beep) comes back from the owner
 // once the packet has gone out, in the order sent.
 //
+// The core wires the desk's pieces together and owns the hand-over to the line and stop all:
+// PanelMomentum walks each slot towards its target, RefreshSchedule says which slot is due for
+// a refresh, DeskControllers delivers the active hand controller's readings, and JudgePick and
+// DuplicatePanels hold the pick rules. Each of them only decides or writes slots; what reaches
+// the wire, the panels and the listeners goes through here.
+//
 // Driving a panel: every input (keys, slider, mouse, hand controllers, remote throttles) sets
 // the panel's target with SetTargetStep and SetTargetDirection. The slot holds the actual
 // state: what goes on the wire, is refreshed and is shown in the speed display. A loco with
