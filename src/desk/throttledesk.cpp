@@ -2,6 +2,7 @@
 #include "throttledesk.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,28 +10,22 @@
 #include "desklistener.h"
 #include "deskpanels.h"
 #include "deskstatus.h"
-#include "handcontrollers.h"
+#include "locopicks.h"
 #include "messagesink.h"
 #include "movenadoc.h"
 #include "oneshottimers.h"
 #include "pickrefusal.h"
 #include "profile.h"
+#include "stopallnotice.h"
 #include "throttleslot.h"
 #include "tickclock.h"
 
 namespace {
 // Profile keys of the desk, each with its default.
 constexpr const char* SystemSection = "System";
-constexpr const char* IoCardControlledKey = "IoCardControlled";
-constexpr int IoCardControlledDefault = 0;
 constexpr const char* DisableWaitKey = "DisableWaitForDpAnswer";
 constexpr int DisableWaitDefault = 0;
-constexpr const char* JoystickControlledKey = "JoystickControlled";
-constexpr int JoystickControlledDefault = 0;
-constexpr const char* JoystickCenteredKey = "JoystickCentered";
-constexpr int JoystickCenteredDefault = 0;
 constexpr const char* LocAutoRefreshKey = "LocAutoRefresh";
-constexpr int LocAutoRefreshDefault = 2000;
 
 // Bits of the status bar's activity update.
 constexpr int ToggleActivity = 1;
@@ -49,8 +44,8 @@ CThrottleDesk::CThrottleDesk(CMovenaDoc& doc, CommandStationLink& link, const in
       messages_(messages),
       status_(status),
       panels_(panels),
-      gameport_(gameport),
-      ioCard_(ioCard),
+      controllers_(gameport, ioCard, messages),
+      momentum_(doc, clock),
       ownSender_(std::make_unique<LinkSender>(link, clock)) {
     Attach(*ownSender_);
 }
@@ -87,78 +82,22 @@ void CThrottleDesk::Attach(LinkSender& sender) {
 }
 
 void CThrottleDesk::ReadSettings(const Profile& profile) {
-    ioCardControlled_ =
-        profile.GetProfileInt(SystemSection, IoCardControlledKey, IoCardControlledDefault) != 0;
     disableWaitForDpAnswer_ =
         profile.GetProfileInt(SystemSection, DisableWaitKey, DisableWaitDefault) != 0;
-    if (ioCardControlled_ && ioCard_ != nullptr) ioCard_->LoadSettings();
-
-    if (!joystickChosen_) {
-        joystickControlled_ = profile.GetProfileInt(SystemSection, JoystickControlledKey,
-                                                    JoystickControlledDefault) != 0;
-    }
-    if (joystickControlled_) {
-        ReadJoystickSettings(profile);
-        TellMissingJoysticks();
-    }
-
-    // An interval of 0 or less (or a word, which reads as 0) would refresh back to back and
-    // flood the line: such a value takes the default.
-    locAutoRefresh_ =
-        profile.GetProfileInt(SystemSection, LocAutoRefreshKey, LocAutoRefreshDefault);
-    if (locAutoRefresh_ <= 0) locAutoRefresh_ = LocAutoRefreshDefault;
-}
-
-void CThrottleDesk::ReadJoystickSettings(const Profile& profile) {
-    if (gameport_ != nullptr) gameport_->LoadCalibration();
-    joystickCentered_ =
-        profile.GetProfileInt(SystemSection, JoystickCenteredKey, JoystickCenteredDefault) == 1;
+    controllers_.ReadSettings(profile);
+    refresh_.SetInterval(profile.GetProfileInt(SystemSection, LocAutoRefreshKey,
+                                               RefreshSchedule::DefaultIntervalMs));
 }
 
 void CThrottleDesk::SetJoystickControlled(bool on, const Profile& profile) {
-    joystickChosen_ = true;
-    joystickControlled_ = on;
     // Other controllers now: no panel waits for a lever it no longer follows.
     heldAtZero_.fill(false);
-    missingJoysticksPoll_ = 0;
-    if (!on) return;
-    ReadJoystickSettings(profile);
-    // Switched on anew: a joystick still missing is worth saying again.
-    missingJoysticksTold_ = false;
-    TellMissingJoysticks();
-}
-
-void CThrottleDesk::TellMissingJoysticks() {
-    if (gameport_ == nullptr || missingJoysticksTold_) return;
-    gameport_->Poll(joystickCentered_ ? 1 : 0);
-    // A gameport read on a thread of its own answers this poll later: the next poll tick that
-    // has the answer tells.
-    missingJoysticksPoll_ = std::max<uint64_t>(gameport_->PollsAsked(), 1);
-    TellMissingJoysticksOnceRead();
-}
-
-void CThrottleDesk::TellMissingJoysticksOnceRead() {
-    if (missingJoysticksPoll_ == 0 || gameport_ == nullptr) return;
-    if (gameport_->PollsAsked() != 0 && gameport_->PollShown() < missingJoysticksPoll_) return;
-    missingJoysticksPoll_ = 0;
-    if (!joystickControlled_ || missingJoysticksTold_) return;
-    const bool missingA = !gameport_->AxisReadable(0);
-    const bool missingB = !gameport_->AxisReadable(2);
-    if (!missingA && !missingB) return;
-    missingJoysticksTold_ = true;
-    const std::string text =
-        missingA && missingB ? "Joystick A und B sind nicht angeschlossen. Die Regler 1 bis 4 "
-                               "bleiben am Pult bedienbar."
-        : missingA ? "Joystick A ist nicht angeschlossen. Die Regler 1 und 2 bleiben am Pult "
-                     "bedienbar."
-                   : "Joystick B ist nicht angeschlossen. Die Regler 3 und 4 bleiben am Pult "
-                     "bedienbar.";
-    messages_.ShowMessage(text, "Movena", MessageIcon::Warning, MessageButtons::Ok);
+    controllers_.SetJoystickControlled(on, profile);
 }
 
 void CThrottleDesk::RestartRefresh(int panel) {
     if (!ValidPanel(panel)) return;
-    lastSend_[panel] = clock_.Ticks() - static_cast<uint32_t>(locAutoRefresh_);
+    lastSend_[panel] = refresh_.DueNow(clock_.Ticks());
 }
 
 void CThrottleDesk::StartCycle() { timers_.Arm(ActivityTimerId, StartDelayMs); }
@@ -177,10 +116,8 @@ void CThrottleDesk::OnTimer(int id) {
 
     PollControllers();
 
-    // At most one refresh per poll, so refresh traffic stays spread out. The slot that has
-    // waited longest goes first: when more slots are due than the polls can serve (a short
-    // interval), the lowest due slot first would starve every slot above it.
-    const int due = NextRefresh();
+    // At most one refresh per poll, so refresh traffic stays spread out.
+    const int due = refresh_.Next(doc_.Slots, lastSend_, clock_.Ticks());
     if (due >= 0) {
         HandOver(due, false, false);
         timers_.Arm(PollTimerId, TickIntervalMs);
@@ -188,58 +125,20 @@ void CThrottleDesk::OnTimer(int id) {
         timers_.Arm(ActivityTimerId, TickIntervalMs);
     }
     // Told once the next tick is armed: the message waits for the operator, the cycle does not.
-    if (joystickControlled_) TellMissingJoysticksOnceRead();
+    controllers_.TellMissingJoysticksOnceRead();
 }
 
 bool CThrottleDesk::ControllerDrives(int panel) const {
-    if (!ValidPanel(panel)) return false;
-    if (joystickControlled_) {
-        return gameport_ != nullptr && panel < GameportThrottles::AxisCount &&
-               gameport_->AxisReadable(panel);
-    }
-    return ioCardControlled_ && ioCard_ != nullptr && panel < IoCardThrottles::ChannelCount;
+    return ValidPanel(panel) && controllers_.Drives(panel);
 }
 
-int CThrottleDesk::ControllerStep(int panel) const {
-    if (joystickControlled_) return gameport_->StepReading(panel);
-    return ioCard_->StepReading(panel);
-}
+int CThrottleDesk::ControllerStep(int panel) const { return controllers_.StepReading(panel); }
 
 void CThrottleDesk::PollControllers() {
-    if (joystickControlled_) {
-        if (gameport_ == nullptr) return;
-        gameport_->Poll(joystickCentered_ ? 1 : 0);
-        for (int k = 0; k < GameportThrottles::AxisCount; ++k) {
-            // A missing joystick drives nothing: its panels stay with the desk.
-            if (!gameport_->AxisReadable(k)) continue;
-            // The gameport has no light input: the slot keeps its own.
-            ApplyControllerReading(k, gameport_->DirectionReading(k), doc_.Slots[k].Headlight,
-                                   gameport_->StepReading(k));
-        }
-    } else if (ioCardControlled_ && ioCard_ != nullptr && ioCard_->Poll() == 1) {
-        for (int k = 0; k < IoCardThrottles::ChannelCount; ++k) {
-            ApplyControllerReading(k, ioCard_->DirectionReading(k), ioCard_->LightReading(k),
-                                   ioCard_->StepReading(k));
-        }
-    }
-}
-
-int CThrottleDesk::NextRefresh() const {
-    const uint32_t now = clock_.Ticks();
-    int due = -1;
-    uint32_t longest = 0;
-    for (int k = 0; k < PanelCount; ++k) {
-        if (!doc_.Slots[k].Occupied()) continue;
-        // Elapsed time, not a deadline: a deadline just below the wrap of the tick counter would
-        // otherwise hold the refresh back for the 49 days until the counter comes round again.
-        const uint32_t elapsed = now - lastSend_[k];
-        if (static_cast<int64_t>(elapsed) <= static_cast<int64_t>(locAutoRefresh_)) continue;
-        if (due < 0 || elapsed > longest) {
-            due = k;
-            longest = elapsed;
-        }
-    }
-    return due;
+    controllers_.Poll([this](int panel, int direction, std::optional<int> light, int step) {
+        // Without a light input the slot keeps its own.
+        ApplyControllerReading(panel, direction, light.value_or(doc_.Slots[panel].Headlight), step);
+    });
 }
 
 void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, int step) {
@@ -261,7 +160,8 @@ void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, 
     const bool lightChanged = (light == 1 ? 1 : 0) != slot.Headlight;
     slot.Headlight = light == 1 ? 1 : 0;
     // The light has no momentum: it goes out at once, with the step the loco has reached.
-    if (Steer(panel, {limited, direction == 1 ? 1 : 0}) || lightChanged) {
+    momentum_.ForgetFine(panel);
+    if (momentum_.Steer(panel, {limited, direction == 1 ? 1 : 0}) || lightChanged) {
         SendLocoCommand(panel, true);
     } else {
         panels_.RedrawSpeedDisplay(panel);
@@ -328,8 +228,8 @@ void CThrottleDesk::ToggleLight(int panel) {
 void CThrottleDesk::SetTargetStep(int panel, int step, bool send) {
     if (!ValidPanel(panel)) return;
     // The desk's own steps: a finer speed asked for before no longer counts.
-    fineTarget_[panel] = NoFineTarget;
-    const bool due = Steer(panel, {LimitStep(step), Target(panel).Direction});
+    momentum_.ForgetFine(panel);
+    const bool due = momentum_.Steer(panel, {LimitStep(step), Target(panel).Direction});
     if (!send) return;
     if (due) {
         SendLocoCommand(panel, true);
@@ -340,7 +240,7 @@ void CThrottleDesk::SetTargetStep(int panel, int step, bool send) {
 
 void CThrottleDesk::SetTargetDirection(int panel, int direction) {
     if (!ValidPanel(panel)) return;
-    if (Steer(panel, {Target(panel).Step, direction == 1 ? 1 : 0})) {
+    if (momentum_.Steer(panel, {Target(panel).Step, direction == 1 ? 1 : 0})) {
         SendLocoCommand(panel, true);
     } else {
         panels_.RedrawSpeedDisplay(panel);
@@ -360,64 +260,18 @@ void CThrottleDesk::StopNow(int panel) {
     SendLocoCommand(panel, true);
 }
 
-DriveState CThrottleDesk::Target(int panel) const {
-    if (!ValidPanel(panel)) return {};
-    return momentum_[panel].Walking() ? momentum_[panel].Target() : Actual(panel);
-}
+DriveState CThrottleDesk::Target(int panel) const { return momentum_.Target(panel); }
 
-MomentumStepper::Trend CThrottleDesk::Trend(int panel) const {
-    if (!ValidPanel(panel) || !momentum_[panel].Walking()) return MomentumStepper::Trend::Steady;
-    return momentum_[panel].TrendOf(Actual(panel));
-}
+MomentumStepper::Trend CThrottleDesk::Trend(int panel) const { return momentum_.Trend(panel); }
 
-DriveState CThrottleDesk::Actual(int panel) const {
-    const ThrottleSlot& slot = doc_.Slots[panel];
-    return {slot.SpeedStep, slot.Direction};
-}
-
-MomentumTimes CThrottleDesk::TimesOf(int panel) const {
-    const uint8_t address = doc_.Slots[panel].Address;
-    if (address < CMovenaDoc::FirstAddress || address > CMovenaDoc::LastAddress) return {};
-    return {doc_.Acceleration[address], doc_.Braking[address]};
-}
-
-bool CThrottleDesk::Steer(int panel, DriveState target) {
-    ThrottleSlot& slot = doc_.Slots[panel];
-    const DriveState before = Actual(panel);
-    const DriveState next = momentum_[panel].Aim(before, target, TimesOf(panel), clock_.Ticks());
-    TakeStep(panel, next.Step);
-    slot.Direction = next.Direction;
-    // Reached at once: sent as every change always was, also when nothing changed.
-    return next == target || !(next == before);
-}
-
-void CThrottleDesk::Halt(int panel) {
-    ThrottleSlot& slot = doc_.Slots[panel];
-    const DriveState stopped{0, Target(panel).Direction};
-    TakeStep(panel, stopped.Step);
-    slot.Direction = stopped.Direction;
-    momentum_[panel].Settle(stopped);
-}
+void CThrottleDesk::Halt(int panel) { momentum_.Halt(panel); }
 
 void CThrottleDesk::StepMomentum() {
     // While a dialog holds the line nothing reaches the loco, so its walk waits too and goes
     // on from where the loco is when the line comes back.
     if (sendEnabled_ == 0) return;
     for (int k = 0; k < PanelCount; ++k) {
-        MomentumStepper& stepper = momentum_[k];
-        if (!stepper.Walking()) continue;
-        ThrottleSlot& slot = doc_.Slots[k];
-        const DriveState before = Actual(k);
-        // An emptied panel drives nothing any more: its walk ends where it stands.
-        if (!slot.Occupied()) {
-            stepper.Settle(before);
-            continue;
-        }
-        const DriveState next = stepper.Advance(before, TimesOf(k), clock_.Ticks());
-        if (next == before) continue;
-        TakeStep(k, next.Step);
-        slot.Direction = next.Direction;
-        SendLocoCommand(k, true);
+        if (momentum_.Advance(k)) SendLocoCommand(k, true);
     }
 }
 
@@ -438,7 +292,7 @@ void CThrottleDesk::StopLoco(int panel) {
     // out so (or waits to) and that has not moved since gets no second one: a remote throttle
     // that repeats its stop can neither fill the line nor keep cutting a programming exchange
     // short.
-    if (stoppedWhileHeld_[panel] && Actual(panel).Step == 0 && !momentum_[panel].Walking()) {
+    if (stoppedWhileHeld_[panel] && doc_.Slots[panel].SpeedStep == 0 && !momentum_.Walking(panel)) {
         return;
     }
     const SendQueue::Job stop = StopJob(panel);
@@ -457,57 +311,42 @@ void CThrottleDesk::PickLoco(int panel, int address) {
 
 void CThrottleDesk::SelectLoco(int panel, int address) {
     if (!ValidPanel(panel)) return;
-    ThrottleSlot& slot = doc_.Slots[panel];
-    const auto picked = static_cast<uint8_t>(address < 1 ? 1 : address);
-    // Picking the shown loco again is how the list is left unchanged: the train runs on.
-    if (picked == slot.Address) return;
+    const LocoPick pick = JudgePick(doc_.Slots, panel, address);
+    if (pick.Result == LocoPick::Outcome::Unchanged) return;
 
     // The loco driven so far gets a stop before the slot moves on, and the slider shows it.
-    TakeStep(panel, 0);
-    slot.Direction = 1;
     // A stop that does not wait; the new loco starts at rest too.
-    momentum_[panel].Settle({0, 1});
+    momentum_.ForgetFine(panel);
+    momentum_.Settle(panel, {0, 1});
     panels_.MoveSlider(panel, MaxSpeedStep);
     SendLocoCommand(panel, false);
 
-    if (const int driving = PanelDriving(picked, panel); driving >= 0) {
+    ThrottleSlot& slot = doc_.Slots[panel];
+    if (pick.Result == LocoPick::Outcome::DrivenElsewhere) {
         // The panel that drives the loco keeps it with its state; nothing from this panel may
         // reach the running loco, so this one is emptied as the duplicate check empties a slot.
         // The beep alone does not say why: the message pane does.
         messages_.Beep();
-        status_.ShowNotice(DrivenElsewhereText(picked, driving));
+        status_.ShowNotice(DrivenElsewhereText(pick.Address, pick.DrivingPanel));
         slot.Address = ThrottleSlot::EmptyAddress;
         SendLocoCommand(panel, true);
         panels_.ClearLocoSelection(panel);
         return;
     }
-    slot.Address = picked;
+    slot.Address = pick.Address;
     // Nothing is known of the new loco's functions but its light, which the panel keeps.
     slot.Functions = 0;
     SendLocoCommand(panel, true);
     CheckDuplicateLocos();
 }
 
-int CThrottleDesk::PanelDriving(int address, int except) const {
-    if (address == ThrottleSlot::EmptyAddress) return -1;
-    for (int k = 0; k < PanelCount; ++k) {
-        if (k != except && doc_.Slots[k].Address == address) return k;
-    }
-    return -1;
-}
-
 void CThrottleDesk::CheckDuplicateLocos() {
-    for (int i = 0; i < PanelCount; ++i) {
-        const uint8_t address = doc_.Slots[i].Address;
-        if (address == ThrottleSlot::EmptyAddress) continue;
-        for (int j = i + 1; j < PanelCount; ++j) {
-            if (doc_.Slots[j].Address != address) continue;
-            messages_.Beep();
-            doc_.Slots[j].Address = ThrottleSlot::EmptyAddress;
-            // Sent emptied, so the station learns that this panel no longer drives the loco.
-            SendLocoCommand(j, true);
-            panels_.ClearLocoSelection(j);
-        }
+    for (const int panel : DuplicatePanels(doc_.Slots)) {
+        messages_.Beep();
+        doc_.Slots[panel].Address = ThrottleSlot::EmptyAddress;
+        // Sent emptied, so the station learns that this panel no longer drives the loco.
+        SendLocoCommand(panel, true);
+        panels_.ClearLocoSelection(panel);
     }
 }
 
@@ -564,19 +403,6 @@ void CThrottleDesk::RemoveListener(DeskListener* listener) {
 void CThrottleDesk::ReportPanel(int panel) {
     if (!ValidPanel(panel)) return;
     for (DeskListener* listener : listeners_) listener->PanelChanged(panel);
-}
-
-std::string CThrottleDesk::StopAllNotice(int stopped, int unacknowledged, int waitingForZero) {
-    if (stopped == 0) return "Alle Loks anhalten: kein Regler belegt";
-    std::string text =
-        "Alle Loks angehalten (" + std::to_string(stopped) + (stopped == 1 ? " Lok)" : " Loks)");
-    if (unacknowledged > 0) {
-        text += ", " + std::to_string(unacknowledged) + " ohne Bestätigung";
-    }
-    if (waitingForZero > 0) {
-        text += ", " + std::to_string(waitingForZero) + " Regler erst auf 0 stellen";
-    }
-    return text;
 }
 
 uint32_t CThrottleDesk::LastSend(int panel) const {

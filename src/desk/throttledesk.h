@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "deskcontrollers.h"
 #include "linksender.h"
 #include "momentumstepper.h"
 #include "stationevent.h"
+#include "panelmomentum.h"
+#include "refreshschedule.h"
 
 class CMovenaDoc;
 class CommandStationLink;
@@ -30,6 +33,12 @@ class TickClock;
 // delivers their ticks and carries out what the desk asks of the status bar and the panels. What
 // the status bar shows of a packet (its bits, "OK"/"Fehler", the beep) comes back from the owner
 // once the packet has gone out, in the order sent.
+//
+// The core wires the desk's pieces together and owns the hand-over to the line and stop all:
+// PanelMomentum walks each slot towards its target, RefreshSchedule says which slot is due for
+// a refresh, DeskControllers delivers the active hand controller's readings, and JudgePick and
+// DuplicatePanels hold the pick rules. Each of them only decides or writes slots; what reaches
+// the wire, the panels and the listeners goes through here.
 //
 // Driving a panel: every input (keys, slider, mouse, hand controllers, remote throttles) sets
 // the panel's target with SetTargetStep and SetTargetDirection. The slot holds the actual
@@ -121,11 +130,8 @@ public:
     // The operator's emergency stop: every occupied slot to step 0, direction and light kept,
     // sent ahead of everything else in slot order, also while a dialog holds the line (the
     // dialog's exchange gives the line up after the packet on the wire). Always true.
+    // The message pane's notice (StopAllNotice) comes once the last stop has been answered.
     bool StopAll();
-    // What the message pane says after a stop: how many locos, how many went unanswered, and
-    // how many panels wait for their lever or card channel to come back to 0 before it drives
-    // them again.
-    static std::string StopAllNotice(int stopped, int unacknowledged, int waitingForZero = 0);
 
     // Listeners are told of every panel change; each must outlive the desk or be removed.
     void AddListener(DeskListener* listener);
@@ -133,7 +139,7 @@ public:
     // False while a modal dialog owns the link and the desk sends nothing.
     bool SendingEnabled() const { return sendEnabled_ != 0; }
 
-    bool JoystickControlled() const { return joystickControlled_; }
+    bool JoystickControlled() const { return controllers_.JoystickControlled(); }
     // The operator switches the gameport on or off. On reads the centring setting and the
     // calibration as a start with it on does, and tells once which joystick is missing. The
     // choice holds over "new" and "open", which set the desk up again.
@@ -141,10 +147,10 @@ public:
     // A lever or a card channel drives the panel; its display and keys then do not. A panel
     // whose joystick is missing stays with the desk.
     bool ControllerDrives(int panel) const;
-    bool IoCardControlled() const { return ioCardControlled_; }
-    bool JoystickCentered() const { return joystickCentered_; }
+    bool IoCardControlled() const { return controllers_.IoCardControlled(); }
+    bool JoystickCentered() const { return controllers_.JoystickCentered(); }
     bool DisableWaitForDpAnswer() const { return disableWaitForDpAnswer_; }
-    int32_t LocAutoRefresh() const { return locAutoRefresh_; }
+    int32_t LocAutoRefresh() const { return refresh_.Interval(); }
     uint32_t LastSend(int panel) const;
 
     // The stored speed step: 0..14, the steps that have a km/h value and fit the packet.
@@ -186,22 +192,11 @@ public:
 
 private:
     static bool ValidPanel(int panel) { return panel >= 0 && panel < PanelCount; }
-    // The one way the desk sets a slot's step; on a family with 126 speeds also its speed.
-    void TakeStep(int panel, int step);
     void HandOver(int panel, bool redraw, bool change);
     // What came back of a packet: the status bar's bits, the answer, the beep.
     void OnSent(const LinkSender::Sent& sent);
     void Attach(LinkSender& sender);
     void PollControllers();
-    // The due occupied slot that has waited longest, the lowest of equals; -1 when none is due.
-    int NextRefresh() const;
-    // The other panel that drives the address; -1 when none does.
-    int PanelDriving(int address, int except) const;
-    DriveState Actual(int panel) const;
-    MomentumTimes TimesOf(int panel) const;
-    // Sets the target and takes what the momentum lets happen at once. True when that is to be
-    // sent now: the target reached at once, or a walk whose first change is already due.
-    bool Steer(int panel, DriveState target);
     // Step 0 at once and no walk; the slot is not sent.
     void Halt(int panel);
     // Halts the panel's loco and shows it; the stop's packet, for the stops' lane of the line.
@@ -209,12 +204,6 @@ private:
     // One step of every walking loco whose step is due, each sent.
     void StepMomentum();
     void ReportPanel(int panel);
-    // Centring setting and calibration of the gameport.
-    void ReadJoystickSettings(const Profile& profile);
-    // Polls the gameport once and names the joysticks that did not answer, unless already told:
-    // at once when the gameport is read in place, else once that poll's readings are in.
-    void TellMissingJoysticks();
-    void TellMissingJoysticksOnceRead();
     // That controller's last step reading.
     int ControllerStep(int panel) const;
 
@@ -226,22 +215,14 @@ private:
     MessageSink& messages_;
     DeskStatus& status_;
     DeskPanels& panels_;
-    GameportThrottles* gameport_;
-    IoCardThrottles* ioCard_;
+    DeskControllers controllers_;
     std::vector<DeskListener*> listeners_;
 
-    bool joystickControlled_ = false;
-    // The operator has switched the gameport from the menu: the profile's value no longer counts.
-    bool joystickChosen_ = false;
-    bool missingJoysticksTold_ = false;
-    // The gameport's poll whose readings tell which joysticks are missing; 0 when none waits.
-    uint64_t missingJoysticksPoll_ = 0;
-    bool ioCardControlled_ = false;
-    bool joystickCentered_ = false;
     bool disableWaitForDpAnswer_ = false;
-    int32_t locAutoRefresh_ = 2000;
+    RefreshSchedule refresh_;
+    // Each slot's tick of its last hand-over, send or stop: when it is due for a refresh.
     std::array<uint32_t, PanelCount> lastSend_{};
-    std::array<MomentumStepper, PanelCount> momentum_{};
+    PanelMomentum momentum_;
     // Stopped by stop all while a controller drove the panel: held at step 0 until that
     // controller reads 0.
     std::array<bool, PanelCount> heldAtZero_{};
@@ -260,15 +241,6 @@ private:
     // Who the station said it is ("DCC-EX 5.6.0, MEGA, ..."); empty until it did.
     std::string stationName_;
     void ShowStation();
-    // A speed between the desk's steps that a remote throttle or the station asked for; taken
-    // once the loco's step reaches it.
-    static constexpr int NoFineTarget = -1;
-    std::array<int, PanelCount> fineTarget_ = MakeNoFineTargets();
-    static constexpr std::array<int, PanelCount> MakeNoFineTargets() {
-        std::array<int, PanelCount> none{};
-        none.fill(NoFineTarget);
-        return none;
-    }
     std::unique_ptr<LinkSender> ownSender_;
     LinkSender* sender_ = nullptr;
 };

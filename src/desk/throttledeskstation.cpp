@@ -11,11 +11,7 @@
 #include "throttledesk.h"
 
 namespace {
-// The desk's step in a range of 126: step 14 is 126.
-constexpr int FineSpeedPerStep = 9;
-
-// The step a speed of 0..126 shows as: rounded up, so a loco that moves never shows step 0.
-int StepOfFineSpeed(int speed) { return (speed + FineSpeedPerStep - 1) / FineSpeedPerStep; }
+int StepOfFineSpeed(int speed) { return PanelMomentum::StepOfFineSpeed(speed); }
 }  // namespace
 
 void CThrottleDesk::UseStationRange(int topSpeed, int highestFunction, bool switchesPower) {
@@ -23,16 +19,7 @@ void CThrottleDesk::UseStationRange(int topSpeed, int highestFunction, bool swit
     highestFunction_ = std::clamp(highestFunction, 0, 31);
     switchesPower_ = switchesPower;
     power_ = TrackPower::Unknown;
-    for (ThrottleSlot& slot : doc_.Slots) slot.FineSpeed = slot.SpeedStep * FineSpeedPerStep;
-    fineTarget_.fill(NoFineTarget);
-}
-
-void CThrottleDesk::TakeStep(int panel, int step) {
-    ThrottleSlot& slot = doc_.Slots[panel];
-    slot.SpeedStep = static_cast<uint8_t>(step);
-    const int fine = fineTarget_[panel];
-    slot.FineSpeed = static_cast<uint8_t>(
-        fine != NoFineTarget && StepOfFineSpeed(fine) == step ? fine : step * FineSpeedPerStep);
+    momentum_.ResetFine();
 }
 
 int CThrottleDesk::Speed(int panel) const {
@@ -50,8 +37,8 @@ void CThrottleDesk::SetSpeed(int panel, int speed) {
     const int fine = std::clamp(speed, 0, topSpeed_);
     const uint8_t step = LimitStep(StepOfFineSpeed(fine));
     panels_.MoveSlider(panel, MaxSpeedStep - step);
-    fineTarget_[panel] = fine;
-    if (Steer(panel, {step, Target(panel).Direction})) {
+    momentum_.AimFine(panel, fine);
+    if (momentum_.Steer(panel, {step, Target(panel).Direction})) {
         SendLocoCommand(panel, true);
     } else {
         panels_.RedrawSpeedDisplay(panel);
@@ -82,20 +69,25 @@ bool CThrottleDesk::SetFunction(int panel, int function, bool on) {
 
 void CThrottleDesk::ApplyStationState(const LocoState& state) {
     if (!state.Occupied() || state.Address > 255) return;
-    const int panel = PanelDriving(state.Address, -1);
+    int panel = -1;
+    for (int k = 0; k < PanelCount && panel < 0; ++k) {
+        if (doc_.Slots[k].Occupied() && doc_.Slots[k].Address == state.Address) panel = k;
+    }
     if (panel < 0) return;
     ThrottleSlot& slot = doc_.Slots[panel];
     const int fine = std::clamp(state.Speed, 0, topSpeed_);
     const uint8_t step =
         LimitStep(topSpeed_ > MaxSpeedStep ? StepOfFineSpeed(fine) : fine);
-    fineTarget_[panel] = topSpeed_ > MaxSpeedStep ? fine : NoFineTarget;
-    TakeStep(panel, step);
-    slot.Direction = state.Direction == 1 ? 1 : 0;
-    slot.Headlight = state.Light() ? 1 : 0;
-    slot.Functions = state.Functions & ~LocoState::LightFunction;
+    if (topSpeed_ > MaxSpeedStep) {
+        momentum_.AimFine(panel, fine);
+    } else {
+        momentum_.ForgetFine(panel);
+    }
     // Where the station's loco is now is where the panel stands: no walk goes on from the
     // desk's own target, and nothing is sent back.
-    momentum_[panel].Settle({step, slot.Direction});
+    momentum_.Settle(panel, {step, state.Direction == 1 ? 1 : 0});
+    slot.Headlight = state.Light() ? 1 : 0;
+    slot.Functions = state.Functions & ~LocoState::LightFunction;
     panels_.MoveSlider(panel, MaxSpeedStep - step);
     panels_.RedrawSpeedDisplay(panel);
     ReportPanel(panel);
@@ -106,7 +98,7 @@ void CThrottleDesk::StationRebooted() {
     ShowStation();
     for (int k = 0; k < PanelCount; ++k) {
         if (!doc_.Slots[k].Occupied()) continue;
-        fineTarget_[k] = NoFineTarget;
+        momentum_.ForgetFine(k);
         Halt(k);
         panels_.MoveSlider(k, MaxSpeedStep);
         SendLocoCommand(k, true);

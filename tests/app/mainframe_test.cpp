@@ -15,7 +15,7 @@
 #include "linksupervisor.h"
 #include "mainmenu.h"
 #include "recordingmessagesink.h"
-#include "throttledesk.h"
+#include "stopallnotice.h"
 #include "trainstatusbar.h"
 
 namespace {
@@ -240,8 +240,8 @@ TEST_F(MainFrameTest, EveryStatusTextShowsWholeAt640By480) {
         "Fehler",
         CommandStationLink::DeviceGoneText,
         LinkSupervisor::RestoredText,
-        CThrottleDesk::StopAllNotice(8, 8),
-        CThrottleDesk::StopAllNotice(0, 0),
+        StopAllNotice(8, 8),
+        StopAllNotice(0, 0),
         AnswerWatch::SilentText,
     };
     for (const MainMenuItem& item : MainMenuItems())
@@ -296,7 +296,7 @@ TEST_F(MainFrameTest, ASilentStationShowsAtAGlance) {
     EXPECT_EQ(bar->ShownText(), QString::fromUtf8("Zentrale antwortet nicht"));
     EXPECT_EQ(paneColour(), QColor(200, 0, 0));
     // A notice covers the words for its time, the red stays.
-    frame.ShowNotice(CThrottleDesk::StopAllNotice(3, 3));
+    frame.ShowNotice(StopAllNotice(3, 3));
     EXPECT_EQ(paneColour(), QColor(200, 0, 0));
     bar->clearMessage();
     EXPECT_EQ(bar->ShownText(), QString::fromUtf8("Zentrale antwortet nicht"));

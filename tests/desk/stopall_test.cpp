@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "deskworld.h"
+#include "stopallnotice.h"
 #include "throttledesk.h"
 
 namespace {
@@ -128,7 +129,7 @@ TEST_F(StopAllTest, NoticeSaysHowManyStoppedAndHowManyWentUnanswered) {
         {8, 2, "Alle Loks angehalten (8 Loks), 2 ohne Bestätigung"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CThrottleDesk::StopAllNotice(c.stopped, c.unanswered), c.text);
+        EXPECT_EQ(StopAllNotice(c.stopped, c.unanswered), c.text);
     }
 }
 
@@ -170,9 +171,9 @@ TEST_F(StopAllTest, AStoppedPanelStaysAtZeroUntilItsControllerHasBeenBackAtZero)
 }
 
 TEST_F(StopAllTest, NoticeSaysHowManyPanelsWaitForTheirLever) {
-    EXPECT_EQ(CThrottleDesk::StopAllNotice(2, 0, 1),
+    EXPECT_EQ(StopAllNotice(2, 0, 1),
               "Alle Loks angehalten (2 Loks), 1 Regler erst auf 0 stellen");
-    EXPECT_EQ(CThrottleDesk::StopAllNotice(4, 1, 3),
+    EXPECT_EQ(StopAllNotice(4, 1, 3),
               "Alle Loks angehalten (4 Loks), 1 ohne Bestätigung, 3 Regler erst auf 0 stellen");
 }
 
