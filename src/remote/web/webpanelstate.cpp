@@ -14,7 +14,7 @@ std::string LocoDisplayName(const CMovenaDoc& doc, int address) {
     return "Lok " + std::to_string(address);
 }
 
-WebPanelState ReadPanelState(const CMovenaDoc& doc, int panel) {
+WebPanelState ReadPanelState(const CMovenaDoc& doc, int panel, int highestFunction) {
     const ThrottleSlot& slot = doc.Slots[panel];
     WebPanelState state;
     state.Panel = panel;
@@ -25,6 +25,16 @@ WebPanelState ReadPanelState(const CMovenaDoc& doc, int panel) {
         state.Address = slot.Address;
         state.Name = LocoDisplayName(doc, slot.Address);
         state.Kmh = doc.SpeedKmh(panel);
+        // The roster's tables reach the listed addresses only.
+        const bool listed = slot.Address < CMovenaDoc::AddressCount;
+        const int highest = std::min(highestFunction, CMovenaDoc::HighestFunction);
+        if (highest > 0) state.Functions.push_back({0, "Licht", false, state.Light});
+        for (int n = 1; n <= highest; ++n) {
+            state.Functions.push_back(
+                {n, listed ? doc.FunctionLabels[slot.Address][n] : std::string(),
+                 listed && (doc.MomentaryFunctions[slot.Address] >> n & 1u) != 0,
+                 (slot.Functions >> n & 1u) != 0});
+        }
     }
     return state;
 }
