@@ -58,7 +58,7 @@ std::vector<WebPanelState> JsonHub::Panels() const {
 }
 
 std::vector<WebRosterLoco> JsonHub::Roster() const {
-    return ReadRoster(remote_.Roster(), doc_, hasPicture_);
+    return ReadRoster(remote_.Roster(), doc_, hasPicture_, remote_.HighestFunction());
 }
 
 void JsonHub::Attach(JsonSession* session) { sessions_.push_back(session); }

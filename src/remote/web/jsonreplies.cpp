@@ -65,6 +65,16 @@ QJsonObject RosterEntryData(const WebRosterLoco& loco) {
                             {"icon", none},
                             {"selectedIcon", none},
                             {"selected", loco.Light}};
+    QJsonArray functionKeys{light};
+    // A momentary function is the one that does not lock.
+    for (const WebFunction& function : loco.Functions) {
+        functionKeys.append(QJsonObject{{"name", QString("F%1").arg(function.Number)},
+                                        {"label", QString::fromStdString(function.Label)},
+                                        {"lockable", !function.Momentary},
+                                        {"icon", none},
+                                        {"selectedIcon", none},
+                                        {"selected", function.On}});
+    }
     return QJsonObject{
         {"name", QString::fromStdString(loco.Name)},
         {"address", QString::number(loco.Address)},
@@ -81,7 +91,7 @@ QJsonObject RosterEntryData(const WebRosterLoco& loco) {
         {"comment", ""},
         {"icon", none},
         {"image", loco.HasPicture ? QJsonValue(JsonReply::PicturePath(loco.Address)) : none},
-        {"functionKeys", QJsonArray{light}},
+        {"functionKeys", functionKeys},
         {"rosterGroups", QJsonArray{}},
         {"attributes", QJsonArray{}},
         {"kmh", kmh},

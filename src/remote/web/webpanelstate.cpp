@@ -41,19 +41,30 @@ WebPanelState ReadPanelState(const CMovenaDoc& doc, int panel, int highestFuncti
 
 std::vector<WebRosterLoco> ReadRoster(const std::vector<RosterEntry>& roster,
                                       const CMovenaDoc& doc,
-                                      const std::function<bool(int address)>& hasPicture) {
+                                      const std::function<bool(int address)>& hasPicture,
+                                      int highestFunction) {
+    const int highest = std::min(highestFunction, CMovenaDoc::HighestFunction);
     std::vector<WebRosterLoco> locos;
     for (const RosterEntry& entry : roster) {
         WebRosterLoco loco;
         loco.Address = entry.Address;
         loco.Name = entry.Name;
         loco.HasPicture = hasPicture && hasPicture(entry.Address);
+        uint32_t on = 0;
         for (const ThrottleSlot& slot : doc.Slots) {
-            if (slot.Occupied() && slot.Address == entry.Address) loco.Light = slot.Headlight == 1;
+            if (slot.Occupied() && slot.Address == entry.Address) {
+                loco.Light = slot.Headlight == 1;
+                on = slot.Functions;
+            }
         }
         if (entry.Address >= 0 && entry.Address < CMovenaDoc::AddressCount) {
             std::copy(doc.Kmh[entry.Address].begin(), doc.Kmh[entry.Address].end(),
                       loco.Kmh.begin());
+            for (int n = 1; n <= highest; ++n) {
+                loco.Functions.push_back({n, doc.FunctionLabels[entry.Address][n],
+                                          (doc.MomentaryFunctions[entry.Address] >> n & 1u) != 0,
+                                          (on >> n & 1u) != 0});
+            }
         }
         locos.push_back(std::move(loco));
     }

@@ -43,6 +43,9 @@ struct WebRosterLoco {
     // The light as its panel has it; off for a loco no panel drives (nothing to tell).
     bool Light = false;
     std::array<int, 15> Kmh{};
+    // F1..F<highest> where the station carries them: label and whether momentary (On as the
+    // panel has it, off for a loco no panel drives).
+    std::vector<WebFunction> Functions;
 
     bool operator==(const WebRosterLoco&) const = default;
 };
@@ -53,6 +56,8 @@ std::string LocoDisplayName(const CMovenaDoc& doc, int address);
 // highestFunction: what the station carries (0: the light alone, no function keys).
 WebPanelState ReadPanelState(const CMovenaDoc& doc, int panel, int highestFunction = 0);
 // The roster entries with their km/h table; hasPicture tells whether a loco's picture exists.
+// highestFunction: what the station carries (0: the light alone).
 std::vector<WebRosterLoco> ReadRoster(const std::vector<RosterEntry>& roster,
                                       const CMovenaDoc& doc,
-                                      const std::function<bool(int address)>& hasPicture);
+                                      const std::function<bool(int address)>& hasPicture,
+                                      int highestFunction = 0);

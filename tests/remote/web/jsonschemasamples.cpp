@@ -59,6 +59,7 @@ const char* const AcceptedOnFineStation[] = {
     R"({"type":"throttle","data":{"name":"t1","address":3,"speed":0.5,"F28":true},"id":3})",
     R"({"type":"power","method":"post","data":{"state":2},"id":4})",
     R"({"type":"power","data":{"state":4},"id":5})",
+    R"({"type":"roster","id":6})",
 };
 
 void Print(const char* side, const QByteArray& message) {

@@ -44,6 +44,16 @@ TEST_F(JsonStationTest, TheGreetingAndThePanelsTellWhatTheStationCarries) {
     EXPECT_EQ(functions[28], Json(R"({"number":28,"label":"","momentary":false,"on":false})"));
     const QJsonObject empty = DataOf(browser.Ask(R"({"type":"panel","data":{"panel":2}})").back());
     EXPECT_FALSE(empty.contains("functions")) << "an empty panel has no loco to switch";
+
+    // The roster in the shape throttle clients read: a momentary function does not lock.
+    browser.Ask(R"({"type":"roster"})");
+    const QJsonObject entry = QJsonDocument::fromJson(browser.sent.back()).array()[0].toObject();
+    const QJsonArray keys = DataOf(entry)["functionKeys"].toArray();
+    ASSERT_EQ(keys.size(), 29);
+    EXPECT_EQ(keys[0].toObject()["label"], "Licht");
+    EXPECT_EQ(keys[2], Json(R"({"name":"F2","label":"Pfeife","lockable":false,"icon":null,
+                               "selectedIcon":null,"selected":false})"));
+    EXPECT_EQ(keys[1].toObject()["lockable"], true);
 }
 
 // A throttle's speed is a fraction of the 126 and comes back as the speed set; F1..F28 switch
