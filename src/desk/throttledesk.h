@@ -166,6 +166,9 @@ public:
     // The panel's speed in the family's range: the step on the first family, 0..126 on one
     // with 126 speeds.
     int Speed(int panel) const;
+    // The target in the family's range, as a remote throttle's slider shows it: the speed asked
+    // for, which the loco reaches with its momentum.
+    int TargetSpeed(int panel) const;
     // A speed in the family's range from a remote throttle, taken as the target like
     // SetSpeedStep: on a family with 126 speeds any of them, reached with the loco's momentum
     // in the desk's steps and then exactly.

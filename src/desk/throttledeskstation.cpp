@@ -28,6 +28,15 @@ int CThrottleDesk::Speed(int panel) const {
     return topSpeed_ > MaxSpeedStep ? slot.FineSpeed : slot.SpeedStep;
 }
 
+int CThrottleDesk::TargetSpeed(int panel) const {
+    if (!ValidPanel(panel)) return 0;
+    const int step = Target(panel).Step;
+    if (topSpeed_ <= MaxSpeedStep) return step;
+    // A finer speed counts while the target is still its step, as TakeStep takes it.
+    const int fine = fineTarget_[panel];
+    return fine != NoFineTarget && StepOfFineSpeed(fine) == step ? fine : step * FineSpeedPerStep;
+}
+
 void CThrottleDesk::SetSpeed(int panel, int speed) {
     if (!ValidPanel(panel)) return;
     if (topSpeed_ <= MaxSpeedStep) {

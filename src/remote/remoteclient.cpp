@@ -119,6 +119,11 @@ RemoteOutcome RemoteClient::SetStep(int address, int step) {
     return Drive(address, [&](CThrottleDesk& desk, int panel) { desk.SetSpeedStep(panel, step); });
 }
 
+RemoteOutcome RemoteClient::SetSpeed(int address, int speed) {
+    if (speed <= 0 && desk_.Busy()) return EmergencyStop(address);
+    return Drive(address, [&](CThrottleDesk& desk, int panel) { desk.SetSpeed(panel, speed); });
+}
+
 RemoteOutcome RemoteClient::SetForward(int address, bool forward) {
     return Drive(address, [&](CThrottleDesk& desk, int panel) {
         if (forward) {
@@ -138,6 +143,32 @@ RemoteOutcome RemoteClient::SetLight(int address, bool on) {
 
 RemoteOutcome RemoteClient::ToggleLight(int address) {
     return Drive(address, [](CThrottleDesk& desk, int panel) { desk.ToggleLight(panel); });
+}
+
+RemoteOutcome RemoteClient::SetFunction(int address, int function, bool on) {
+    if (function == 0) return SetLight(address, on);
+    if (function < 1 || function > desk_.HighestFunction()) {
+        return RemoteOutcome::Refused(CRemoteDesk::NoFunctionRefusal(function));
+    }
+    // Only a change goes out: a key held down that repeats sends nothing more.
+    return Drive(address, [&](CThrottleDesk& desk, int panel) {
+        if (desk.Function(panel, function) != on) desk.SetFunction(panel, function, on);
+    });
+}
+
+RemoteOutcome RemoteClient::PressFunction(int address, int function) {
+    if (function == 0) return ToggleLight(address);
+    if (function > desk_.HighestFunction() || desk_.Momentary(address, function)) {
+        return SetFunction(address, function, true);
+    }
+    const std::optional<RemoteLoco> now = desk_.Loco(address);
+    const bool on = now && (now->Functions >> function & 1u) != 0;
+    return SetFunction(address, function, !on);
+}
+
+RemoteOutcome RemoteClient::ReleaseFunction(int address, int function) {
+    if (function == 0 || !desk_.Momentary(address, function)) return {};
+    return SetFunction(address, function, false);
 }
 
 RemoteOutcome RemoteClient::EmergencyStop(int address) {

@@ -42,9 +42,17 @@ public:
     // refused for a busy desk: step 0, an emergency stop and idle then go out at once as the
     // desk's own stop all does while a dialog holds the line (direction and light kept).
     RemoteOutcome SetStep(int address, int step);
+    // A speed of the station's range (CRemoteDesk::TopSpeed), with the rules of SetStep.
+    RemoteOutcome SetSpeed(int address, int speed);
     RemoteOutcome SetForward(int address, bool forward);
     RemoteOutcome SetLight(int address, bool on);
     RemoteOutcome ToggleLight(int address);
+    // Function n as asked: F0 is the light; a function the station does not carry is refused.
+    RemoteOutcome SetFunction(int address, int function, bool on);
+    // A function key pressed and let go: a press switches a latching function over and a
+    // momentary one on; its release switches a momentary one off and leaves the rest.
+    RemoteOutcome PressFunction(int address, int function);
+    RemoteOutcome ReleaseFunction(int address, int function);
     // Step 0 at once, direction and light kept.
     RemoteOutcome EmergencyStop(int address);
     // Step 0.

@@ -45,8 +45,46 @@ std::optional<RemoteLoco> CRemoteDesk::Loco(int address) const {
     // A remote throttle's slider shows what was asked for; with momentum the loco walks
     // towards it, so the target, not the step reached, is what the holders are told.
     const DriveState target = desk_.Target(panel);
-    return RemoteLoco{address, panel, CThrottleDesk::LimitStep(target.Step), target.Direction == 1,
-                      doc_.Slots[panel].Headlight == 1};
+    RemoteLoco loco{address, panel, CThrottleDesk::LimitStep(target.Step), target.Direction == 1,
+                    doc_.Slots[panel].Headlight == 1};
+    if (desk_.TopSpeed() > CThrottleDesk::MaxSpeedStep) loco.FineSpeed = desk_.TargetSpeed(panel);
+    for (int n = 1; n <= HighestFunction(); ++n) {
+        if (desk_.Function(panel, n)) loco.Functions |= 1u << n;
+    }
+    return loco;
+}
+
+int CRemoteDesk::TopSpeed() const { return desk_.TopSpeed(); }
+
+int CRemoteDesk::HighestFunction() const {
+    return std::min(desk_.HighestFunction(), CMovenaDoc::HighestFunction);
+}
+
+bool CRemoteDesk::SwitchesTrackPower() const { return desk_.SwitchesTrackPower(); }
+
+TrackPower CRemoteDesk::Power() const { return desk_.Power(); }
+
+std::string CRemoteDesk::FunctionLabel(int address, int function) const {
+    if (address < 0 || address >= CMovenaDoc::AddressCount || function < 1 ||
+        function > CMovenaDoc::HighestFunction) {
+        return {};
+    }
+    return doc_.FunctionLabels[address][function];
+}
+
+bool CRemoteDesk::Momentary(int address, int function) const {
+    if (address < 0 || address >= CMovenaDoc::AddressCount || function < 1 || function > 31) {
+        return false;
+    }
+    return (doc_.MomentaryFunctions[address] >> function & 1u) != 0;
+}
+
+RemoteOutcome CRemoteDesk::SetTrackPower(bool on) {
+    if (!SwitchesTrackPower()) return RemoteOutcome::Refused(NoPowerRefusal());
+    // Switching off stops everything on the track, which must never wait for a dialog.
+    if (on && Busy()) return RemoteOutcome::Refused(BusyRefusal());
+    desk_.SetTrackPower(on);
+    return {};
 }
 
 unsigned CRemoteDesk::HeldPanels() const {
@@ -94,7 +132,22 @@ std::string CRemoteDesk::DrivenElsewhereRefusal(int address, int panel) {
     return DrivenElsewhereText(address, panel);
 }
 
+std::string CRemoteDesk::NoFunctionRefusal(int function) {
+    return "F" + std::to_string(function) + " gibt es an dieser Zentrale nicht.";
+}
+
+std::string CRemoteDesk::NoPowerRefusal() {
+    return "Diese Zentrale schaltet keine Gleisspannung.";
+}
+
 void CRemoteDesk::PanelChanged(int) { ReportChanges(); }
+
+void CRemoteDesk::PowerChanged() {
+    const std::vector<RemoteClient*> clients = clients_;
+    for (RemoteClient* client : clients) {
+        if (Attached(client) && client->observer_ != nullptr) client->observer_->PowerChanged();
+    }
+}
 
 void CRemoteDesk::AllStopped() {
     // A client may go away while it is told (never from inside the call, but a copy keeps the

@@ -7,6 +7,7 @@
 
 #include "desklistener.h"
 #include "remoteloco.h"
+#include "stationevent.h"
 
 class CMovenaDoc;
 class CThrottleDesk;
@@ -21,8 +22,13 @@ class RemoteClient;
 // - Acquire: a loco that a panel drives already is shared with that panel, nothing changes;
 //   otherwise it goes into the lowest empty panel as a pick in that panel's selector would
 //   put it there. No free panel, an address outside 1..98 or a busy desk refuse with a reason.
-// - Drive: step 0..14, direction, light, emergency stop, idle; each goes through the desk,
-//   which moves the panel's slider and sends the slot as for its own keys.
+// - Drive: step 0..14 (or a speed of the station's range), direction, light, the functions
+//   the station carries, emergency stop, idle; each goes through the desk, which moves the
+//   panel's slider and sends the slot as for its own keys.
+// - Functions: a press switches a latching function over, and a momentary one (the roster
+//   says which) on until its release.
+// - Track power: switched through the desk where the station can; every client hears the
+//   state the station reports.
 // - Release: the loco stays in its panel with its state and the desk goes on refreshing it.
 // - Busy: while a modal dialog owns the link the desk sends nothing; a pick and driving are
 //   refused then, sharing a loco a panel drives and releasing are not. A stop of a held loco
@@ -55,6 +61,21 @@ public:
     unsigned HeldPanels() const;
     int ClientCount() const { return static_cast<int>(clients_.size()); }
 
+    // What the station carries: its top speed (14 or 126), its highest function (0: only the
+    // light), whether it switches track power, and the power as it last reported it.
+    int TopSpeed() const;
+    int HighestFunction() const;
+    bool SwitchesTrackPower() const;
+    TrackPower Power() const;
+    // Function n's label in the roster (F1..F28); empty when it has none.
+    std::string FunctionLabel(int address, int function) const;
+    // Whether the roster marks function n to act only while pressed.
+    bool Momentary(int address, int function) const;
+
+    // Switches track power for any remote throttle. Refused where the station cannot; switching
+    // on is refused while a dialog holds the desk, switching off never is.
+    RemoteOutcome SetTrackPower(bool on);
+
     // The operator's stop all, for any remote throttle: every occupied panel to step 0,
     // direction and light kept; it goes out also while a dialog holds the desk.
     RemoteOutcome StopAll();
@@ -70,12 +91,15 @@ public:
     static std::string NotHeldRefusal(int address);
     static std::string PanelRefusal(int panel);
     static std::string DrivenElsewhereRefusal(int address, int panel);
+    static std::string NoFunctionRefusal(int function);
+    static std::string NoPowerRefusal();
 
 private:
     friend class RemoteClient;
 
     void PanelChanged(int panel) override;
     void AllStopped() override;
+    void PowerChanged() override;
     // The loco was driven by this client: it is the driver's again, and every other holder's
     // is driven elsewhere.
     void MarkDriven(int address, const RemoteClient* driver);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // A loco as a remote throttle sees it: where it is driven and how it runs.
@@ -10,6 +11,13 @@ struct RemoteLoco {
     int Step = 0;    // 0..14
     bool Forward = true;
     bool Light = true;
+    // The speed 0..126 on a station with 126 speeds (the step says it where it has 14: 0).
+    int FineSpeed = 0;
+    // Functions beyond the light the station carries: bit n is Fn (n >= 1); the light is Light.
+    uint32_t Functions = 0;
+
+    // The speed in a station's range 0..topSpeed.
+    int Speed(int topSpeed) const { return topSpeed > 14 ? FineSpeed : Step; }
 
     bool operator==(const RemoteLoco&) const = default;
 };

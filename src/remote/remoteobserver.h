@@ -18,4 +18,6 @@ public:
     virtual void LocoLost(int address) = 0;
     // The operator's stop all went out; the stops of held locos were reported before.
     virtual void DeskStoppedAll() {}
+    // The station reported its track power anew (see CRemoteDesk::Power).
+    virtual void PowerChanged() {}
 };

@@ -53,6 +53,13 @@ TEST(BrowserThrottle, ThePageDrivesTheDeskAndFollowsIt) {
         "[...document.querySelectorAll('#picker option')].some(o => o.text.startsWith('V 100'))",
         5000));
 
+    // This station carries the light alone and switches no power: no function keys, no
+    // power switch.
+    EXPECT_TRUE(browser
+                    .Evaluate("document.getElementById('functions').hidden && "
+                              "document.getElementById('power').hidden")
+                    .toBool());
+
     // Panel 1's loco with its picture, served as PNG.
     EXPECT_TRUE(browser.WaitFor("!document.getElementById('picture').hidden && "
                                 "document.getElementById('picture').naturalWidth > 0",

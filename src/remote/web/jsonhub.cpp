@@ -27,7 +27,29 @@ void JsonHub::SetRailroad(const QString& railroad) {
 
 bool JsonHub::Busy() const { return remote_.Busy(); }
 
-WebPanelState JsonHub::Panel(int panel) const { return ReadPanelState(doc_, panel); }
+JsonStation JsonHub::Station() const {
+    return {remote_.HighestFunction(), remote_.SwitchesTrackPower()};
+}
+
+WebStation JsonHub::StationForGreeting() const {
+    return {remote_.HighestFunction(), remote_.SwitchesTrackPower(), PowerState()};
+}
+
+int JsonHub::PowerState() const {
+    switch (remote_.Power()) {
+        case TrackPower::On:
+            return JsonPower::On;
+        case TrackPower::Off:
+            return JsonPower::Off;
+        case TrackPower::Unknown:
+            break;
+    }
+    return JsonPower::Unknown;
+}
+
+WebPanelState JsonHub::Panel(int panel) const {
+    return ReadPanelState(doc_, panel, remote_.HighestFunction());
+}
 
 std::vector<WebPanelState> JsonHub::Panels() const {
     std::vector<WebPanelState> panels;
@@ -36,7 +58,7 @@ std::vector<WebPanelState> JsonHub::Panels() const {
 }
 
 std::vector<WebRosterLoco> JsonHub::Roster() const {
-    return ReadRoster(remote_.Roster(), doc_, hasPicture_);
+    return ReadRoster(remote_.Roster(), doc_, hasPicture_, remote_.HighestFunction());
 }
 
 void JsonHub::Attach(JsonSession* session) { sessions_.push_back(session); }
@@ -44,6 +66,10 @@ void JsonHub::Attach(JsonSession* session) { sessions_.push_back(session); }
 void JsonHub::Detach(JsonSession* session) { std::erase(sessions_, session); }
 
 void JsonHub::PanelChanged(int) { CatchUp(); }
+
+void JsonHub::PowerChanged() {
+    Broadcast(JsonReply::Power(PowerState(), QJsonValue::Undefined, false));
+}
 
 void JsonHub::CatchUp() {
     // Compared in full each time: a report may stand for a change of another panel as well

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "desklistener.h"
+#include "jsonreplies.h"
+#include "jsonrequest.h"
 #include "throttledesk.h"
 #include "webpanelstate.h"
 
@@ -35,6 +37,11 @@ public:
     const QString& Railroad() const { return railroad_; }
     void SetRailroad(const QString& railroad);
     bool Busy() const;
+    // What the station carries, for reading messages and for the greeting.
+    JsonStation Station() const;
+    WebStation StationForGreeting() const;
+    // Track power as the station last reported it (JsonPower).
+    int PowerState() const;
     WebPanelState Panel(int panel) const;
     std::vector<WebPanelState> Panels() const;
     std::vector<WebRosterLoco> Roster() const;
@@ -51,6 +58,7 @@ public:
 
 private:
     void PanelChanged(int panel) override;
+    void PowerChanged() override;
     void Broadcast(const QByteArray& message);
 
     CRemoteDesk& remote_;

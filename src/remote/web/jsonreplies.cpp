@@ -29,6 +29,16 @@ QJsonObject PanelObject(const WebPanelState& panel) {
         {"light", panel.Light},
         {"kmh", panel.Kmh},
     };
+    if (!panel.Functions.empty()) {
+        QJsonArray functions;
+        for (const WebFunction& function : panel.Functions) {
+            functions.append(QJsonObject{{"number", function.Number},
+                                         {"label", QString::fromStdString(function.Label)},
+                                         {"momentary", function.Momentary},
+                                         {"on", function.On}});
+        }
+        object.insert("functions", functions);
+    }
     return object;
 }
 
@@ -55,6 +65,16 @@ QJsonObject RosterEntryData(const WebRosterLoco& loco) {
                             {"icon", none},
                             {"selectedIcon", none},
                             {"selected", loco.Light}};
+    QJsonArray functionKeys{light};
+    // A momentary function is the one that does not lock.
+    for (const WebFunction& function : loco.Functions) {
+        functionKeys.append(QJsonObject{{"name", QString("F%1").arg(function.Number)},
+                                        {"label", QString::fromStdString(function.Label)},
+                                        {"lockable", !function.Momentary},
+                                        {"icon", none},
+                                        {"selectedIcon", none},
+                                        {"selected", function.On}});
+    }
     return QJsonObject{
         {"name", QString::fromStdString(loco.Name)},
         {"address", QString::number(loco.Address)},
@@ -71,7 +91,7 @@ QJsonObject RosterEntryData(const WebRosterLoco& loco) {
         {"comment", ""},
         {"icon", none},
         {"image", loco.HasPicture ? QJsonValue(JsonReply::PicturePath(loco.Address)) : none},
-        {"functionKeys", QJsonArray{light}},
+        {"functionKeys", functionKeys},
         {"rosterGroups", QJsonArray{}},
         {"attributes", QJsonArray{}},
         {"kmh", kmh},
@@ -82,8 +102,9 @@ QJsonObject RosterEntryData(const WebRosterLoco& loco) {
 
 namespace JsonReply {
 
-QByteArray Hello(const QString& version, const QString& railroad, bool busy) {
-    const QJsonObject data{{"program", "Movena"},
+QByteArray Hello(const QString& version, const QString& railroad, bool busy,
+                 const WebStation& station) {
+    QJsonObject data{{"program", "Movena"},
                            {"version", version},
                            {"json", QLatin1String(ProtocolVersion)},
                            {"heartbeat", WebHeartbeat::AnnouncedMs},
@@ -91,6 +112,11 @@ QByteArray Hello(const QString& version, const QString& railroad, bool busy) {
                            {"panels", JsonRequest::LastPanel},
                            {"maxStep", JsonRequest::MaxStep},
                            {"busy", busy}};
+    if (station.HighestFunction > 0) data.insert("highestFunction", station.HighestFunction);
+    if (station.SwitchesPower) {
+        data.insert("switchesPower", true);
+        data.insert("power", station.PowerState);
+    }
     return Message("hello", data, QJsonValue::Undefined);
 }
 
@@ -114,9 +140,9 @@ QByteArray Roster(const std::vector<WebRosterLoco>& roster, const QJsonValue& id
     return List(entries);
 }
 
-QByteArray Power(const QJsonValue& id, bool asList) {
+QByteArray Power(int state, const QJsonValue& id, bool asList) {
     const QJsonObject data{{"name", QLatin1String(StationName)},
-                           {"state", PowerUnknown},
+                           {"state", state},
                            {"default", true}};
     if (asList) return List(QJsonArray{ListEntry("power", data, id)});
     return Message("power", data, id);
@@ -134,17 +160,20 @@ QByteArray PanelList(const std::vector<WebPanelState>& panels, const QJsonValue&
 
 // Clients name a throttle by "throttle" or by "name": every throttle message carries both.
 QByteArray Throttle(const WebThrottleState& throttle, const QJsonValue& id) {
-    const QJsonObject data{
+    QJsonObject data{
         {"name", throttle.Name},
         {"throttle", throttle.Name},
         {"address", throttle.Address},
         {"panel", throttle.Panel + JsonRequest::FirstPanel},
-        {"speed", RemoteSpeed::FractionOfStep(throttle.Step)},
+        {"speed", RemoteSpeed::FractionOfSpeed(throttle.Speed, throttle.TopSpeed)},
         {"step", throttle.Step},
-        {"speedSteps", JsonRequest::MaxStep},
+        {"speedSteps", throttle.TopSpeed},
         {"forward", throttle.Forward},
         {QLatin1String(JsonRequest::LightFunction), throttle.Light},
     };
+    for (int n = 1; n <= throttle.HighestFunction; ++n) {
+        data.insert(QString("F%1").arg(n), (throttle.Functions >> n & 1u) != 0);
+    }
     return Message("throttle", data, id);
 }
 

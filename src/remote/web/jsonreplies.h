@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 #include "jsonrequest.h"
@@ -17,6 +18,20 @@ struct WebThrottleState {
     int Step = 0;
     bool Forward = true;
     bool Light = true;
+    // The speed in the station's range 0..TopSpeed (the step where it has 14).
+    int Speed = 0;
+    int TopSpeed = JsonRequest::MaxStep;
+    // F1..F<HighestFunction>, bit n for Fn; none where the station has the light alone.
+    uint32_t Functions = 0;
+    int HighestFunction = 0;
+};
+
+// What the greeting tells of the station where it carries more than the light: its highest
+// function and whether it switches track power. Nothing is told of a station that has neither.
+struct WebStation {
+    int HighestFunction = 0;
+    bool SwitchesPower = false;
+    int PowerState = 0;  // JsonPower
 };
 
 // The messages the server sends, each one compact JSON text. An id that is undefined is left
@@ -28,19 +43,20 @@ namespace JsonReply {
 inline constexpr const char* ProtocolVersion = "5.0";
 // The name this desk gives its command station where the protocol asks for one.
 inline constexpr const char* StationName = "Movena";
-// The power state told: unknown, since this station has no power command and reports none.
-inline constexpr int PowerUnknown = 0;
+// The power state told of a station that has no power command and reports none.
+inline constexpr int PowerUnknown = JsonPower::Unknown;
 
 // version: this program's; railroad: the layout's name.
-QByteArray Hello(const QString& version, const QString& railroad, bool busy);
+QByteArray Hello(const QString& version, const QString& railroad, bool busy,
+                 const WebStation& station = {});
 QByteArray Pong(const QJsonValue& id);
 QByteArray Goodbye(const QJsonValue& id);
 QByteArray Error(const JsonError& error);
 QByteArray Error(int code, const QString& message, const QJsonValue& id);
 // The roster as rosterEntry messages; pictures are named by their path on this server.
 QByteArray Roster(const std::vector<WebRosterLoco>& roster, const QJsonValue& id);
-// The station's power; as a list, an array of its one entry.
-QByteArray Power(const QJsonValue& id, bool asList);
+// The station's power (a JsonPower state); as a list, an array of its one entry.
+QByteArray Power(int state, const QJsonValue& id, bool asList);
 QByteArray Panel(const WebPanelState& panel, const QJsonValue& id);
 QByteArray PanelList(const std::vector<WebPanelState>& panels, const QJsonValue& id);
 QByteArray Throttle(const WebThrottleState& throttle, const QJsonValue& id);

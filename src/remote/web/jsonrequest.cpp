@@ -117,15 +117,17 @@ JsonError Refused(int code, const QString& message, const QJsonValue& id) {
 }
 
 // Which methods each type has; the first is the one taken when the message names none.
-bool MethodAllowed(Kind type, Method verb) {
+bool MethodAllowed(Kind type, Method verb, const JsonStation& station) {
     switch (type) {
         case Kind::Hello:
         case Kind::Ping:
         case Kind::Goodbye:
             return true;  // carried no meaning in the shape this follows; any is taken
         case Kind::Roster:
-        case Kind::Power:
             return verb == Method::Get || verb == Method::List;
+        case Kind::Power:
+            return verb == Method::Get || verb == Method::List ||
+                   (station.SwitchesPower && (verb == Method::Post || verb == Method::Put));
         case Kind::Panel:
             return verb != Method::Delete;
         case Kind::Throttle:
@@ -157,7 +159,50 @@ JsonError MethodRefused(Kind type, Method verb, const QString& typeName, const Q
     return Refused(JsonCode::NotAllowed, "\"" + typeName + "\" kennt diese Methode nicht.", id);
 }
 
-void ReadPanelFields(FieldReader& fields, JsonRequest& request) {
+// The function keys the station does not carry ("F1", "F28", "F29", …), beside the light. A
+// message that names one is refused whole, so a client never believes a function switched.
+QStringList MissingFunctions(const QJsonObject& data, int highestFunction) {
+    static const QRegularExpression function(QStringLiteral("^F[0-9]+$"));
+    QStringList missing;
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        if (!function.match(it.key()).hasMatch()) continue;
+        bool number = false;
+        const int n = it.key().mid(1).toInt(&number);
+        // Only the plain spelling counts ("F01" is no function of any loco).
+        const bool carried = number && n >= 0 && n <= highestFunction &&
+                             it.key() == QString("F%1").arg(n);
+        if (!carried && it.key() != QLatin1String(JsonRequest::LightFunction)) {
+            missing.push_back(it.key().left(8));
+        }
+    }
+    return missing;
+}
+
+// Refuses the message whole when it names a function the station does not carry.
+bool RefuseMissingFunctions(FieldReader& fields, int highestFunction) {
+    const QStringList missing = MissingFunctions(fields.Data(), highestFunction);
+    if (missing.isEmpty()) return false;
+    const QString also =
+        missing.size() > 1 ? " (auch " + missing.mid(1).join(", ") + ")" : QString();
+    const QString carried =
+        highestFunction == 0 ? QString("nur F0, das Licht")
+                             : QString("die Funktionen F0 bis F%1").arg(highestFunction);
+    fields.Fail(missing.front().toUtf8().constData(),
+                QString("gibt es hier nicht: eine Lok hat an dieser Zentrale %1%2. Nichts wurde "
+                        "geändert")
+                    .arg(carried, also));
+    return true;
+}
+
+// "F1"…"F<highest>" as flags; from "F0" where the light is not a field of its own.
+void ReadFunctions(FieldReader& fields, JsonRequest& request, int first, int highestFunction) {
+    for (int n = first; n <= highestFunction; ++n) {
+        const QByteArray key = QString("F%1").arg(n).toLatin1();
+        if (const std::optional<bool> on = fields.Flag(key.constData())) request.Functions[n] = *on;
+    }
+}
+
+void ReadPanelFields(FieldReader& fields, JsonRequest& request, const JsonStation& station) {
     const std::optional<int> panel =
         fields.Integer("panel", JsonRequest::FirstPanel, JsonRequest::LastPanel);
     if (panel) request.Panel = *panel - JsonRequest::FirstPanel;
@@ -168,32 +213,30 @@ void ReadPanelFields(FieldReader& fields, JsonRequest& request) {
     request.Forward = fields.Flag("forward");
     request.Light = fields.Flag("light");
     request.EmergencyStop = fields.Flag("stop").value_or(false);
-}
-
-// The function keys other than the light ("F1", "F28", …), which no loco has here. A message
-// that names one is refused whole, so a client never believes a function switched.
-QStringList MissingFunctions(const QJsonObject& data) {
-    static const QRegularExpression function(QStringLiteral("^F[0-9]+$"));
-    QStringList missing;
-    for (auto it = data.begin(); it != data.end(); ++it) {
-        if (it.key() != QLatin1String(JsonRequest::LightFunction) &&
-            function.match(it.key()).hasMatch()) {
-            missing.push_back(it.key().left(8));
-        }
+    // A station with the light alone ignores function keys here, as any key a panel does not
+    // need; one that carries functions takes them, the light as F0 among them.
+    if (station.HighestFunction > 0 && !RefuseMissingFunctions(fields, station.HighestFunction)) {
+        ReadFunctions(fields, request, 0, station.HighestFunction);
     }
-    return missing;
 }
 
-void ReadThrottleFields(FieldReader& fields, JsonRequest& request) {
-    const QStringList missing = MissingFunctions(fields.Data());
-    if (!missing.isEmpty()) {
-        fields.Fail(missing.front().toUtf8().constData(),
-                    QString("gibt es hier nicht: eine Lok hat an dieser Zentrale nur F0, das "
-                            "Licht%1. Nichts wurde geändert")
-                        .arg(missing.size() > 1 ? " (auch " + missing.mid(1).join(", ") + ")"
-                                                : QString()));
+void ReadPowerFields(FieldReader& fields, JsonRequest& request, const JsonStation& station) {
+    // Where the station cannot switch, a get that carries a state only asks for it, as always.
+    if (!station.SwitchesPower) return;
+    const bool change = request.Verb == Method::Post || request.Verb == Method::Put;
+    if (!change && !fields.Present("state")) return;
+    const std::optional<int> state = fields.Integer("state", JsonPower::Unknown, JsonPower::Off);
+    if (fields.Failed()) return;
+    if (state != JsonPower::On && state != JsonPower::Off) {
+        fields.Fail("state", "muss 2 (Gleisspannung ein) oder 4 (aus) sein");
         return;
     }
+    request.PowerState = state;
+}
+
+void ReadThrottleFields(FieldReader& fields, JsonRequest& request, const JsonStation& station) {
+    if (RefuseMissingFunctions(fields, station.HighestFunction)) return;
+    ReadFunctions(fields, request, 1, station.HighestFunction);
     // Clients name a throttle with "throttle" or, in the older form, "name"; both are one name.
     const QString name = fields.Text("name", JsonRequest::MaxNameLength);
     const QString throttle = fields.Text("throttle", JsonRequest::MaxNameLength);
@@ -259,7 +302,7 @@ std::variant<Method, JsonError> MethodOf(const QJsonObject& message, Method fall
 
 }  // namespace
 
-JsonParse ParseJsonRequest(const QByteArray& text) {
+JsonParse ParseJsonRequest(const QByteArray& text, const JsonStation& station) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     const QJsonValue noId(QJsonValue::Undefined);
@@ -296,7 +339,7 @@ JsonParse ParseJsonRequest(const QByteArray& text) {
         if (const JsonError* error = std::get_if<JsonError>(&method)) return *error;
         request.Verb = std::get<Method>(method);
     }
-    if (!MethodAllowed(request.Type, request.Verb)) {
+    if (!MethodAllowed(request.Type, request.Verb, station)) {
         return MethodRefused(request.Type, request.Verb, type.Name.left(40), request.Id);
     }
 
@@ -311,13 +354,17 @@ JsonParse ParseJsonRequest(const QByteArray& text) {
     FieldReader fields(data, error);
     switch (request.Type) {
         case Kind::Panel:
-            ReadPanelFields(fields, request);
+            ReadPanelFields(fields, request, station);
             if (fields.Failed()) return error;
             if (request.Verb == Method::Post || request.Verb == Method::Put) {
                 if (request.Panel < 0) fields.Fail("panel", "fehlt");
                 else if (request.ChangesNothing())
                     return Refused(JsonCode::BadRequest,
-                                   "Nichts zu tun: address, step, stop, forward oder light fehlt.",
+                                   station.HighestFunction > 0
+                                       ? "Nichts zu tun: address, step, stop, forward, light "
+                                         "oder eine Funktion fehlt."
+                                       : "Nichts zu tun: address, step, stop, forward oder light "
+                                         "fehlt.",
                                    request.Id);
                 else if (request.EmergencyStop && request.Step)
                     return Refused(JsonCode::BadRequest, "Entweder \"stop\" oder \"step\", nicht beide.",
@@ -325,12 +372,15 @@ JsonParse ParseJsonRequest(const QByteArray& text) {
             }
             break;
         case Kind::Throttle:
-            ReadThrottleFields(fields, request);
+            ReadThrottleFields(fields, request, station);
             if (fields.Failed()) return error;
             if (request.Name.isEmpty()) fields.Fail("name", "oder \"throttle\" fehlt");
             else if ((request.Speed || request.EmergencyStop) && request.Step)
                 return Refused(JsonCode::BadRequest, "Entweder \"speed\" oder \"step\", nicht beide.",
                                request.Id);
+            break;
+        case Kind::Power:
+            ReadPowerFields(fields, request, station);
             break;
         default:
             break;

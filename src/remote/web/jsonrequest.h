@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <map>
 #include <optional>
 #include <variant>
 
@@ -24,6 +25,8 @@ struct JsonRequest {
     static constexpr int MaxStep = 14;
     static constexpr int MaxNameLength = 64;
     static constexpr int MaxRosterNameLength = 255;
+    // The highest function any station has a key for here.
+    static constexpr int HighestFunction = 28;
     // The one function a loco has here: the light.
     static constexpr const char* LightFunction = "F0";
 
@@ -50,11 +53,31 @@ struct JsonRequest {
     // throttle "rosterEntry": the loco to acquire by its roster name.
     QString RosterName;
     bool Release = false;
+    // "F1"…"F28" (a panel also "F0"): each function asked for, on or off; only where the station
+    // carries functions.
+    std::map<int, bool> Functions;
+    // power post: the state asked for, PowerOn or PowerOff.
+    std::optional<int> PowerState;
 
     // Nothing to change: a panel post without a field to act on.
     bool ChangesNothing() const {
-        return !Address && !Step && !Speed && !EmergencyStop && !Forward && !Light && !Release;
+        return !Address && !Step && !Speed && !EmergencyStop && !Forward && !Light && !Release &&
+               Functions.empty();
     }
+};
+
+// The power states of the protocol.
+namespace JsonPower {
+inline constexpr int Unknown = 0;
+inline constexpr int On = 2;
+inline constexpr int Off = 4;
+}  // namespace JsonPower
+
+// What the station carries, as far as reading a message depends on it: its highest function
+// (0: only the light) and whether it switches track power.
+struct JsonStation {
+    int HighestFunction = 0;
+    bool SwitchesPower = false;
 };
 
 // A message refused before it reached the desk: the code tells its kind, the text (German)
@@ -77,4 +100,4 @@ inline constexpr int Busy = 503;        // a dialog holds the desk
 using JsonParse = std::variant<JsonRequest, JsonError>;
 
 // Reads one text frame of a client. Never throws; anything it cannot take is a JsonError.
-JsonParse ParseJsonRequest(const QByteArray& text);
+JsonParse ParseJsonRequest(const QByteArray& text, const JsonStation& station = {});

@@ -36,11 +36,12 @@ QByteArray JsonSession::AnswerOnce(JsonHub& hub, const QByteArray& text) {
 }
 
 void JsonSession::Greet() {
-    Send(JsonReply::Hello(hub_.Version(), hub_.Railroad(), hub_.Busy()));
+    Send(JsonReply::Hello(hub_.Version(), hub_.Railroad(), hub_.Busy(),
+                          hub_.StationForGreeting()));
 }
 
 bool JsonSession::Handle(const QByteArray& text) {
-    const JsonParse parsed = ParseJsonRequest(text);
+    const JsonParse parsed = ParseJsonRequest(text, hub_.Station());
     if (const JsonError* error = std::get_if<JsonError>(&parsed)) {
         Send(JsonReply::Error(*error));
         return true;
@@ -60,7 +61,7 @@ bool JsonSession::Handle(const QByteArray& text) {
             Send(JsonReply::Roster(hub_.Roster(), request.Id));
             break;
         case Kind::Power:
-            Send(JsonReply::Power(request.Id, request.Verb == Method::List));
+            HandlePower(request);
             break;
         case Kind::Panel:
             HandlePanel(request);
@@ -89,7 +90,8 @@ void JsonSession::HandlePanel(const JsonRequest& request) {
         const RemoteOutcome picked = client_.AcquireInto(request.Panel, *request.Address);
         if (!picked.Done()) return SendRefusal(picked, request.Id);
     }
-    if (request.Step || request.EmergencyStop || request.Forward || request.Light) {
+    if (request.Step || request.EmergencyStop || request.Forward || request.Light ||
+        !request.Functions.empty()) {
         const int address = hub_.Panel(request.Panel).Address;
         if (address == 0) {
             Send(JsonReply::Error(JsonCode::NotFound,
@@ -167,6 +169,17 @@ void JsonSession::HandleStopAll(const JsonRequest& request) {
     Send(JsonReply::StopAll(occupied, request.Id));
 }
 
+void JsonSession::HandlePower(const JsonRequest& request) {
+    if (request.PowerState) {
+        const RemoteOutcome outcome =
+            hub_.Remote().SetTrackPower(*request.PowerState == JsonPower::On);
+        if (!outcome.Done()) return SendRefusal(outcome, request.Id);
+    }
+    // The state the station last reported: a switch shows once the station says it is done,
+    // and every client then hears it.
+    Send(JsonReply::Power(hub_.PowerState(), request.Id, request.Verb == Method::List));
+}
+
 RemoteOutcome JsonSession::Drive(int address, const JsonRequest& request) {
     RemoteOutcome outcome;
     // The stop first: it must not wait for the rest, and while a dialog holds the desk it is
@@ -178,8 +191,12 @@ RemoteOutcome JsonSession::Drive(int address, const JsonRequest& request) {
     }
     if (outcome.Done() && request.Forward) outcome = client_.SetForward(address, *request.Forward);
     if (outcome.Done() && request.Light) outcome = client_.SetLight(address, *request.Light);
+    for (const auto& [function, on] : request.Functions) {
+        if (outcome.Done()) outcome = client_.SetFunction(address, function, on);
+    }
     if (outcome.Done() && request.Speed > 0.0) {
-        outcome = client_.SetStep(address, RemoteSpeed::StepOfFraction(*request.Speed));
+        const int top = hub_.Remote().TopSpeed();
+        outcome = client_.SetSpeed(address, RemoteSpeed::SpeedOfFraction(*request.Speed, top));
     }
     if (outcome.Done() && request.Step > 0) outcome = client_.SetStep(address, *request.Step);
     return outcome;
@@ -192,8 +209,12 @@ RemoteOutcome JsonSession::StopHeldLoco(int address, bool emergency) {
 void JsonSession::SendThrottle(const QString& name, int address, const QJsonValue& id) {
     const std::optional<RemoteLoco> loco = client_.Loco(address);
     if (!loco) return;
-    Send(JsonReply::Throttle(
-        {name, loco->Address, loco->Panel, loco->Step, loco->Forward, loco->Light}, id));
+    const CRemoteDesk& remote = hub_.Remote();
+    Send(JsonReply::Throttle({name, loco->Address, loco->Panel, loco->Step, loco->Forward,
+                              loco->Light, loco->Speed(remote.TopSpeed()), remote.TopSpeed(),
+                              loco->Functions,
+                              remote.HighestFunction()},
+                             id));
 }
 
 void JsonSession::SendRefusal(const RemoteOutcome& outcome, const QJsonValue& id) {

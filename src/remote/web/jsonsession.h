@@ -51,6 +51,7 @@ private:
     void HandlePanel(const JsonRequest& request);
     void HandleThrottle(const JsonRequest& request);
     void HandleStopAll(const JsonRequest& request);
+    void HandlePower(const JsonRequest& request);
     // Drives the held loco with what the request asks; the first refusal ends it. A stop goes
     // first.
     RemoteOutcome Drive(int address, const JsonRequest& request);

@@ -14,7 +14,7 @@ std::string LocoDisplayName(const CMovenaDoc& doc, int address) {
     return "Lok " + std::to_string(address);
 }
 
-WebPanelState ReadPanelState(const CMovenaDoc& doc, int panel) {
+WebPanelState ReadPanelState(const CMovenaDoc& doc, int panel, int highestFunction) {
     const ThrottleSlot& slot = doc.Slots[panel];
     WebPanelState state;
     state.Panel = panel;
@@ -25,25 +25,46 @@ WebPanelState ReadPanelState(const CMovenaDoc& doc, int panel) {
         state.Address = slot.Address;
         state.Name = LocoDisplayName(doc, slot.Address);
         state.Kmh = doc.SpeedKmh(panel);
+        // The roster's tables reach the listed addresses only.
+        const bool listed = slot.Address < CMovenaDoc::AddressCount;
+        const int highest = std::min(highestFunction, CMovenaDoc::HighestFunction);
+        if (highest > 0) state.Functions.push_back({0, "Licht", false, state.Light});
+        for (int n = 1; n <= highest; ++n) {
+            state.Functions.push_back(
+                {n, listed ? doc.FunctionLabels[slot.Address][n] : std::string(),
+                 listed && (doc.MomentaryFunctions[slot.Address] >> n & 1u) != 0,
+                 (slot.Functions >> n & 1u) != 0});
+        }
     }
     return state;
 }
 
 std::vector<WebRosterLoco> ReadRoster(const std::vector<RosterEntry>& roster,
                                       const CMovenaDoc& doc,
-                                      const std::function<bool(int address)>& hasPicture) {
+                                      const std::function<bool(int address)>& hasPicture,
+                                      int highestFunction) {
+    const int highest = std::min(highestFunction, CMovenaDoc::HighestFunction);
     std::vector<WebRosterLoco> locos;
     for (const RosterEntry& entry : roster) {
         WebRosterLoco loco;
         loco.Address = entry.Address;
         loco.Name = entry.Name;
         loco.HasPicture = hasPicture && hasPicture(entry.Address);
+        uint32_t on = 0;
         for (const ThrottleSlot& slot : doc.Slots) {
-            if (slot.Occupied() && slot.Address == entry.Address) loco.Light = slot.Headlight == 1;
+            if (slot.Occupied() && slot.Address == entry.Address) {
+                loco.Light = slot.Headlight == 1;
+                on = slot.Functions;
+            }
         }
         if (entry.Address >= 0 && entry.Address < CMovenaDoc::AddressCount) {
             std::copy(doc.Kmh[entry.Address].begin(), doc.Kmh[entry.Address].end(),
                       loco.Kmh.begin());
+            for (int n = 1; n <= highest; ++n) {
+                loco.Functions.push_back({n, doc.FunctionLabels[entry.Address][n],
+                                          (doc.MomentaryFunctions[entry.Address] >> n & 1u) != 0,
+                                          (on >> n & 1u) != 0});
+            }
         }
         locos.push_back(std::move(loco));
     }

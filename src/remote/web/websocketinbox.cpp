@@ -22,7 +22,7 @@ const std::string ThrottlePrefix = "throttle:";
 std::optional<int> SpeedOnly(const JsonRequest& request) {
     if (request.Verb != Method::Post && request.Verb != Method::Put) return std::nullopt;
     if (request.Address || !request.RosterName.isEmpty() || request.Forward || request.Light ||
-        request.Release) {
+        request.Release || !request.Functions.empty()) {
         return std::nullopt;
     }
     if (request.EmergencyStop) return 0;
@@ -36,7 +36,9 @@ InputCoalescer::Input JsonInputOf(const QByteArray& text) {
     InputCoalescer::Input input;
     input.loco = ClientLoco;
     input.text = text.toStdString();
-    const JsonParse parsed = ParseJsonRequest(text);
+    // Read as for a station that carries every function, so a message that switches one is
+    // never taken for a speed alone and merged away; the session reads it for the station.
+    const JsonParse parsed = ParseJsonRequest(text, {JsonRequest::HighestFunction, true});
     const JsonRequest* request = std::get_if<JsonRequest>(&parsed);
     if (request == nullptr) return input;
     switch (request->Type) {

@@ -45,8 +45,9 @@ void ParseAction(std::string_view action, WiThrottleCommand& command) {
                     command.value = rest[0] == '1' ? 1 : 0;
                     if (action.front() == 'f') {
                         command.act = Act::FunctionForce;
-                    } else if (command.value == 1) {
-                        command.act = Act::FunctionPress;
+                    } else {
+                        command.act =
+                            command.value == 1 ? Act::FunctionPress : Act::FunctionRelease;
                     }
                 }
             }
@@ -142,6 +143,12 @@ WiThrottleCommand WiThrottleCommand::Parse(std::string_view line) {
             break;
         case 'M':
             ParseMultiThrottle(line, command);
+            break;
+        case 'P':
+            if (line == "PPA0" || line == "PPA1") {
+                command.kind = Kind::Power;
+                command.value = line.back() == '1' ? 1 : 0;
+            }
             break;
         default:
             break;

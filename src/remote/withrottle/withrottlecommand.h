@@ -14,6 +14,7 @@ struct WiThrottleCommand {
         HeartbeatStop,   // *-
         Heartbeat,       // * (or anything else beginning with *)
         Quit,            // Q
+        Power,           // PPA0|1 (Value)
         Acquire,         // M<id>+<key><;><S|L><addr> or <;>E<roster name>
         Release,         // M<id>-<key|*><;>r|d
         Action,          // M<id>A<key|*><;><action>
@@ -23,7 +24,8 @@ struct WiThrottleCommand {
         None,
         Speed,          // V0..126 (Value)
         Direction,      // R0|1 (Value)
-        FunctionPress,  // F1nn (Function); F0nn releases, which changes nothing here
+        FunctionPress,  // F1nn (Function)
+        FunctionRelease,  // F0nn (Function)
         FunctionForce,  // f<0|1>nn (Function, Value)
         EmergencyStop,  // X
         Idle,           // I

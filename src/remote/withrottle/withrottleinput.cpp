@@ -38,6 +38,7 @@ InputCoalescer::Input WiThrottleInputOf(std::string line) {
         case Kind::Name:
         case Kind::DeviceId:
         case Kind::Quit:
+        case Kind::Power:
             input.effect = Effect::Barrier;
             break;
         case Kind::Unknown:

@@ -2,6 +2,7 @@
 #include "withrottlesession.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "remoteclient.h"
@@ -18,10 +19,9 @@ constexpr std::string_view FieldMark = "}|{";
 // The one function this wire carries.
 constexpr int LightFunction = 0;
 constexpr const char* LightLabel = "Licht";
-// 14 speed steps, as the phone's step-mode code says it.
+// 14 speed steps, as the phone's step-mode code says it, and 128 (0..126 and stop).
 constexpr const char* FourteenSteps = "s8";
-// This station has no power command: its state is unknown.
-constexpr const char* PowerUnknown = "PPA2";
+constexpr const char* FineSteps = "s1";
 constexpr const char* Version = "VN2.0";
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
@@ -55,7 +55,7 @@ void WiThrottleSession::Greet() {
                 std::to_string(entry.Address) + std::string(FieldMark) + "S";
     }
     Send(list);
-    Send(PowerUnknown);
+    Send(PowerLine());
     if (settings_.WebPort > 0) Send("PW" + std::to_string(settings_.WebPort));
     Send("*" + std::to_string(settings_.HeartbeatSeconds));
 }
@@ -92,6 +92,9 @@ void WiThrottleSession::OnLine(std::string_view line, int64_t nowMs) {
             client_->ReleaseAll();
             throttles_.clear();
             quit_ = true;
+            break;
+        case Kind::Power:
+            OnPower(command);
             break;
         case Kind::Acquire:
             OnAcquire(command);
@@ -170,6 +173,15 @@ int WiThrottleSession::StepOfSpeed(int value) {
     return RemoteSpeed::StepOfFraction(static_cast<double>(value) / MaxSpeedValue);
 }
 
+int WiThrottleSession::SpeedOfValue(int value, int topSpeed) {
+    return RemoteSpeed::SpeedOfFraction(static_cast<double>(value) / MaxSpeedValue, topSpeed);
+}
+
+int WiThrottleSession::ValueOfSpeed(int speed, int topSpeed) {
+    return static_cast<int>(
+        std::lround(RemoteSpeed::FractionOfSpeed(speed, topSpeed) * MaxSpeedValue));
+}
+
 std::string WiThrottleSession::HeartbeatText(int seconds) {
     return "Seit " + std::to_string(seconds) +
            " s nichts von diesem Handy gehört: seine Loks wurden angehalten.";
@@ -222,6 +234,46 @@ std::string WiThrottleSession::Prefix(char throttle, const std::string& key) con
     return std::string("M") + throttle + "A" + key + std::string(Separator);
 }
 
+bool WiThrottleSession::CarriesFunctions() const { return desk_.HighestFunction() > 0; }
+
+std::string WiThrottleSession::FunctionLabels(int address) const {
+    std::string labels = std::string(EntryMark) + LightLabel;
+    // A function without a label is named by its number, so the phone shows a key for it.
+    for (int n = 1; n <= desk_.HighestFunction(); ++n) {
+        const std::string label = desk_.FunctionLabel(address, n);
+        labels += std::string(EntryMark) + (label.empty() ? "F" + std::to_string(n) : FieldText(label));
+    }
+    return labels;
+}
+
+std::string WiThrottleSession::FunctionState(int function, bool on) {
+    return std::string("F") + (on ? "1" : "0") + std::to_string(function);
+}
+
+std::string WiThrottleSession::SpeedLine(const RemoteLoco& loco) const {
+    const int top = desk_.TopSpeed();
+    return "V" + std::to_string(ValueOfSpeed(loco.Speed(top), top));
+}
+
+std::string WiThrottleSession::PowerLine() const {
+    switch (desk_.Power()) {
+        case TrackPower::On:
+            return "PPA1";
+        case TrackPower::Off:
+            return "PPA0";
+        case TrackPower::Unknown:
+            break;
+    }
+    return "PPA2";
+}
+
+void WiThrottleSession::OnPower(const WiThrottleCommand& command) {
+    // A station without a power command leaves the phone's switch without effect, as before.
+    if (!desk_.SwitchesTrackPower()) return;
+    const RemoteOutcome outcome = desk_.SetTrackPower(command.value == 1);
+    if (!outcome.Done()) Refuse(outcome.Refusal);
+}
+
 void WiThrottleSession::OnAcquire(const WiThrottleCommand& command) {
     int address = command.address;
     if (command.byName) {
@@ -247,12 +299,15 @@ void WiThrottleSession::ReplyAcquired(char throttle, const Held& held) {
     const RemoteLoco& loco = held.told;
     Send(std::string("M") + throttle + "+" + held.key + std::string(Separator));
     Send(std::string("M") + throttle + "L" + held.key + std::string(Separator) +
-         std::string(EntryMark) + LightLabel);
+         FunctionLabels(loco.Address));
     const std::string prefix = Prefix(throttle, held.key);
-    Send(prefix + "F" + (loco.Light ? "1" : "0") + std::to_string(LightFunction));
-    Send(prefix + "V" + std::to_string(loco.Step * SpeedValuePerStep));
+    Send(prefix + FunctionState(LightFunction, loco.Light));
+    for (int n = 1; n <= desk_.HighestFunction(); ++n) {
+        Send(prefix + FunctionState(n, (loco.Functions >> n & 1u) != 0));
+    }
+    Send(prefix + SpeedLine(loco));
     Send(prefix + "R" + (loco.Forward ? "1" : "0"));
-    Send(prefix + FourteenSteps);
+    Send(prefix + (desk_.TopSpeed() > RemoteSpeed::MaxStep ? FineSteps : FourteenSteps));
 }
 
 void WiThrottleSession::OnRelease(const WiThrottleCommand& command) {
@@ -288,24 +343,32 @@ void WiThrottleSession::Act(const WiThrottleCommand& command, char throttle, int
     const std::string prefix = Prefix(throttle, held.key);
     switch (command.act) {
         case A::Speed:
-            outcome = client_->SetStep(address, StepOfSpeed(command.value));
+            outcome = client_->SetSpeed(address, SpeedOfValue(command.value, desk_.TopSpeed()));
             break;
         case A::Direction:
             outcome = client_->SetForward(address, command.value == 1);
             break;
         case A::FunctionPress:
-            // The light switches on each press, as the desk's light key does; other
-            // functions do not exist on this wire, which the phone hears once.
+            // The light switches on each press, as the desk's light key does; the other
+            // functions latch or act while pressed as the roster says. A station that has
+            // only the light leaves the rest without effect, which the phone hears once.
             if (command.function == LightFunction) {
                 outcome = client_->ToggleLight(address);
+            } else if (CarriesFunctions()) {
+                outcome = client_->PressFunction(address, command.function);
             } else if (!onlyLightTold_) {
                 onlyLightTold_ = true;
                 Alert(OnlyLightText());
             }
             break;
+        case A::FunctionRelease:
+            if (command.function != LightFunction && CarriesFunctions()) {
+                outcome = client_->ReleaseFunction(address, command.function);
+            }
+            break;
         case A::FunctionForce:
-            if (command.function == LightFunction) {
-                outcome = client_->SetLight(address, command.value == 1);
+            if (command.function == LightFunction || CarriesFunctions()) {
+                outcome = client_->SetFunction(address, command.function, command.value == 1);
             }
             break;
         case A::EmergencyStop:
@@ -315,7 +378,7 @@ void WiThrottleSession::Act(const WiThrottleCommand& command, char throttle, int
             outcome = client_->Idle(address);
             break;
         case A::QuerySpeed:
-            Send(prefix + "V" + std::to_string(held.told.Step * SpeedValuePerStep));
+            Send(prefix + SpeedLine(held.told));
             return;
         case A::QueryDirection:
             Send(prefix + "R" + (held.told.Forward ? "1" : "0"));
@@ -323,7 +386,7 @@ void WiThrottleSession::Act(const WiThrottleCommand& command, char throttle, int
         case A::QuerySteps:
         case A::SpeedSteps:
             // The steps are fixed: the phone is told so.
-            Send(prefix + FourteenSteps);
+            Send(prefix + (desk_.TopSpeed() > RemoteSpeed::MaxStep ? FineSteps : FourteenSteps));
             return;
         case A::None:
             return;
@@ -351,11 +414,13 @@ void WiThrottleSession::Sync(int address, std::optional<char> acting) {
 
 void WiThrottleSession::TellChanges(char throttle, Held& held, const RemoteLoco& now) {
     const std::string prefix = Prefix(throttle, held.key);
-    if (now.Light != held.told.Light) {
-        Send(prefix + "F" + (now.Light ? "1" : "0") + std::to_string(LightFunction));
+    if (now.Light != held.told.Light) Send(prefix + FunctionState(LightFunction, now.Light));
+    for (int n = 1; n <= desk_.HighestFunction(); ++n) {
+        const bool on = (now.Functions >> n & 1u) != 0;
+        if (on != ((held.told.Functions >> n & 1u) != 0)) Send(prefix + FunctionState(n, on));
     }
-    if (now.Step != held.told.Step) {
-        Send(prefix + "V" + std::to_string(now.Step * SpeedValuePerStep));
+    if (now.FineSpeed != held.told.FineSpeed || now.Step != held.told.Step) {
+        Send(prefix + SpeedLine(now));
     }
     if (now.Forward != held.told.Forward) Send(prefix + "R" + (now.Forward ? "1" : "0"));
     held.told = now;
@@ -387,3 +452,5 @@ void WiThrottleSession::LocoLost(int address) {
 void WiThrottleSession::DeskStoppedAll() {
     if (HoldsAny()) Alert(StoppedAllText());
 }
+
+void WiThrottleSession::PowerChanged() { Send(PowerLine()); }

@@ -95,6 +95,10 @@ public:
 
     // Speed value to step: 0 stops, anything above 0 runs at least step 1, 126 is step 14.
     static int StepOfSpeed(int value);
+    // Speed value to a speed of the station's range 0..topSpeed (the step where it has 14).
+    static int SpeedOfValue(int value, int topSpeed);
+    // A speed of the station's range as the phone's speed value.
+    static int ValueOfSpeed(int speed, int topSpeed);
     // The phone's HM texts.
     static std::string HeartbeatText(int seconds);
     static std::string TooManyText(int most);
@@ -131,11 +135,22 @@ private:
     // when any stopped.
     bool StopOwnLocos();
     std::string Prefix(char throttle, const std::string& key) const;
+    // The station carries functions beyond the light: the phone gets all of them.
+    bool CarriesFunctions() const;
+    // The function list of the acquire's reply: the light alone, or every function the station
+    // carries with its label in the roster.
+    std::string FunctionLabels(int address) const;
+    // "F1nn" or "F0nn": function nn on or off.
+    static std::string FunctionState(int function, bool on);
+    std::string SpeedLine(const RemoteLoco& loco) const;
+    std::string PowerLine() const;
+    void OnPower(const WiThrottleCommand& command);
 
     // RemoteObserver
     void LocoChanged(const RemoteLoco& loco) override;
     void LocoLost(int address) override;
     void DeskStoppedAll() override;
+    void PowerChanged() override;
 
     CRemoteDesk& desk_;
     Settings settings_;

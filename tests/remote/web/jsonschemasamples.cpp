@@ -51,6 +51,17 @@ const char* const Refused[] = {
     R"({"type":"power","method":"post","data":{"state":2},"id":7})",
 };
 
+// On a station with 126 speeds, functions up to F28 and a power switch.
+const char* const AcceptedOnFineStation[] = {
+    R"({"type":"hello"})",
+    R"({"type":"panel","data":{"panel":1},"id":1})",
+    R"({"type":"panel","method":"post","data":{"panel":1,"F2":true,"F0":false},"id":2})",
+    R"({"type":"throttle","data":{"name":"t1","address":3,"speed":0.5,"F28":true},"id":3})",
+    R"({"type":"power","method":"post","data":{"state":2},"id":4})",
+    R"({"type":"power","data":{"state":4},"id":5})",
+    R"({"type":"roster","id":6})",
+};
+
 void Print(const char* side, const QByteArray& message) {
     std::printf("%s %s\n", side, message.constData());
 }
@@ -78,5 +89,15 @@ int main() {
 
     for (const QByteArray& message : client.sent) Print("server", message);
     for (const QByteArray& message : watcher.sent) Print("server", message);
+
+    FineJsonWorld fine;
+    RecordingJsonClient fineClient(fine.hub);
+    for (const char* text : AcceptedOnFineStation) {
+        Print("client", text);
+        fineClient.session.Handle(QByteArray(text));
+    }
+    fine.StationSays(3, 21, 1, LocoState::LightFunction | 1u << 4);
+    fine.desk->ApplyStationPower(TrackPower::On);
+    for (const QByteArray& message : fineClient.sent) Print("server", message);
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "jsonhub.h"
 #include "jsonsession.h"
+#include "finestationfixture.h"
 #include "remotedeskfixture.h"
 
 // A JSON client of a session: what it was sent, each message parsed.
@@ -48,3 +49,10 @@ inline QJsonObject Json(const char* text) { return QJsonDocument::fromJson(text)
 inline int ErrorCode(const QJsonObject& message) {
     return message["type"] == "error" ? message["data"].toObject()["code"].toInt() : 0;
 }
+
+// The same on a station with 126 speeds, F0..F28 and a power switch (finestationfixture.h).
+struct FineJsonWorld : FineRemoteWorld {
+    FineJsonWorld() : hub(*remote, *desk, *doc, "1.0") {}
+
+    JsonHub hub;
+};

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "finestationfixture.h"
 #include "remotedeskfixture.h"
 #include "withrottlecommand.h"
 #include "withrottlelinereader.h"
@@ -370,6 +372,108 @@ TEST(WiThrottleCommandTest, KeysNameShortAndLongAddressesAlike) {
     EXPECT_EQ(WiThrottleCommand::AddressOfKey("L99999999999"), 10000);
     EXPECT_EQ(WiThrottleCommand::AddressOfKey("X3"), -1);
     EXPECT_EQ(WiThrottleCommand::AddressOfKey("S"), -1);
+}
+
+// A station with 126 speeds, F0..F28 and a power switch (finestationfixture.h): loco 3 in
+// panel 1 has F1 "Sound" (latching) and F2 "Pfeife" (momentary).
+class WiThrottleFineSessionTest : public ::testing::Test, protected FineRemoteWorld {
+protected:
+    void Run(Phone& phone, const std::vector<Exchange>& exchanges) {
+        for (const Exchange& e : exchanges) EXPECT_EQ(phone.Say(e.in), e.out) << "in: " << e.in;
+    }
+};
+
+TEST_F(WiThrottleFineSessionTest, AnAcquireGetsTheLabelsEveryFunctionAndTheFineSpeed) {
+    Phone phone(*remote);
+    std::string labels = "MTLS3<;>]\\[Licht]\\[Sound]\\[Pfeife";
+    Lines states = {"MTAS3<;>F10"};
+    for (int n = 1; n <= 28; ++n) {
+        if (n > 2) labels += "]\\[F" + std::to_string(n);
+        states.push_back("MTAS3<;>F0" + std::to_string(n));
+    }
+    Lines expected = {"MT+S3<;>", labels};
+    expected.insert(expected.end(), states.begin(), states.end());
+    expected.insert(expected.end(), {"MTAS3<;>V0", "MTAS3<;>R1", "MTAS3<;>s1"});
+    EXPECT_EQ(phone.Say("MT+S3<;>S3"), expected);
+}
+
+// V sets any of the 126 and the phone that asks sees what it set; functions latch or act while
+// pressed; every other phone holding the loco hears each change; no refusal for functions.
+TEST_F(WiThrottleFineSessionTest, FineSpeedAndFunctionsReachTheStationAndEveryOtherPhone) {
+    Phone a(*remote);
+    Phone b(*remote);
+    ASSERT_FALSE(a.Say("MT+S3<;>S3").empty());
+    ASSERT_FALSE(b.Say("M0+L3<;>L3").empty());
+    struct Row {
+        std::string in;
+        Lines toA;
+        Lines toB;
+        int speed;
+        uint32_t functions;
+    };
+    const uint32_t light = LocoState::LightFunction;
+    const Row rows[] = {
+        {"MTAS3<;>V63", {}, {"M0AL3<;>V63"}, 63, light},
+        {"MTAS3<;>qV", {"MTAS3<;>V63"}, {}, 63, light},
+        {"MTAS3<;>V64", {}, {"M0AL3<;>V64"}, 64, light},
+        {"MTAS3<;>F11", {}, {"M0AL3<;>F11"}, 64, light | 1u << 1},
+        {"MTAS3<;>F01", {}, {}, 64, light | 1u << 1},
+        {"MTAS3<;>F12", {}, {"M0AL3<;>F12"}, 64, light | 1u << 1 | 1u << 2},
+        {"MTAS3<;>F02", {}, {"M0AL3<;>F02"}, 64, light | 1u << 1},
+        {"MTAS3<;>F11", {}, {"M0AL3<;>F01"}, 64, light},
+        {"MTAS3<;>F10", {}, {"M0AL3<;>F00"}, 64, 0},
+        {"MTAS3<;>f1028", {}, {"M0AL3<;>F128"}, 64, 1u << 28},
+        {"MTAS3<;>F129", {"HM" + CRemoteDesk::NoFunctionRefusal(29)}, {}, 64, 1u << 28},
+        {"MTAS3<;>qs", {"MTAS3<;>s1"}, {}, 64, 1u << 28},
+        {"MTAS3<;>V0", {}, {"M0AL3<;>V0"}, 0, 1u << 28},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.in);
+        EXPECT_EQ(a.Say(row.in), row.toA);
+        EXPECT_EQ(b.Taken(), row.toB);
+        EXPECT_EQ(family.Last(0).Speed, row.speed);
+        EXPECT_EQ(family.Last(0).Functions, row.functions);
+    }
+}
+
+// A loco driven from elsewhere (the station's own throttle): the phone hears the light, the
+// functions and the speed as the station tells them, and nothing goes back.
+TEST_F(WiThrottleFineSessionTest, TheStationsWordReachesThePhone) {
+    Phone phone(*remote);
+    ASSERT_FALSE(phone.Say("MT+S3<;>S3").empty());
+    ASSERT_EQ(phone.Say("MTAS3<;>F10"), Lines{});  // light off
+    const std::size_t sent = family.states.size();
+
+    StationSays(3, 21, 1, LocoState::LightFunction | 1u << 4);
+
+    EXPECT_EQ(phone.Taken(), (Lines{"MTAS3<;>F10", "MTAS3<;>F14", "MTAS3<;>V21"}));
+    EXPECT_EQ(family.states.size(), sent);
+}
+
+TEST_F(WiThrottleFineSessionTest, PowerIsSwitchedFromThePhoneAndEveryPhoneHearsTheStation) {
+    Phone phone(*remote);
+    phone.session.Greet();
+    const Lines greeting = phone.Taken();
+    EXPECT_NE(std::find(greeting.begin(), greeting.end(), "PPA2"), greeting.end())
+        << "unknown until the station says";
+
+    EXPECT_EQ(phone.Say("PPA1"), Lines{});
+    EXPECT_EQ(family.power, std::vector<bool>{true});
+    desk->ApplyStationPower(TrackPower::On);
+    EXPECT_EQ(phone.Taken(), Lines{"PPA1"});
+    EXPECT_EQ(phone.Say("PPA0"), Lines{});
+    desk->ApplyStationPower(TrackPower::Off);
+    EXPECT_EQ(phone.Taken(), Lines{"PPA0"});
+    EXPECT_EQ(family.power, (std::vector<bool>{true, false}));
+
+    Phone later(*remote);
+    later.session.Greet();
+    const Lines told = later.Taken();
+    EXPECT_NE(std::find(told.begin(), told.end(), "PPA0"), told.end());
+
+    sendEnabled = 0;
+    EXPECT_EQ(phone.Say("PPA1"), Lines{"HM" + CRemoteDesk::BusyRefusal()});
+    EXPECT_EQ(family.power, (std::vector<bool>{true, false}));
 }
 
 }  // namespace

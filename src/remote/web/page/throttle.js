@@ -19,6 +19,13 @@ let busy = false;
 let selected = 0;
 let panels = [];
 let roster = [];
+// What the station carries, as the greeting tells it: functions beyond the light (the highest
+// one; 0 for the light alone) and a track power switch with its state (2 on, 4 off, 0 unknown).
+let highestFunction = 0;
+let switchesPower = false;
+let power = 0;
+const PowerOn = 2;
+const PowerOff = 4;
 const refusals = new Map(); // message id -> panel it was about
 let press = null; // the slider's touch under way: {x, step, dragging, sent}
 
@@ -75,7 +82,15 @@ function receive(message) {
     case 'hello':
       keepAlive(message.data.heartbeat);
       busy = message.data.busy;
+      highestFunction = message.data.highestFunction || 0;
+      switchesPower = message.data.switchesPower === true;
+      power = message.data.power || 0;
+      showPower();
       showBusy();
+      break;
+    case 'power':
+      power = message.data.state;
+      showPower();
       break;
     case 'desk':
       busy = message.data.busy;
@@ -177,6 +192,77 @@ function showSelected() {
     picture.hidden = true;
   }
   $('picker').value = empty ? '' : String(panel.address);
+  showFunctions(panel);
+}
+
+function showPower() {
+  const button = $('power');
+  button.hidden = !switchesPower;
+  button.classList.toggle('on', power === PowerOn);
+  button.textContent = power === PowerOn ? 'Gleisspannung ein'
+                     : power === PowerOff ? 'Gleisspannung aus' : 'Gleisspannung ?';
+  button.setAttribute('aria-pressed', String(power === PowerOn));
+}
+
+// The selected panel's function keys, where the station carries them and the panel drives a
+// loco. A latching key switches over on each tap; a momentary one is on while it is held.
+function showFunctions(panel) {
+  const grid = $('functions');
+  const functions = highestFunction > 0 && panel.address !== null ? (panel.functions || []) : [];
+  grid.hidden = functions.length === 0;
+  if (grid.children.length !== functions.length) {
+    grid.textContent = '';
+    functions.forEach((_, k) => grid.appendChild(functionKey(k)));
+  }
+  functions.forEach((fn, k) => {
+    const key = grid.children[k];
+    key.dataset.number = String(fn.number);
+    key.dataset.momentary = String(fn.momentary);
+    key.textContent = fn.label ? 'F' + fn.number + ' ' + fn.label : 'F' + fn.number;
+    key.title = key.textContent;
+    key.classList.toggle('on', fn.on);
+    key.classList.toggle('momentary', fn.momentary);
+    key.setAttribute('aria-pressed', String(fn.on));
+    key.disabled = busy;
+  });
+}
+
+function functionKey(k) {
+  const key = document.createElement('button');
+  key.type = 'button';
+  key.id = 'function' + k;
+  const momentary = () => key.dataset.momentary === 'true';
+  const switchTo = (on) => post({ ['F' + key.dataset.number]: on });
+  let held = false;
+  const release = () => {
+    if (!held) return;
+    held = false;
+    switchTo(false);
+  };
+  key.addEventListener('pointerdown', (event) => {
+    if (!momentary() || key.disabled) return;
+    key.setPointerCapture(event.pointerId);
+    held = true;
+    switchTo(true);
+  });
+  key.addEventListener('pointerup', release);
+  key.addEventListener('pointercancel', release);
+  key.addEventListener('keydown', (event) => {
+    if (!momentary() || event.repeat || (event.key !== ' ' && event.key !== 'Enter')) return;
+    event.preventDefault();
+    held = true;
+    switchTo(true);
+  });
+  key.addEventListener('keyup', (event) => {
+    if (event.key === ' ' || event.key === 'Enter') release();
+  });
+  key.addEventListener('click', () => {
+    if (momentary()) return;
+    const panel = panels[selected];
+    const fn = panel && (panel.functions || []).find((f) => String(f.number) === key.dataset.number);
+    if (fn) switchTo(!fn.on);
+  });
+  return key;
 }
 
 function fillPicker() {
@@ -285,5 +371,11 @@ document.addEventListener('DOMContentLoaded', () => {
     if (event.target.value !== '') post({ address: Number(event.target.value) });
   });
   $('stopAll').addEventListener('click', () => send({ type: 'stopAll' }));
+  $('power').addEventListener('click', () => {
+    const id = send({ type: 'power', method: 'post',
+                      data: { state: power === PowerOn ? PowerOff : PowerOn } });
+    refusals.set(id, selected);
+    $('reason').textContent = '';
+  });
   connect();
 });
