@@ -61,10 +61,12 @@ void PanelMomentum::Take(int panel, DriveState state) {
     ThrottleSlot& slot = doc_.Slots[panel];
     slot.SpeedStep = state.Step;
     slot.Direction = state.Direction;
-    const int fine = fine_[panel];
-    slot.FineSpeed = static_cast<uint8_t>(fine != NoFineSpeed && StepOfFineSpeed(fine) == state.Step
-                                              ? fine
-                                              : state.Step * FineSpeedPerStep);
+    slot.FineSpeed = static_cast<uint8_t>(FineSpeedAt(panel, state.Step));
+}
+
+int PanelMomentum::FineSpeedAt(int panel, int step) const {
+    const int fine = ValidPanel(panel) ? fine_[panel] : NoFineSpeed;
+    return fine != NoFineSpeed && StepOfFineSpeed(fine) == step ? fine : step * FineSpeedPerStep;
 }
 
 void PanelMomentum::AimFine(int panel, int speed) {

@@ -41,6 +41,9 @@ public:
     static constexpr int FineSpeedPerStep = 9;
     static int StepOfFineSpeed(int speed) { return (speed + FineSpeedPerStep - 1) / FineSpeedPerStep; }
     void AimFine(int panel, int speed);
+    // The fine speed the slot takes at the step: the one asked for where it rounds up to the
+    // step, else step × 9.
+    int FineSpeedAt(int panel, int step) const;
     void ForgetFine(int panel);
     // Every slot's fine speed back to its step × 9 (a new family).
     void ResetFine();

@@ -32,9 +32,8 @@ int CThrottleDesk::TargetSpeed(int panel) const {
     if (!ValidPanel(panel)) return 0;
     const int step = Target(panel).Step;
     if (topSpeed_ <= MaxSpeedStep) return step;
-    // A finer speed counts while the target is still its step, as TakeStep takes it.
-    const int fine = fineTarget_[panel];
-    return fine != NoFineTarget && StepOfFineSpeed(fine) == step ? fine : step * FineSpeedPerStep;
+    // A finer speed counts while the target is still its step, as the slot takes it.
+    return momentum_.FineSpeedAt(panel, step);
 }
 
 void CThrottleDesk::SetSpeed(int panel, int speed) {
