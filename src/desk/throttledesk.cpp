@@ -253,6 +253,8 @@ void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, 
     if (limited == target.Step && direction == target.Direction && light == slot.Headlight) return;
 
     panels_.MoveSlider(panel, MaxSpeedStep - limited);
+    // A lever moved goes in the desk's steps, whatever speed a remote throttle set in between.
+    if (limited != target.Step) ForgetFineSpeed(panel);
     const bool lightChanged = (light == 1 ? 1 : 0) != slot.Headlight;
     slot.Headlight = light == 1 ? 1 : 0;
     // The light has no momentum: it goes out at once, with the step the loco has reached.
@@ -322,8 +324,7 @@ void CThrottleDesk::ToggleLight(int panel) {
 
 void CThrottleDesk::SetTargetStep(int panel, int step, bool send) {
     if (!ValidPanel(panel)) return;
-    // The desk's own steps: a finer speed asked for before no longer counts.
-    fineTarget_[panel] = NoFineTarget;
+    ForgetFineSpeed(panel);
     const bool due = Steer(panel, {LimitStep(step), Target(panel).Direction});
     if (!send) return;
     if (due) {
@@ -388,6 +389,7 @@ bool CThrottleDesk::Steer(int panel, DriveState target) {
 
 void CThrottleDesk::Halt(int panel) {
     ThrottleSlot& slot = doc_.Slots[panel];
+    ForgetFineSpeed(panel);
     const DriveState stopped{0, Target(panel).Direction};
     TakeStep(panel, stopped.Step);
     slot.Direction = stopped.Direction;
@@ -458,6 +460,7 @@ void CThrottleDesk::SelectLoco(int panel, int address) {
     if (picked == slot.Address) return;
 
     // The loco driven so far gets a stop before the slot moves on, and the slider shows it.
+    ForgetFineSpeed(panel);
     TakeStep(panel, 0);
     slot.Direction = 1;
     // A stop that does not wait; the new loco starts at rest too.

@@ -164,6 +164,12 @@ public:
     // SetSpeedStep: on a family with 126 speeds any of them, reached with the loco's momentum
     // in the desk's steps and then exactly.
     void SetSpeed(int panel, int speed);
+    // The target in the family's range, as a remote throttle's slider shows it: on a family
+    // with 126 speeds the speed asked for, also one between the desk's steps.
+    int TargetSpeed(int panel) const;
+    // The km/h the panel's display shows: the loco's value for its step, and on a family with
+    // 126 speeds the value between the two steps around its speed.
+    int32_t SpeedKmh(int panel) const;
     // Function n of the panel's loco; F0 is the light.
     bool Function(int panel, int function) const;
     // Switches function n of the panel's loco and sends it at once. False, and nothing sent,
@@ -185,6 +191,8 @@ private:
     static bool ValidPanel(int panel) { return panel >= 0 && panel < PanelCount; }
     // The one way the desk sets a slot's step; on a family with 126 speeds also its speed.
     void TakeStep(int panel, int step);
+    // The desk's own steps from now on: a speed between them asked for before no longer counts.
+    void ForgetFineSpeed(int panel);
     void HandOver(int panel, bool redraw, bool change);
     // What came back of a packet: the status bar's bits, the answer, the beep.
     void OnSent(const LinkSender::Sent& sent);

@@ -10,7 +10,7 @@
 
 namespace {
 // The desk's step in a range of 126: step 14 is 126.
-constexpr int FineSpeedPerStep = 9;
+constexpr int FineSpeedPerStep = CMovenaDoc::FineSpeedPerStep;
 
 // The step a speed of 0..126 shows as: rounded up, so a loco that moves never shows step 0.
 int StepOfFineSpeed(int speed) { return (speed + FineSpeedPerStep - 1) / FineSpeedPerStep; }
@@ -31,6 +31,20 @@ void CThrottleDesk::TakeStep(int panel, int step) {
     const int fine = fineTarget_[panel];
     slot.FineSpeed = static_cast<uint8_t>(
         fine != NoFineTarget && StepOfFineSpeed(fine) == step ? fine : step * FineSpeedPerStep);
+}
+
+void CThrottleDesk::ForgetFineSpeed(int panel) { fineTarget_[panel] = NoFineTarget; }
+
+int CThrottleDesk::TargetSpeed(int panel) const {
+    if (!ValidPanel(panel)) return 0;
+    const int step = Target(panel).Step;
+    if (topSpeed_ <= MaxSpeedStep) return step;
+    const int fine = fineTarget_[panel];
+    return fine != NoFineTarget && StepOfFineSpeed(fine) == step ? fine : step * FineSpeedPerStep;
+}
+
+int32_t CThrottleDesk::SpeedKmh(int panel) const {
+    return topSpeed_ > MaxSpeedStep ? doc_.FineSpeedKmh(panel) : doc_.SpeedKmh(panel);
 }
 
 int CThrottleDesk::Speed(int panel) const {
@@ -103,8 +117,10 @@ void CThrottleDesk::StationRebooted() {
     power_ = TrackPower::Off;
     for (int k = 0; k < PanelCount; ++k) {
         if (!doc_.Slots[k].Occupied()) continue;
-        fineTarget_[k] = NoFineTarget;
         Halt(k);
+        // A lever or card channel that still stands at speed would start the loco again as
+        // soon as power is back: it drives again once it has been at 0, as after stop all.
+        if (ControllerDrives(k)) heldAtZero_[k] = true;
         panels_.MoveSlider(k, MaxSpeedStep);
         SendLocoCommand(k, true);
     }
