@@ -10,8 +10,7 @@
 
 #include "dialogfont.h"
 
-CFunctionsDlg::CFunctionsDlg(const LocoFunctions& functions, const QString& loco,
-                             QWidget* parent)
+CFunctionsDlg::CFunctionsDlg(const LocoFunctions& functions, const QString& loco, QWidget* parent)
     : QDialog(parent), table_(new QTableWidget(CMovenaDoc::HighestFunction, 2, this)) {
     setWindowTitle(QStringLiteral("Funktionen %1").arg(loco));
     setObjectName(QStringLiteral("FunctionsDialog"));
@@ -28,7 +27,7 @@ CFunctionsDlg::CFunctionsDlg(const LocoFunctions& functions, const QString& loco
         auto* momentary = new QTableWidgetItem;
         momentary->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         momentary->setCheckState((functions.Momentary >> n & 1u) != 0 ? Qt::Checked
-                                                                       : Qt::Unchecked);
+                                                                      : Qt::Unchecked);
         table_->setItem(n - 1, MomentaryColumn, momentary);
     }
     table_->setVerticalHeaderLabels(rows);

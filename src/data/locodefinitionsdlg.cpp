@@ -173,8 +173,8 @@ void CLocoDefinitionsDlg::ChoosePicture() {
 
 void CLocoDefinitionsDlg::EditFunctions() {
     if (!editor_.HasDefinition()) return;
-    CFunctionsDlg functions(editor_.Functions(),
-                            QStringLiteral("Lok %1").arg(static_cast<int>(editor_.ShownAddress())), this);
+    const QString loco = QStringLiteral("Lok %1").arg(static_cast<int>(editor_.ShownAddress()));
+    CFunctionsDlg functions(editor_.Functions(), loco, this);
     // Only OK takes the table; it then counts as an edit of the shown definition.
     if (functions.exec() == QDialog::Accepted) editor_.SetFunctions(functions.Functions());
 }

@@ -118,8 +118,9 @@ TEST(RosterRoundTrip, AWrittenProfileIsReadAndWrittenBackUnchanged) {
         "Loc7=255\nLoc8=255\n";
     const std::string files[] = {
         "[System]\nStation=Velmora\n" + selection + definition,
-        selection + definition + "Acceleration=20\nF1=Pfeife\nF1Latch=0\nF2=Gl\xC3\xBC"
-                                 "ckchen\nF12Latch=0\nF28=Kupplung\n",
+        selection + definition +
+            "Acceleration=20\nF1=Pfeife\nF1Latch=0\nF2=Gl\xC3\xBC"
+            "ckchen\nF12Latch=0\nF28=Kupplung\n",
     };
     for (const std::string& file : files) {
         TempFolder folder;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "desklistener.h"
-#include "functionkeys.h"
 #include "deskworld.h"
+#include "functionkeys.h"
 #include "linksender.h"
 #include "recordingfamily.h"
 #include "throttledesk.h"
@@ -43,11 +43,12 @@ protected:
         for (int n = 0; n < 15; ++n) {
             kmh += "SpeedStep_" + std::to_string(n) + "=" + std::to_string(10 * n) + "\n";
         }
-        LoadDocument("[System]\nLocAutoRefresh=60000\n"
-                     "[LocDef_03]\nName=Güterzug\nAcceleration=28\nBraking=14\nF2Latch=0\n" +
-                     kmh +
-                     "[LocDef_04]\nName=Rangierlok\n"
-                     "[LastSelection]\nLoc1=3\nLoc2=4\n");
+        LoadDocument(
+            "[System]\nLocAutoRefresh=60000\n"
+            "[LocDef_03]\nName=Güterzug\nAcceleration=28\nBraking=14\nF2Latch=0\n" +
+            kmh +
+            "[LocDef_04]\nName=Rangierlok\n"
+            "[LastSelection]\nLoc1=3\nLoc2=4\n");
         sender.SetFamily(family);
         desk = std::make_unique<CThrottleDesk>(*doc, link, sendEnabled, clock, timers, messages,
                                                status, panels, &gameport, nullptr);
