@@ -18,6 +18,7 @@ constexpr DeskKeyHelp Lines[] = {
     {"Leertaste", "Fahrtrichtung wechseln"},
     {"L", "Licht ein / aus"},
     {"B", "bremsen bis zum Halt"},
+    {"F1 … F12 (außer F6)", "Funktion F1 bis F12 schalten, wo die Zentrale es kann"},
     {"Pfeil hoch, Pfeil links", "eine Fahrstufe schneller"},
     {"Pfeil runter, Pfeil rechts", "eine Fahrstufe langsamer"},
     {"Bild hoch", "zwei Fahrstufen schneller"},

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "dialogfont.h"
+#include "functionsdlg.h"
 #include "locoitempreview.h"
 #include "messagesink.h"
 #include "newaddressdlg.h"
@@ -92,6 +93,7 @@ CLocoDefinitionsDlg::CLocoDefinitionsDlg(CMovenaDoc& doc, MessageSink& messages,
         momentum->addWidget(field);
     }
     momentum->addStretch();
+    momentum->addWidget(AddButton(FunctionsId, QStringLiteral("Funktionen...")));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(AddButton(PreviousId, QStringLiteral("<")));
@@ -116,6 +118,8 @@ CLocoDefinitionsDlg::CLocoDefinitionsDlg(CMovenaDoc& doc, MessageSink& messages,
     connect(buttons_[DeleteId], &QPushButton::clicked, this, [this] { editor_.OnDeleteLoco(); });
     connect(buttons_[ChoosePictureId], &QPushButton::clicked, this,
             &CLocoDefinitionsDlg::ChoosePicture);
+    connect(buttons_[FunctionsId], &QPushButton::clicked, this,
+            &CLocoDefinitionsDlg::EditFunctions);
     connect(ok, &QPushButton::clicked, this, [this] {
         if (editor_.OnOK() == 1) accept();
     });
@@ -167,6 +171,14 @@ void CLocoDefinitionsDlg::ChoosePicture() {
     pictures_.TellOnce(choice.Name.toStdString());
 }
 
+void CLocoDefinitionsDlg::EditFunctions() {
+    if (!editor_.HasDefinition()) return;
+    const QString loco = QStringLiteral("Lok %1").arg(static_cast<int>(editor_.ShownAddress()));
+    CFunctionsDlg functions(editor_.Functions(), loco, this);
+    // Only OK takes the table; it then counts as an edit of the shown definition.
+    if (functions.exec() == QDialog::Accepted) editor_.SetFunctions(functions.Functions());
+}
+
 void CLocoDefinitionsDlg::reject() {
     if (editor_.OnCancel() == 1) QDialog::reject();
 }
@@ -210,6 +222,7 @@ void CLocoDefinitionsDlg::Fill(const DefinitionTexts& texts) {
         if (id != AddressId) field->setEnabled(texts.Editable);
     }
     buttons_[ChoosePictureId]->setEnabled(texts.Editable);
+    buttons_[FunctionsId]->setEnabled(texts.Editable);
     ShowPreview();
     // Shown on opening by showEvent, once the dialog is on the screen.
     if (isVisible()) pictures_.TellOnce(texts.Bitmap);

@@ -43,6 +43,8 @@ public:
     static constexpr int BrakingId = 1031;
     // "Bild wählen...".
     static constexpr int ChoosePictureId = 1032;
+    // "Funktionen...": labels and latching of F1..F28.
+    static constexpr int FunctionsId = 1033;
     // The speed fields in speed-step order 0..14.
     static constexpr std::array<int, DefinitionTexts::SpeedFieldCount> SpeedIds = {
         1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023, 1024, 1029};
@@ -78,6 +80,7 @@ private:
     QLineEdit* AddField(int id);
     QPushButton* AddButton(int id, const QString& text);
     void ChoosePicture();
+    void EditFunctions();
     void ShowPreview();
 
     MessageSink& messages_;

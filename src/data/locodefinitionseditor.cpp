@@ -38,11 +38,13 @@ void CLocoDefinitionsEditor::ShowDefinition() {
         }
         texts.Acceleration = FormatSeconds(doc_.Acceleration[shownAddress_]);
         texts.Braking = FormatSeconds(doc_.Braking[shownAddress_]);
+        functions_ = LocoFunctions::Of(doc_, shownAddress_);
     } else {
         // No definition: nothing to show and nothing that could be stored.
         shownAddress_ = 0;
         name_.clear();
         bitmap_.clear();
+        functions_ = LocoFunctions();
         texts.Editable = false;
     }
     fields_.Fill(texts);
@@ -68,6 +70,13 @@ void CLocoDefinitionsEditor::StoreDefinition() {
     if (const std::optional<int32_t> tenths = ParseSeconds(texts.Braking)) {
         doc_.Braking[shownAddress_] = *tenths;
     }
+    functions_.StoreInto(doc_, shownAddress_);
+}
+
+void CLocoDefinitionsEditor::SetFunctions(const LocoFunctions& functions) {
+    if (!HasDefinition() || functions == functions_) return;
+    functions_ = functions;
+    ChangedMark = 1;
 }
 
 int CLocoDefinitionsEditor::AskToStore() {

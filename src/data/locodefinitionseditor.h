@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "locofunctions.h"
+
 class CMovenaDoc;
 class DefinitionFields;
 class MessageSink;
@@ -49,6 +51,12 @@ public:
     // 1: the dialog closes.
     int OnCancel();
 
+    // The shown loco's function labels and latching as they stand in the dialog: stored with
+    // the rest of the definition, and dropped with it.
+    const LocoFunctions& Functions() const { return functions_; }
+    // The operator's edit from the functions dialog; a change counts as an edit.
+    void SetFunctions(const LocoFunctions& functions);
+
     bool HasDefinition() const;
     int Position() const { return position_; }
     uint8_t ShownAddress() const { return shownAddress_; }
@@ -77,4 +85,5 @@ private:
     uint8_t shownAddress_ = 0;
     std::string name_;
     std::string bitmap_;
+    LocoFunctions functions_;
 };

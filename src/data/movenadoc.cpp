@@ -32,6 +32,9 @@ constexpr const char* BitmapKey = "Bitmap";
 constexpr const char* AccelerationKey = "Acceleration";
 constexpr const char* BrakingKey = "Braking";
 constexpr int MomentumDefault = 0;
+// Functions F1..F28: "F1=Pfeife" labels F1, "F1Latch=0" makes it act only while pressed. Both
+// are written only where set, so a roster without them stays as it was.
+constexpr const char* MomentaryValue = "0";
 
 // The names are made once: a load and a close go through all of them. Index a is the section
 // of address a (0 included, which never holds a definition).
@@ -70,6 +73,28 @@ const std::string& SpeedStepKey(int step) {
     return keys[step];
 }
 
+// "F1" .. "F28" at index 1..28.
+const std::string& FunctionLabelKey(int function) {
+    static const std::array<std::string, CMovenaDoc::HighestFunction + 1> keys = [] {
+        std::array<std::string, CMovenaDoc::HighestFunction + 1> names;
+        for (int n = 1; n <= CMovenaDoc::HighestFunction; ++n) names[n] = "F" + std::to_string(n);
+        return names;
+    }();
+    return keys[function];
+}
+
+// "F1Latch" .. "F28Latch" at index 1..28.
+const std::string& FunctionLatchKey(int function) {
+    static const std::array<std::string, CMovenaDoc::HighestFunction + 1> keys = [] {
+        std::array<std::string, CMovenaDoc::HighestFunction + 1> names;
+        for (int n = 1; n <= CMovenaDoc::HighestFunction; ++n) {
+            names[n] = "F" + std::to_string(n) + "Latch";
+        }
+        return names;
+    }();
+    return keys[function];
+}
+
 // The keys of a definition section, as the close deletes them.
 const ProfileNameSet& DefinitionKeys() {
     static const ProfileNameSet keys = [] {
@@ -77,6 +102,10 @@ const ProfileNameSet& DefinitionKeys() {
         for (int n = 0; n < CMovenaDoc::SpeedSteps; ++n) names.push_back(SpeedStepKey(n));
         names.push_back(AccelerationKey);
         names.push_back(BrakingKey);
+        for (int n = 1; n <= CMovenaDoc::HighestFunction; ++n) {
+            names.push_back(FunctionLabelKey(n));
+            names.push_back(FunctionLatchKey(n));
+        }
         return ProfileNameSet(names);
     }();
     return keys;
@@ -120,6 +149,8 @@ void CMovenaDoc::LoadDefinitions() {
             Name[a].clear();
             Bitmap[a].clear();
             for (int n = 0; n < SpeedSteps; ++n) Kmh[a][n] = n;
+            for (std::string& label : FunctionLabels[a]) label.clear();
+            MomentaryFunctions[a] = 0;
             continue;
         }
         Name[a] = section.GetString(NameKey, "");
@@ -132,6 +163,15 @@ void CMovenaDoc::LoadDefinitions() {
         }
         Acceleration[a] = LimitMomentum(section.GetInt(AccelerationKey, MomentumDefault));
         Braking[a] = LimitMomentum(section.GetInt(BrakingKey, MomentumDefault));
+        // Only "0" makes a function momentary; any other value keeps the default, latching,
+        // and takes nothing else of the definition with it.
+        MomentaryFunctions[a] = 0;
+        for (int n = 1; n <= HighestFunction; ++n) {
+            FunctionLabels[a][n] = section.GetString(FunctionLabelKey(n), "");
+            if (section.GetString(FunctionLatchKey(n), "") == MomentaryValue) {
+                MomentaryFunctions[a] |= 1u << n;
+            }
+        }
         if (!Name[a].empty()) DefinedAddresses[DefinedCount++] = a;
     }
 }
@@ -187,6 +227,14 @@ bool CMovenaDoc::OnCloseDocument() {
         if (Braking[a] != MomentumDefault) {
             keys.emplace_back(BrakingKey, std::to_string(Braking[a]));
         }
+        for (int n = 1; n <= HighestFunction; ++n) {
+            if (!FunctionLabels[a][n].empty()) {
+                keys.emplace_back(FunctionLabelKey(n), FunctionLabels[a][n]);
+            }
+            if ((MomentaryFunctions[a] >> n & 1u) != 0) {
+                keys.emplace_back(FunctionLatchKey(n), MomentaryValue);
+            }
+        }
         written &= profile_.WriteProfileKeys(DefinitionSection(a), keys);
     }
     // Commit first: it ends the batch whatever the single writes gave.
@@ -227,6 +275,22 @@ int32_t CMovenaDoc::SpeedKmh(int i) const {
         return slot.SpeedStep;
     }
     return Kmh[slot.Address][slot.SpeedStep];
+}
+
+int32_t CMovenaDoc::FineSpeedKmh(int i) const {
+    if (i < 0 || i >= SlotCount) return 0;
+    const ThrottleSlot& slot = Slots[i];
+    if (slot.Address < FirstAddress || slot.Address > LastAddress) return slot.SpeedStep;
+    const int lower = std::min<int>(slot.FineSpeed / FineSpeedPerStep, SpeedSteps - 1);
+    const int part = slot.FineSpeed - lower * FineSpeedPerStep;
+    const int32_t from = Kmh[slot.Address][lower];
+    if (part <= 0 || lower + 1 >= SpeedSteps) return from;
+    const int32_t to = Kmh[slot.Address][lower + 1];
+    // Whole numbers throughout: twice the share, plus one step for rounding, halved.
+    const int32_t twice = 2 * (to - from) * part;
+    const int32_t rounded = twice >= 0 ? (twice + FineSpeedPerStep) / (2 * FineSpeedPerStep)
+                                       : -((-twice + FineSpeedPerStep) / (2 * FineSpeedPerStep));
+    return from + rounded;
 }
 
 void CMovenaDoc::SetCell(int x, int y, int kind, int p1, int32_t p2, int32_t p3) {

@@ -24,6 +24,8 @@ public:
     static constexpr int FirstAddress = 1;
     static constexpr int LastAddress = 99;
     static constexpr int SpeedSteps = 15;  // km/h for steps 0..14
+    // On a station with 126 speeds each of the desk's steps is worth this many: step 14 = 126.
+    static constexpr int FineSpeedPerStep = 9;
     // Momentum times in tenths of a second; 0 (the default) drives without momentum.
     static constexpr int32_t MaxMomentumTenths = 600;
     // The km/h a definition may hold: whole numbers of at most three digits, as the speed
@@ -91,6 +93,10 @@ public:
     // The km/h of slot i's speed step. A slot whose address or step has no row in the tables
     // reads like an undefined loco: the step number itself.
     int32_t SpeedKmh(int i) const;
+    // The km/h of slot i's speed 0..126 on a station with 126 speeds: between the values of
+    // the two steps around it, in proportion, rounded to the nearest whole km/h. A slot outside
+    // the tables shows its step, as in SpeedKmh.
+    int32_t FineSpeedKmh(int i) const;
 
     // Sets one cell as a layout record does; State becomes 0. Cells outside the grid are
     // ignored.

@@ -38,7 +38,15 @@ int FromEvent(const QKeyEvent& event) {
     if (key == Qt::Key_V) return Forward;
     if (key == Qt::Key_B) return Brake;
     if (key == Qt::Key_Escape || key == Qt::Key_Pause) return StopAll;
-    return None;
+    return FunctionKeyOf(event);
+}
+
+int FunctionKeyOf(const QKeyEvent& event) {
+    const int key = event.key();
+    if (key < Qt::Key_F1 || key > Qt::Key_F12) return None;
+    const int function = key - Qt::Key_F1 + 1;
+    if (function == PaneFunctionKey) return None;
+    return Function1 + function - 1;
 }
 
 bool HeldForTheMenu(const QKeyEvent& event) {

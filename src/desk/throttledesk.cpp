@@ -157,10 +157,11 @@ void CThrottleDesk::ApplyControllerReading(int panel, int direction, int light, 
     if (limited == target.Step && direction == target.Direction && light == slot.Headlight) return;
 
     panels_.MoveSlider(panel, MaxSpeedStep - limited);
+    // A lever moved goes in the desk's steps, whatever speed a remote throttle set in between.
+    if (limited != target.Step) momentum_.ForgetFine(panel);
     const bool lightChanged = (light == 1 ? 1 : 0) != slot.Headlight;
     slot.Headlight = light == 1 ? 1 : 0;
     // The light has no momentum: it goes out at once, with the step the loco has reached.
-    momentum_.ForgetFine(panel);
     if (momentum_.Steer(panel, {limited, direction == 1 ? 1 : 0}) || lightChanged) {
         SendLocoCommand(panel, true);
     } else {

@@ -173,6 +173,9 @@ public:
     // SetSpeedStep: on a family with 126 speeds any of them, reached with the loco's momentum
     // in the desk's steps and then exactly.
     void SetSpeed(int panel, int speed);
+    // The km/h the panel's display shows: the loco's value for its step, and on a family with
+    // 126 speeds the value between the two steps around its speed.
+    int32_t SpeedKmh(int panel) const;
     // Function n of the panel's loco; F0 is the light.
     bool Function(int panel, int function) const;
     // Switches function n of the panel's loco and sends it at once. False, and nothing sent,

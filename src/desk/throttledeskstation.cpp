@@ -22,6 +22,10 @@ void CThrottleDesk::UseStationRange(int topSpeed, int highestFunction, bool swit
     momentum_.ResetFine();
 }
 
+int32_t CThrottleDesk::SpeedKmh(int panel) const {
+    return topSpeed_ > MaxSpeedStep ? doc_.FineSpeedKmh(panel) : doc_.SpeedKmh(panel);
+}
+
 int CThrottleDesk::Speed(int panel) const {
     if (!ValidPanel(panel)) return 0;
     const ThrottleSlot& slot = doc_.Slots[panel];
@@ -108,6 +112,9 @@ void CThrottleDesk::StationRebooted() {
         if (!doc_.Slots[k].Occupied()) continue;
         momentum_.ForgetFine(k);
         Halt(k);
+        // A lever or card channel that still stands at speed would start the loco again as
+        // soon as power is back: it drives again once it has been at 0, as after stop all.
+        if (ControllerDrives(k)) heldAtZero_[k] = true;
         panels_.MoveSlider(k, MaxSpeedStep);
         SendLocoCommand(k, true);
     }

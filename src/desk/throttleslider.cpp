@@ -120,6 +120,8 @@ void CThrottleSlider::keyPressEvent(QKeyEvent* event) {
     event->accept();
     const int deskKey = DeskKeys::FromEvent(*event);
     if (deskKey != DeskKeys::None) {
+        // A held function key repeats; only its first press switches.
+        if (DeskKeys::FunctionOf(deskKey) != 0 && event->isAutoRepeat()) return;
         emit KeyForwarded(deskKey);
         return;
     }
@@ -132,6 +134,12 @@ void CThrottleSlider::keyPressEvent(QKeyEvent* event) {
 }
 
 void CThrottleSlider::keyReleaseEvent(QKeyEvent* event) {
+    // Taken with Ctrl or Alt held too: a function held by its key must never stay on.
+    if (const int functionKey = DeskKeys::FunctionKeyOf(*event); functionKey != DeskKeys::None) {
+        event->accept();
+        if (!event->isAutoRepeat()) emit KeyReleaseForwarded(functionKey);
+        return;
+    }
     if (DeskKeys::HeldForTheMenu(*event)) {
         event->ignore();
         return;

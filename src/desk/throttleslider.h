@@ -36,6 +36,8 @@ signals:
     void Scrolled(int code);
     // A desk key (DeskKeys) pressed while the slider had the focus; the slider did not move.
     void KeyForwarded(int key);
+    // A function key (DeskKeys::FunctionOf) let go while the slider had the focus.
+    void KeyReleaseForwarded(int key);
     // The slider got the focus; carries PanelIndex.
     void PanelFocus(int panelIndex);
 

@@ -29,6 +29,7 @@ CTrainView::CTrainView(const DeskServices& services, QWidget* parent)
         services_.Doc, services_.Link, services_.SendEnabled, services_.Clock, *timers,
         services_.Messages, services_.Status, *this, services_.Gameport, services_.IoCard);
     if (services_.Sender != nullptr) desk_->UseSender(*services_.Sender);
+    functionKeys_ = std::make_unique<FunctionKeys>(*desk_, services_.Doc, services_.Status);
     // Every pixel is painted by paintEvent; nothing needs clearing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -77,6 +78,7 @@ void CTrainView::CreatePanel(QPoint origin, int i) {
         connect(slider, &CThrottleSlider::Scrolled, this,
                 [this, slider](int code) { OnVScroll(code, slider); });
         connect(slider, &CThrottleSlider::KeyForwarded, this, &CTrainView::OnKeyDown);
+        connect(slider, &CThrottleSlider::KeyReleaseForwarded, this, &CTrainView::OnKeyUp);
         connect(slider, &CThrottleSlider::PanelFocus, this, &CTrainView::PanelFocus);
         sliders_[i] = slider;
     }
@@ -205,6 +207,10 @@ void CTrainView::OnKeyDown(int key) {
     }
     if (SelectedPanel < 0) return;
     const int panel = SelectedPanel;
+    if (const int function = DeskKeys::FunctionOf(key); function != 0) {
+        functionKeys_->Press(panel, function);
+        return;
+    }
     switch (key) {
         case DeskKeys::Space:
             // Turns what the operator asked for, also while a loco still brakes for a turn.
@@ -228,6 +234,12 @@ void CTrainView::OnKeyDown(int key) {
             break;
         default:
             break;
+    }
+}
+
+void CTrainView::OnKeyUp(int key) {
+    if (const int function = DeskKeys::FunctionOf(key); function != 0) {
+        functionKeys_->Release(function);
     }
 }
 
@@ -280,7 +292,7 @@ void CTrainView::DrawSpeedDisplay(QPainter& target, int i) {
         // number is rendered at its scaled size and the lamp pictures scale smoothly.
         painter.scale(scale_.Factor(), scale_.Factor());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        speedDisplay_.Paint(painter, slot, services_.Doc.SpeedKmh(i), face, colors_.SpeedShadow);
+        speedDisplay_.Paint(painter, slot, desk_->SpeedKmh(i), face, colors_.SpeedShadow);
         PaintMomentumGauge(painter, {slot.SpeedStep, slot.Direction}, desk_->Target(i),
                            desk_->Trend(i));
     }
@@ -326,7 +338,27 @@ void CTrainView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
+    // A held function key repeats; only its first press switches.
+    if (DeskKeys::FunctionOf(key) != 0 && event->isAutoRepeat()) return;
     OnKeyDown(key);
+}
+
+void CTrainView::keyReleaseEvent(QKeyEvent* event) {
+    // Taken wherever the focus went since the press, so a held function never stays on.
+    const int key = DeskKeys::FunctionKeyOf(*event);
+    if (key == DeskKeys::None) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat()) OnKeyUp(key);
+}
+
+void CTrainView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        functionKeys_->ReleaseAll();
+    }
 }
 
 void CTrainView::mousePressEvent(QMouseEvent* event) {

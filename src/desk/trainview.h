@@ -10,6 +10,7 @@
 #include "deskpanels.h"
 #include "deskscale.h"
 #include "deskservices.h"
+#include "functionkeys.h"
 #include "speeddisplay.h"
 
 class CLocoSelector;
@@ -62,6 +63,8 @@ public:
     bool OnLButtonDown(QPoint point);
     // A desk key (DeskKeys), pressed on the view or passed on by a slider.
     void OnKeyDown(int key);
+    // A function key (DeskKeys::FunctionOf) let go, wherever the focus is by then.
+    void OnKeyUp(int key);
     // A slider got the focus: its panel becomes the selected one.
     void PanelFocus(int panel);
 
@@ -111,6 +114,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // The window lost the keyboard: a function held by its key would never see the release.
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     // Tab is a desk key here, never a focus move.
     bool focusNextPrevChild(bool next) override;
@@ -127,6 +133,7 @@ private:
     DeskServices services_;
     std::unique_ptr<OneShotTimers> ownTimers_;
     std::unique_ptr<CThrottleDesk> desk_;
+    std::unique_ptr<FunctionKeys> functionKeys_;
     DeskColors colors_;
     DeskScale scale_;
     CSpeedDisplay speedDisplay_;

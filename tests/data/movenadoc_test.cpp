@@ -327,6 +327,51 @@ TEST_F(MovenaDocTest, ARosterWithoutMomentumGainsNoKeys) {
     EXPECT_EQ(text.find("Braking"), std::string::npos);
 }
 
+// Function labels and latching: read for every definition, a latching value other than 0 is
+// latching (the default) and costs nothing else; written at close only where set, and deleted
+// with the loco's other keys.
+TEST_F(MovenaDocTest, FunctionLabelsAndLatchingLoadAndAreWrittenOnlyWhereSet) {
+    WriteProfile(Definition(3, "A") + "F1=Pfeife\nF1Latch=0\nF2=Glocke\nF3Latch=abc\n" +
+                 "F4Latch=1\nF5Latch=\nF28=Kupplung\nF28Latch=0\nF29=zu hoch\nF0Latch=0\n" +
+                 Definition(4, "B") + "F5=Hupe\nF5Latch=0\n");
+    {
+        Profile profile(path_);
+        CMovenaDoc doc(profile);
+        EXPECT_EQ(doc.FunctionLabels[3][1], "Pfeife");
+        EXPECT_EQ(doc.FunctionLabels[3][2], "Glocke");
+        EXPECT_EQ(doc.FunctionLabels[3][28], "Kupplung");
+        EXPECT_EQ(doc.FunctionLabels[3][3], "");
+        EXPECT_EQ(doc.MomentaryFunctions[3], 1u << 1 | 1u << 28);
+        EXPECT_EQ(doc.MomentaryFunctions[4], 1u << 5);
+        EXPECT_EQ(doc.Kmh[3][14], 140);
+        EXPECT_EQ(doc.FunctionLabels[7][1], "");
+        EXPECT_EQ(doc.MomentaryFunctions[7], 0u);
+
+        doc.FunctionLabels[3][2].clear();
+        doc.MomentaryFunctions[3] |= 1u << 7;
+        doc.MomentaryFunctions[3] &= ~(1u << 28);
+        doc.RemoveDefinedAt(1);  // address 4
+        ASSERT_TRUE(doc.OnCloseDocument());
+    }
+    Profile profile(path_);
+    const struct {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } written[] = {
+        {"LocDef_03", "F1", "Pfeife"},      {"LocDef_03", "F1Latch", "0"},
+        {"LocDef_03", "F2", "none"},        {"LocDef_03", "F3Latch", "none"},
+        {"LocDef_03", "F4Latch", "none"},   {"LocDef_03", "F7Latch", "0"},
+        {"LocDef_03", "F28", "Kupplung"},   {"LocDef_03", "F28Latch", "none"},
+        {"LocDef_03", "SpeedStep_14", "140"}, {"LocDef_04", "F5", "none"},
+        {"LocDef_04", "F5Latch", "none"},
+    };
+    for (const auto& w : written) {
+        EXPECT_EQ(profile.GetProfileString(w.section, w.key, "none"), w.expected)
+            << w.section << " " << w.key;
+    }
+}
+
 TEST_F(MovenaDocTest, CloseReportsAProfileThatCannotBeWritten) {
     Profile profile(folder_.File("missing/Movena.ini"));
     CMovenaDoc doc(profile);

@@ -18,6 +18,8 @@ struct Roster {
     std::vector<std::string> names;
     std::vector<std::string> pictures;
     std::vector<std::array<int32_t, CMovenaDoc::SpeedSteps>> kmh;
+    std::vector<std::array<std::string, CMovenaDoc::HighestFunction + 1>> functionLabels;
+    std::vector<uint32_t> momentary;
     std::array<int, CMovenaDoc::SlotCount> panels{};
     bool operator==(const Roster&) const = default;
 };
@@ -30,6 +32,8 @@ Roster RosterOf(const CMovenaDoc& doc) {
         roster.names.push_back(doc.Name[a]);
         roster.pictures.push_back(doc.Bitmap[a]);
         roster.kmh.push_back(doc.Kmh[a]);
+        roster.functionLabels.push_back(doc.FunctionLabels[a]);
+        roster.momentary.push_back(doc.MomentaryFunctions[a]);
     }
     for (int i = 0; i < CMovenaDoc::SlotCount; ++i) roster.panels[i] = doc.Slots[i].Address;
     return roster;
@@ -69,6 +73,10 @@ const RoundTrip kFiles[] = {
      "[LocDef_03]\nName=K\xC3\xB6"
      "f\n[LocDef_04]\nName=Gro\xDF\n"},
     {"BlanksAroundAName", "[LocDef_09]\r\nName=  Lok 9 \t\r\n"},
+    // Function labels and latching, with values the load does not take as momentary.
+    {"FunctionLabelsAndLatching",
+     "[LocDef_03]\nName=A\nF1=Pfeife\nF1Latch=0\nF2=Gl\xC3\xBC"
+     "ckchen\nF3Latch=nein\nF4Latch=1\nF28Latch=0\n"},
 };
 
 class RosterRoundTripTest : public ::testing::TestWithParam<RoundTrip> {};
@@ -97,6 +105,35 @@ TEST_P(RosterRoundTripTest, LoadCloseAndLoadAgainGiveTheSameRoster) {
 
 INSTANTIATE_TEST_SUITE_P(Files, RosterRoundTripTest, ::testing::ValuesIn(kFiles),
                          [](const auto& param) { return std::string(param.param.fault); });
+
+// A profile as the close writes it comes back byte for byte: one without function keys, as
+// every roster before them was, and one with labels and momentary functions.
+TEST(RosterRoundTrip, AWrittenProfileIsReadAndWrittenBackUnchanged) {
+    std::string definition = "[LocDef_03]\nName=Dampflok\nBitmap=br01\n";
+    for (int n = 0; n < 15; ++n) {
+        definition += "SpeedStep_" + std::to_string(n) + "=" + std::to_string(5 * n) + "\n";
+    }
+    const std::string selection =
+        "[LastSelection]\nLoc1=3\nLoc2=255\nLoc3=255\nLoc4=255\nLoc5=255\nLoc6=255\n"
+        "Loc7=255\nLoc8=255\n";
+    const std::string files[] = {
+        "[System]\nStation=Velmora\n" + selection + definition,
+        selection + definition +
+            "Acceleration=20\nF1=Pfeife\nF1Latch=0\nF2=Gl\xC3\xBC"
+            "ckchen\nF12Latch=0\nF28=Kupplung\n",
+    };
+    for (const std::string& file : files) {
+        TempFolder folder;
+        const std::string path = folder.File("Movena.ini");
+        WriteBytes(path, file);
+        {
+            Profile profile(path);
+            CMovenaDoc doc(profile);
+            ASSERT_TRUE(doc.OnCloseDocument());
+        }
+        EXPECT_EQ(ReadBytes(path), file);
+    }
+}
 
 TEST(RosterRoundTrip, AUtf8ProfileStaysUtf8AfterTheCloseDeletedItsUtf8Lines) {
     TempFolder folder;

@@ -70,8 +70,10 @@ TEST_F(ThrottleSliderTest, DeskKeysArePassedOnAndDoNotMoveTheSlider) {
         {Qt::Key_L, Qt::ShiftModifier, 76},
         {Qt::Key_R, Qt::NoModifier, 82},
         {Qt::Key_V, Qt::ShiftModifier, 86},
-        {Qt::Key_F3, Qt::NoModifier, DeskKeys::None},
-        {Qt::Key_F7, Qt::NoModifier, DeskKeys::None},
+        {Qt::Key_F3, Qt::NoModifier, DeskKeys::Function1 + 2},
+        {Qt::Key_F12, Qt::ShiftModifier, DeskKeys::Function12},
+        // The main window's pane key, not the desk's.
+        {Qt::Key_F6, Qt::NoModifier, DeskKeys::None},
         {Qt::Key_9, Qt::NoModifier, DeskKeys::None},
         {Qt::Key_5, Qt::KeypadModifier, DeskKeys::None},
         {Qt::Key_Comma, Qt::KeypadModifier, DeskKeys::None},

@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "deskworld.h"
+#include "functionkeys.h"
+#include "linksender.h"
 #include "locoselector.h"
 #include "momentumgauge.h"
 #include "panelgeometry.h"
+#include "recordingfamily.h"
 #include "throttledesk.h"
 #include "throttleslider.h"
 
@@ -73,7 +76,8 @@ protected:
         LoadDocument(profileText);
         view = std::make_unique<CTrainView>(DeskServices{*doc, *profile, link, sendEnabled, clock,
                                                          messages, status, &gameport, nullptr,
-                                                         &timers, folder.Path() + "/"});
+                                                         &timers, folder.Path() + "/",
+                                                         sender.get()});
         view->OnInitialUpdate();
         view->resize(CTrainView::DeskWidth, CTrainView::DeskHeight);
         view->show();
@@ -107,6 +111,9 @@ protected:
 
     std::size_t packetMark_ = 0;
     FakeGameport gameport;
+    // Set before Start: the line speaks this family instead of the first.
+    RecordingFamily family;
+    std::unique_ptr<LinkSender> sender;
     std::unique_ptr<CTrainView> view;
 };
 
@@ -232,10 +239,56 @@ TEST_F(TrainViewTest, RightAfterStartTheKeysActOnPanelOne) {
     EXPECT_EQ(Slot(0).Direction, 0);
     EXPECT_EQ(Slot(0).SpeedStep, 1);
     EXPECT_EQ(Packets().front(), LocoPacket(0, 3, Base | Lit));
-    // A key that is no desk key still does nothing.
+    // A key that is no desk key still does nothing; a function key on this station sends
+    // nothing either, and says why.
     Forget();
+    QTest::keyClick(Focus(), Qt::Key_X);
+    EXPECT_TRUE(status.notices.empty());
     QTest::keyClick(Focus(), Qt::Key_F3);
     EXPECT_TRUE(Packets().empty());
+    EXPECT_EQ(status.notices, std::vector<std::string>{FunctionKeys::NoFunctionsText()});
+}
+
+// On a station with functions F1..F12 switch the selected panel's loco: a latching function at
+// each press, a momentary one while held, its key's repeats ignored and its release taken on
+// the panel it was pressed on; the window losing the keyboard lets it go. F6 stays the window's.
+TEST_F(TrainViewTest, FunctionKeysSwitchTheSelectedPanelsLoco) {
+    sender = std::make_unique<LinkSender>(link, clock);
+    sender->SetFamily(family);
+    StartDefault();
+    doc->MomentaryFunctions[3] = 1u << 2;
+    view->Desk().UseStationRange(126, 28, true);
+    CThrottleDesk& desk = view->Desk();
+
+    QTest::keyClick(Focus(), Qt::Key_F1);
+    EXPECT_TRUE(desk.Function(0, 1));
+    QTest::keyClick(Focus(), Qt::Key_F1);
+    EXPECT_FALSE(desk.Function(0, 1));
+    QTest::keyClick(Focus(), Qt::Key_F6);
+    EXPECT_FALSE(desk.Function(0, 6));
+
+    family.sent.clear();
+    QTest::keyPress(Focus(), Qt::Key_F2);
+    EXPECT_TRUE(desk.Function(0, 2));
+    for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+        QKeyEvent repeat(type, Qt::Key_F2, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(Focus(), &repeat);
+    }
+    EXPECT_TRUE(desk.Function(0, 2));
+    QTest::keyClick(Focus(), Qt::Key_2);
+    QTest::keyRelease(Focus(), Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_FALSE(desk.Function(0, 2));
+    EXPECT_FALSE(desk.Function(1, 2));
+    EXPECT_EQ(family.sent.size(), 2u);
+
+    QTest::keyClick(Focus(), Qt::Key_1);
+    QTest::keyPress(Focus(), Qt::Key_F2);
+    ASSERT_TRUE(desk.Function(0, 2));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(desk.Function(0, 2));
 }
 
 TEST_F(TrainViewTest, DirectionAndLightKeysActOnTheSelectedPanelAndSendIt) {
