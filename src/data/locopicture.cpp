@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
 
 
 namespace {
@@ -28,6 +29,22 @@ QByteArray FormatOf(const QString& path) {
 bool JpegReachesItsEnd(const QByteArray& bytes) {
     const qsizetype scan = bytes.indexOf(QByteArrayLiteral("\xFF\xDA"));
     return scan >= 0 && bytes.indexOf(QByteArrayLiteral("\xFF\xD9"), scan + 2) >= 0;
+}
+
+// The device's bytes, at most limit + 1 of them. One read of the limit would set the whole limit
+// aside for every picture, however small: a file is read at the size it has, a stream in pieces.
+QByteArray ReadAtMost(QIODevice& device, qint64 limit) {
+    constexpr qint64 Piece = 4096;
+    QByteArray bytes;
+    while (bytes.size() <= limit) {
+        const qsizetype had = bytes.size();
+        const qint64 want = std::min(std::max(device.bytesAvailable(), Piece), limit + 1 - had);
+        bytes.resize(had + want);
+        const qint64 got = device.read(bytes.data() + had, want);
+        bytes.resize(had + std::max<qint64>(got, 0));
+        if (got <= 0) break;
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -66,7 +83,7 @@ int CLocoPicture::LoadImage(QIODevice& device, const QByteArray& format) {
                            "fehlt).")
                 .arg(FormatName(format)));
     }
-    const QByteArray bytes = device.read(MaxImageFileBytes + 1);
+    const QByteArray bytes = ReadAtMost(device, MaxImageFileBytes);
     if (bytes.size() > MaxImageFileBytes) {
         return Fail(QStringLiteral("Die Datei ist größer als %1 MB.")
                         .arg(MaxImageFileBytes / (1024 * 1024)));

@@ -139,3 +139,19 @@ TEST_F(LocoPictureTest, AnUnreadablePictureStaysEmptyAndSaysWhy) {
 }
 
 }  // namespace
+
+// The file may be as large as the limit, read piece by piece; one byte more is refused by size.
+TEST_F(LocoPictureTest, APictureFileUpToTheLimitIsReadWholeAndOneByteMoreIsRefused) {
+    QByteArray bytes = EncodedPicture("png");
+    bytes.append(CLocoPicture::MaxImageFileBytes - bytes.size(), '\0');
+    for (const qint64 extra : {0, 1}) {
+        SCOPED_TRACE(extra);
+        QBuffer file;
+        file.setData(bytes + QByteArray(extra, '\0'));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        CLocoPicture picture;
+        EXPECT_EQ(picture.LoadImage(file, "png"), extra == 0 ? 1 : 0);
+        EXPECT_EQ(picture.Problem().contains(QStringLiteral("größer als 16 MB")), extra == 1)
+            << picture.Problem().toStdString();
+    }
+}

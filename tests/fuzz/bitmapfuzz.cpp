@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
+#include <QtGlobal>
 #include <cstdlib>
 
 #include "dib.h"
@@ -19,6 +20,13 @@ constexpr int SurfaceSide = 48;
 void Check(bool condition) {
     if (!condition) std::abort();
 }
+
+// Most inputs are no picture, and Qt's image readers say so on every one of them: two lines an
+// input would fill a long run's log and slow it down. A fatal message still aborts.
+const QtMessageHandler quietImageReaders = qInstallMessageHandler(
+    [](QtMsgType type, const QMessageLogContext&, const QString&) {
+        if (type == QtFatalMsg) std::abort();
+    });
 
 // Draws the picture twice: whole from its corner, and a part of it shifted partly off the
 // surface, so clipping and source offsets are both taken.

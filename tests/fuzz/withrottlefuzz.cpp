@@ -7,7 +7,15 @@
 #include <string>
 #include <string_view>
 
-#include "deskworld.h"
+#include "commandstationlink.h"
+#include "deskfakes.h"
+#include "fakeserialtransport.h"
+#include "manualoneshottimers.h"
+#include "manualtickclock.h"
+#include "movenadoc.h"
+#include "profile.h"
+#include "recordingmessagesink.h"
+#include "tempfolder.h"
 #include "fuzzentry.h"
 #include "remotedesk.h"
 #include "throttledesk.h"
@@ -29,23 +37,49 @@ struct Phone {
     std::unique_ptr<WiThrottleSession> session;
 };
 
-struct World : DeskWorld {
+// The roster every input starts from, written to a profile once for the whole run: nothing
+// below writes the profile, so each input reads the same file into a document of its own.
+Profile& Roster() {
+    struct Written {
+        Written() {
+            WriteBytes(path,
+                       "[LocDef_03]\nName=BR 218\n[LocDef_07]\nName=V 100\n"
+                       "[LocDef_98]\nName=]\\[x}|{y\n[LastSelection]\nLoc1=3\nLoc2=255\n"
+                       "Loc3=255\nLoc4=255\nLoc5=255\nLoc6=255\nLoc7=255\nLoc8=255\n");
+        }
+        TempFolder folder;
+        std::string path = folder.File("Movena.ini");
+    };
+    static const Written file;
+    static Profile profile(file.path);
+    return profile;
+}
+
+// A desk as the tests build it (see deskworld.h), made afresh for every input so each input is
+// judged from the same start; only the profile on disk is shared.
+struct World {
     World() {
-        LoadDocument(
-            "[LocDef_03]\nName=BR 218\n[LocDef_07]\nName=V 100\n[LocDef_98]\nName=]\\[x}|{y\n"
-            "[LastSelection]\nLoc1=3\nLoc2=255\nLoc3=255\nLoc4=255\nLoc5=255\nLoc6=255\n"
-            "Loc7=255\nLoc8=255\n");
-        desk = std::make_unique<CThrottleDesk>(*doc, link, sendEnabled, clock, timers, messages,
+        serial.autoAnswer = '!';
+        link.LinkOpen = 1;
+        desk = std::make_unique<CThrottleDesk>(doc, link, sendEnabled, clock, timers, messages,
                                                status, panels, nullptr, nullptr);
-        desk->ReadSettings(*profile);
-        remote = std::make_unique<CRemoteDesk>(*desk, *doc);
+        desk->ReadSettings(Roster());
+        remote = std::make_unique<CRemoteDesk>(*desk, doc);
     }
     ~World() {
         for (Phone& phone : phones) phone.session.reset();
         remote.reset();
     }
 
+    ManualTickClock clock;
+    FakeSerialTransport serial{clock};
+    CommandStationLink link{serial, clock};
+    int sendEnabled = 1;
+    ManualOneShotTimers timers;
+    RecordingMessageSink messages;
+    FakeDeskStatus status;
     FakeDeskPanels panels;
+    CMovenaDoc doc{Roster()};
     std::unique_ptr<CThrottleDesk> desk;
     std::unique_ptr<CRemoteDesk> remote;
     Phone phones[Phones];
@@ -124,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             phone.reader = WiThrottleLineReader();
         }
     }
-    for (const ThrottleSlot& slot : world.doc->Slots) {
+    for (const ThrottleSlot& slot : world.doc.Slots) {
         Check(slot.SpeedStep <= CThrottleDesk::MaxSpeedStep);
         Check(slot.Direction == 0 || slot.Direction == 1);
         Check(slot.Headlight == 0 || slot.Headlight == 1);
