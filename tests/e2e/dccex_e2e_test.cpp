@@ -8,6 +8,7 @@
 
 #include "dccexsimlog.h"
 #include "deskrun.h"
+#include "phoneclient.h"
 
 namespace {
 
@@ -18,14 +19,14 @@ using Lines = std::vector<std::string>;
 // opens.
 class DccExE2e : public ::testing::Test {
 protected:
-    void Start(const std::string& script) {
+    void Start(const std::string& script, const std::string& more = "") {
         const std::string device =
             run.StartSimulator({"--family", "dcc-ex", "--reset-delay", "300"});
         ASSERT_FALSE(device.empty());
         run.WriteProfile("[System]\nStation=DCC-EX\nCommDevice=" + device +
                          "\n[LocDef_03]\nName=BR 218\n[LocDef_07]\nName=V 100\n"
                          "[LastSelection]\nLoc1=3\nLoc2=7\nLoc3=255\nLoc4=255\nLoc5=255\n"
-                         "Loc6=255\nLoc7=255\nLoc8=255\n");
+                         "Loc6=255\nLoc7=255\nLoc8=255\n" + more);
         run.StartDesk(script);
     }
     // The commands the station received, in order.
@@ -106,5 +107,32 @@ TEST_F(DccExE2e, FeedbackRebootAndPower) {
     const std::size_t before = Count();
     run.ControlSimulator("reboot");
     EXPECT_TRUE(WireCarries("<t 3 0 1>", before, 15s));
+    EXPECT_EQ(run.TerminateDesk(), 0);
+}
+
+// A phone drives at any of the 126 speeds, presses a function, switches power, and hears what
+// the station reports of its loco.
+TEST_F(DccExE2e, APhoneDrivesFineSwitchesAndHearsTheStation) {
+    const int port = FreeLoopbackPort();
+    Start("60000 close", "[WiThrottle]\nEnabled=1\nPort=" + std::to_string(port) +
+                             "\nHeartbeatSeconds=10\n");
+    ASSERT_TRUE(WireCarries("<s>", 0, 30s));
+    PhoneClient phone;
+    ASSERT_TRUE(phone.Connect(port, 60s));
+    phone.Send("NTesthandy");
+    phone.Send("MT+S3<;>S3");
+    ASSERT_TRUE(phone.WaitFor("MT+S3<;>", 20s));
+    phone.Send("MTAS3<;>V63");
+    EXPECT_TRUE(WireCarries("<t 3 63 1>", 0, 15s));
+    phone.Send("MTAS3<;>F12");
+    EXPECT_TRUE(WireCarries("<F 3 2 1>", 0, 15s));
+    phone.Send("PPA1");
+    EXPECT_TRUE(WireCarries("<1>", 0, 15s));
+    EXPECT_TRUE(phone.WaitFor("PPA1", 15s));
+
+    run.ControlSimulator("drive 3 21 1");
+    EXPECT_TRUE(phone.WaitFor("MTAS3<;>V21", 15s));
+    const Lines& seen = phone.Seen();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "MTAS3<;>F10"), seen.end());
     EXPECT_EQ(run.TerminateDesk(), 0);
 }

@@ -87,9 +87,11 @@ uint32_t DccExFamily::HoldMs(int slot, const LocoState& state, uint32_t now) {
                        cab.state.Direction != (state.Direction == 1 ? 1 : 0);
     // Functions go at once; only speed lines are paced.
     if (!moves) return 0;
-    // Ticks are whole milliseconds: one more keeps the gap at the far end at 100 ms or more.
+    // Ticks are whole milliseconds, and a line may reach the station a little later than the
+    // next one after it: a few milliseconds more keep the gap at the station at 100 ms or more.
+    const uint32_t spacing = SpeedIntervalMs + SpeedSpacingMarginMs;
     const uint32_t elapsed = Since(now, cab.lastSpeedTick);
-    return elapsed > SpeedIntervalMs ? 0 : SpeedIntervalMs + 1 - elapsed;
+    return elapsed >= spacing ? 0 : spacing - elapsed;
 }
 
 void DccExFamily::BeginStopAll(CommandStationLink& link) {

@@ -30,6 +30,7 @@ public:
     static constexpr int MaxSpeed = 126;
     static constexpr int MaxFunction = 28;
     static constexpr uint32_t SpeedIntervalMs = 100;
+    static constexpr uint32_t SpeedSpacingMarginMs = 3;
     // The gap between two lines of one burst, so a small board's receive buffer keeps up.
     static constexpr uint32_t LineGapMs = 5;
     // A board that reset prints its banner within this; one that did not is asked.
