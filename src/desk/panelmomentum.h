@@ -4,8 +4,8 @@
 #include <array>
 
 #include "momentumstepper.h"
+#include "movenadoc.h"
 
-class CMovenaDoc;
 class TickClock;
 
 // The momentum of every panel's loco. The slot holds the actual state, what goes on the wire;
@@ -38,7 +38,7 @@ public:
     // On a family with 126 speeds the slot's fine speed follows its step (step × 9), except
     // where a remote throttle or the station asked for a speed between two steps: the slot
     // takes that speed once its step is the one the speed rounds up to.
-    static constexpr int FineSpeedPerStep = 9;
+    static constexpr int FineSpeedPerStep = CMovenaDoc::FineSpeedPerStep;
     static int StepOfFineSpeed(int speed) { return (speed + FineSpeedPerStep - 1) / FineSpeedPerStep; }
     void AimFine(int panel, int speed);
     // The fine speed the slot takes at the step: the one asked for where it rounds up to the

@@ -10,10 +10,6 @@
 #include "movenadoc.h"
 #include "throttledesk.h"
 
-namespace {
-int StepOfFineSpeed(int speed) { return PanelMomentum::StepOfFineSpeed(speed); }
-}  // namespace
-
 void CThrottleDesk::UseStationRange(int topSpeed, int highestFunction, bool switchesPower) {
     topSpeed_ = topSpeed > MaxSpeedStep ? topSpeed : MaxSpeedStep;
     highestFunction_ = std::clamp(highestFunction, 0, 31);
@@ -47,7 +43,7 @@ void CThrottleDesk::SetSpeed(int panel, int speed) {
         return;
     }
     const int fine = std::clamp(speed, 0, topSpeed_);
-    const uint8_t step = LimitStep(StepOfFineSpeed(fine));
+    const uint8_t step = LimitStep(PanelMomentum::StepOfFineSpeed(fine));
     panels_.MoveSlider(panel, MaxSpeedStep - step);
     momentum_.AimFine(panel, fine);
     if (momentum_.Steer(panel, {step, Target(panel).Direction})) {
@@ -89,7 +85,7 @@ void CThrottleDesk::ApplyStationState(const LocoState& state) {
     ThrottleSlot& slot = doc_.Slots[panel];
     const int fine = std::clamp(state.Speed, 0, topSpeed_);
     const uint8_t step =
-        LimitStep(topSpeed_ > MaxSpeedStep ? StepOfFineSpeed(fine) : fine);
+        LimitStep(topSpeed_ > MaxSpeedStep ? PanelMomentum::StepOfFineSpeed(fine) : fine);
     if (topSpeed_ > MaxSpeedStep) {
         momentum_.AimFine(panel, fine);
     } else {
