@@ -103,6 +103,12 @@ void HttpConnection::HeadRead(const HttpRequestHead& head) {
     if (body_->Status() == HttpBodyReader::State::TooLarge) {
         return Refuse(HttpAnswer::Text(413, "Anfrage zu groß (höchstens 64 KiB)"));
     }
+    // A client that waits for leave before it sends its body gets it only now, once the head
+    // was admitted and the announced size fits; otherwise it would wait a while for nothing.
+    if (head.HasBody() && head.MinorVersion >= 1 &&
+        head.Value("expect").compare("100-continue", Qt::CaseInsensitive) == 0) {
+        socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
+    }
     // The body has the rest of the head time.
     stage_ = Stage::Body;
 }

@@ -69,6 +69,25 @@ TEST_F(WebThrottleServerTest, ASmallBodyIsReadPastAndTheConnectionGoesOn) {
     EXPECT_TRUE(client.Connected());
 }
 
+// A client that asks for leave before its body gets "100 Continue" only for a body the server
+// takes; a refused one gets its final answer instead, and no body is read.
+TEST_F(WebThrottleServerTest, LeaveToSendTheBodyFollowsTheDoors) {
+    RawClient welcome(server.Port());
+    welcome.Send("POST /?" + TokenQuery() +
+                 " HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n");
+    ASSERT_TRUE(welcome.Got("HTTP/1.1 100 Continue\r\n\r\n"));
+    welcome.Send("hello");
+    ASSERT_TRUE(welcome.Got("HTTP/1.1 405"));
+    EXPECT_TRUE(welcome.Connected());
+
+    RawClient stranger(server.Port());
+    stranger.Send(
+        "POST / HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n");
+    EXPECT_TRUE(stranger.ClosedWithin(5000));
+    EXPECT_EQ(stranger.Status(), 403);
+    EXPECT_FALSE(stranger.got.contains("100 Continue"));
+}
+
 TEST_F(WebThrottleServerTest, AHeadOver16KiBIsRefusedWith431) {
     RawClient client(server.Port());
     client.Send("GET /?" + TokenQuery() + " HTTP/1.1\r\nHost: x\r\nX-Pad: " +
