@@ -272,7 +272,11 @@ void LinkSender::SendLoco(const SendQueue::Job& job) {
     if (!sent.stop) return;
     if (job.firstOfBatch) batchSent_ = batchUnanswered_ = 0;
     ++batchSent_;
-    if (job.awaitAnswer && sent.answer != Answer::Acknowledged) ++batchUnanswered_;
+    // A family whose station acknowledges nothing sends its stops unawaited: only a refusal or
+    // a vanished device counts against them, not the silence such a station always keeps.
+    if (job.awaitAnswer && (sent.answer == Answer::Failed || sent.answer == Answer::DeviceGone)) {
+        ++batchUnanswered_;
+    }
     if (job.lastOfBatch) {
         Hand([this, stopped = batchSent_, unanswered = batchUnanswered_] {
             if (OnStopsDone) OnStopsDone(stopped, unanswered);

@@ -68,7 +68,7 @@ protected:
 // the light as F0, and stops everything with <!> and each loco's stop.
 TEST_F(DccExE2e, KeysLightAndStopAllOnTheLine) {
     Start("5000 key 1;5200 key Up;5300 key Up;5400 key Up;6000 key L;7000 key Escape;"
-          "60000 close");
+          "8500 dump " + run.DumpPath().string() + ";60000 close");
     ASSERT_TRUE(WireCarries("<t 3 27 1>", 0, 30s));
     const Lines boot = Received();
     // Nothing went out before the station said who it is; then it was asked for its state.
@@ -87,6 +87,10 @@ TEST_F(DccExE2e, KeysLightAndStopAllOnTheLine) {
     for (const DccExPacingFault& fault : tooClose) {
         ADD_FAILURE() << fault.Later.Text << " " << fault.GapMs << " ms after the one before";
     }
+    // The station acknowledges nothing, so no stop counts as unacknowledged.
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_NE(Dump().find("notice \"Alle Loks angehalten (2 Loks)\""), std::string::npos)
+        << Dump();
     EXPECT_EQ(run.TerminateDesk(), 0);
 }
 
