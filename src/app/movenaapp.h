@@ -15,6 +15,7 @@
 #include "profile.h"
 #include "profilelocation.h"
 #include "profilelock.h"
+#include "dccexprogrammingsetup.h"
 #include "programmingchoice.h"
 #include "rs232doc.h"
 
@@ -117,6 +118,8 @@ private:
     void OnLinkRestored();
     // Puts the profile's station family on the line and tells the desk what it carries.
     void ChooseStationFamily();
+    // What the programming dialog needs when the line speaks DCC-EX; empty otherwise.
+    DccExProgrammingSetup DccExProgramming() const;
 
     TickClock& clock_;
     MessageSink& messages_;
