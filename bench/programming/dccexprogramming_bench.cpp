@@ -8,18 +8,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <thread>
 
 #include "commandstationlink.h"
 #include "dccexfamily.h"
 #include "dccexprogrammer.h"
+#include "childprocess.h"
 #include "dccexsimlog.h"
-#include "deskrun.h"
 #include "linksender.h"
 #include "processstats.h"
 #include "rs232doc.h"
 #include "steadytickclock.h"
+#include "tempfolder.h"
 
 namespace {
 
@@ -43,20 +45,27 @@ std::vector<double> StationTimes(const std::vector<DccExSimLogRecord>& records) 
 
 int main(int argc, char** argv) {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    DeskRun run;
-    const std::string device = run.StartSimulator({"--family", "dcc-ex", "--reset-delay", "100"});
-    if (device.empty()) {
+    TempFolder folder;
+    const std::string log = folder.File("sim.log");
+    const std::string control = folder.File("control");
+    ChildProcess simulator;
+    const auto device =
+        simulator.Start(MOVENA_SIM_BINARY, {"--family", "dcc-ex", "--reset-delay", "100", "--log",
+                                            log, "--control", control})
+            ? simulator.ReadLine(20s)
+            : std::nullopt;
+    if (!device) {
         std::fprintf(stderr, "simulator did not start\n");
         return 1;
     }
     CRs232Doc channel;
-    channel.SetDevice(device);
+    channel.SetDevice(*device);
     channel.Configure(1, 115200, 8, 'N', 1, 0);
     SteadyTickClock clock;
     CommandStationLink link(channel, clock);
     link.LinkOpen = channel.Open();
     if (link.LinkOpen != 1) {
-        std::fprintf(stderr, "cannot open %s\n", device.c_str());
+        std::fprintf(stderr, "cannot open %s\n", device->c_str());
         return 1;
     }
     DccExFamily family;
@@ -86,8 +95,10 @@ int main(int argc, char** argv) {
     owner.Stop();
     channel.Close();
     std::this_thread::sleep_for(200ms);  // the simulator's last log lines
+    std::ofstream(control, std::ios::app) << "quit\n";
+    simulator.WaitExit(10s);
 
-    const std::vector<double> station = StationTimes(ReadDccExSimLog(run.Folder() / "sim.log"));
+    const std::vector<double> station = StationTimes(ReadDccExSimLog(log));
     const double wall = Median(walls);
     const double own = Median(station);
     std::printf("CV 29 read through the programmer: %zu of %d right, median %.1f ms\n",
