@@ -12,10 +12,10 @@
 #include <future>
 #include <thread>
 
+#include "childprocess.h"
 #include "commandstationlink.h"
 #include "dccexfamily.h"
 #include "dccexprogrammer.h"
-#include "childprocess.h"
 #include "dccexsimlog.h"
 #include "linksender.h"
 #include "processstats.h"

@@ -9,13 +9,13 @@
 
 #include "commandstationlink.h"
 #include "dccexfamily.h"
+#include "dccexprogrammingsetup.h"
 #include "linksender.h"
 #include "linksupervisor.h"
 #include "messagesink.h"
 #include "profile.h"
 #include "profilelocation.h"
 #include "profilelock.h"
-#include "dccexprogrammingsetup.h"
 #include "programmingchoice.h"
 #include "rs232doc.h"
 

@@ -115,22 +115,22 @@ bool DccExProgrammer::Start(const DccExProgrammingRequest& request, Done done) {
     std::shared_ptr<Operation> operation = running_;
     DccExFamily& family = family_;
     // What runs on the line's thread holds no reference to this programmer, which may go first.
-    sender_.Run([deliver = deliver_, &family, operation, request,
-                 timeoutMs](CommandStationLink& link) {
-        // Stopped before it went out: nothing is sent.
-        {
-            std::lock_guard lock(operation->mutex);
-            if (operation->ended) return;
-        }
-        auto answered = [deliver, operation,
-                         timeoutMs](const DccExProgrammingWait::Outcome& answer) {
-            Hand(deliver, operation, Interpret(answer, timeoutMs));
-        };
-        if (!family.BeginProgramming(link, request, timeoutMs, answered)) {
-            // The family still waits for an operation of another programmer.
-            Hand(deliver, operation, Result{Outcome::Refused, std::nullopt, 0, timeoutMs});
-        }
-    });
+    sender_.Run(
+        [deliver = deliver_, &family, operation, request, timeoutMs](CommandStationLink& link) {
+            // Stopped before it went out: nothing is sent.
+            {
+                std::lock_guard lock(operation->mutex);
+                if (operation->ended) return;
+            }
+            auto answered = [deliver, operation,
+                             timeoutMs](const DccExProgrammingWait::Outcome& answer) {
+                Hand(deliver, operation, Interpret(answer, timeoutMs));
+            };
+            if (!family.BeginProgramming(link, request, timeoutMs, answered)) {
+                // The family still waits for an operation of another programmer.
+                Hand(deliver, operation, Result{Outcome::Refused, std::nullopt, 0, timeoutMs});
+            }
+        });
     return true;
 }
 
@@ -148,14 +148,15 @@ bool DccExProgrammer::SendOnMain(std::string line, Done done) {
     DccExFamily& family = family_;
     sender_.Run([deliver = deliver_, &family, operation, line](CommandStationLink& link) {
         const bool sent = family.SendLine(link, line);
-        Hand(deliver, operation, Result{sent ? Outcome::SentOnMain : Outcome::ConnectionLost,
-                               std::nullopt, 0, 0});
+        Hand(deliver, operation,
+             Result{sent ? Outcome::SentOnMain : Outcome::ConnectionLost, std::nullopt, 0, 0});
     });
     return true;
 }
 
 bool DccExProgrammer::WriteCvOnMain(int cab, int cv, int value, Done done) {
-    if (!Between(cab, FirstCab, LastCab) || !DccExProgrammingRequest::WriteCv(cv, value).InRange()) {
+    if (!Between(cab, FirstCab, LastCab) ||
+        !DccExProgrammingRequest::WriteCv(cv, value).InRange()) {
         return false;
     }
     return SendOnMain(DccExCommand::WriteCvOnMain(cab, cv, value), std::move(done));

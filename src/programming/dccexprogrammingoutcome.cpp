@@ -55,13 +55,16 @@ std::string DccExResultText(const DccExProgrammingRequest& request,
             return "Die Zentrale lehnt ab (<X>), etwa weil sie noch programmiert: " +
                    NotDone(request);
         case Outcome::TimedOut:
-            return "Keine Antwort der Zentrale in " + Number(static_cast<int>(result.timeoutMs / 1000)) +
-                   " s: " + (request.IsRead() ? "kein Wert gelesen." : "ob geschrieben wurde, ist unbekannt.");
+            return "Keine Antwort der Zentrale in " +
+                   Number(static_cast<int>(result.timeoutMs / 1000)) + " s: " +
+                   (request.IsRead() ? "kein Wert gelesen."
+                                     : "ob geschrieben wurde, ist unbekannt.");
         case Outcome::ConnectionLost:
             return "Keine Verbindung zur Zentrale: " + NotDone(request);
         case Outcome::Stopped:
             return std::string("Abgebrochen: ") +
-                   (request.IsRead() ? "kein Wert gelesen." : "ob geschrieben wird, ist unbekannt.") +
+                   (request.IsRead() ? "kein Wert gelesen."
+                                     : "ob geschrieben wird, ist unbekannt.") +
                    " Die Zentrale führt den Vorgang noch zu Ende; ihre Antwort wird verworfen.";
         case Outcome::SentOnMain:
         case Outcome::NotSent:

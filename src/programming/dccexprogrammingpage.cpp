@@ -133,8 +133,8 @@ void DccExProgrammingPage::CreateControls(QSize base) {
     busy_->setValue(0);
     place(busy_, BusyArea, BusyId);
 
-    for (QPushButton* button : {readCv_, writeCv_, readBit_, writeBit_, readAddress_,
-                                writeAddress_}) {
+    for (QPushButton* button :
+         {readCv_, writeCv_, readBit_, writeBit_, readAddress_, writeAddress_}) {
         button->setAutoDefault(false);
     }
     connect(mainTrack_, &QRadioButton::toggled, this, [this] { ShowTrack(); });
@@ -212,8 +212,7 @@ void DccExProgrammingPage::Begin() {
     emit Busy(true);
 }
 
-void DccExProgrammingPage::Finish(const QString& text, QLineEdit* shown,
-                                  std::optional<int> value) {
+void DccExProgrammingPage::Finish(const QString& text, QLineEdit* shown, std::optional<int> value) {
     busy_->setRange(0, 1);
     busy_->setValue(0);
     setEnabled(true);
@@ -237,9 +236,10 @@ void DccExProgrammingPage::Run(const Request& request) {
         shown = address_;
     }
     Begin();
-    const bool started = programmer_.Start(request, [this, request, shown](const DccExProgrammingResult& result) {
-        Finish(QString::fromStdString(DccExResultText(request, result)), shown, result.value);
-    });
+    const bool started =
+        programmer_.Start(request, [this, request, shown](const DccExProgrammingResult& result) {
+            Finish(QString::fromStdString(DccExResultText(request, result)), shown, result.value);
+        });
     if (!started) {
         Finish(QString::fromUtf8("Es läuft schon ein Programmiervorgang."), nullptr, std::nullopt);
     }

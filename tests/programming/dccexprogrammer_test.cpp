@@ -2,6 +2,8 @@
 // Programming on a DCC-EX station through the desk's line owner and family, over a real
 // pseudo-terminal: first with the test playing the station line by line, then against the real
 // movena-sim --family dcc-ex.
+#include "dccexprogrammer.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,7 +17,6 @@
 #include "commandstationlink.h"
 #include "dccexfamily.h"
 #include "dccexmessages.h"
-#include "dccexprogrammer.h"
 #include "linksender.h"
 #include "pseudoterminal.h"
 #include "rs232doc.h"
@@ -52,7 +53,8 @@ public:
     std::future<Result> Start(const Request& request) {
         auto promise = std::make_shared<std::promise<Result>>();
         std::future<Result> future = promise->get_future();
-        EXPECT_TRUE(programmer.Start(request, [promise](const Result& r) { promise->set_value(r); }));
+        EXPECT_TRUE(
+            programmer.Start(request, [promise](const Result& r) { promise->set_value(r); }));
         return future;
     }
     Result Run(const Request& request) {
@@ -154,13 +156,15 @@ TEST_F(PlayedStation, TakesOnlyTheResultThatFitsTheRequest) {
         {Request::ReadBit(29, 5), {"<v 29 4 1>", "<v 29 5 1>"}, Outcome::Done, 1},
         {Request::ReadBit(29, 5), {"<v 29 5 -1>"}, Outcome::NoAcknowledge, std::nullopt, -1},
         {Request::WriteBit(29, 5, 1), {"<r7|8|29 5 1>", "<r0|0|29 5 1>"}, Outcome::Done, 1},
-        {Request::WriteBit(29, 5, 1), {"<r0|0|29 5 -1>"}, Outcome::NoAcknowledge, std::nullopt,
-         -1},
+        {Request::WriteBit(29, 5, 1), {"<r0|0|29 5 -1>"}, Outcome::NoAcknowledge, std::nullopt, -1},
         {Request::ReadAddress(), {"<v 1 3>", "<w 1234>", "<r 1234>"}, Outcome::Done, 1234},
         {Request::ReadAddress(), {"<r 3>"}, Outcome::Done, 3},
         {Request::ReadAddress(), {"<r -1>"}, Outcome::NoAcknowledge, std::nullopt, -1},
-        {Request::ReadAddress(), {"<r LONG 100 UNSUPPORTED>"}, Outcome::LongAddressUnsupported,
-         std::nullopt, 100},
+        {Request::ReadAddress(),
+         {"<r LONG 100 UNSUPPORTED>"},
+         Outcome::LongAddressUnsupported,
+         std::nullopt,
+         100},
         {Request::WriteAddress(1234), {"<w 5>", "<r 1234>", "<w 1234>"}, Outcome::Done, 1234},
         {Request::WriteAddress(1234), {"<w -1>"}, Outcome::NoAcknowledge, std::nullopt, -1},
         {Request::WriteAddress(1234), {"<r -3>"}, Outcome::NoProgrammingTrack, std::nullopt, -3},
@@ -192,8 +196,8 @@ TEST_F(PlayedStation, TheStationsOtherLinesReachTheDeskMeanwhile) {
     Say("<X>\n");
     ASSERT_EQ(result.wait_for(3s), std::future_status::ready);
     EXPECT_EQ(result.get().outcome, Outcome::Refused);
-    EXPECT_EQ(KindsSinceStart(), (std::vector{StationEvent::Kind::LocoChanged,
-                                              StationEvent::Kind::PowerChanged}));
+    EXPECT_EQ(KindsSinceStart(),
+              (std::vector{StationEvent::Kind::LocoChanged, StationEvent::Kind::PowerChanged}));
     EXPECT_EQ(desk.Events()[seenAtStart].loco.Speed, 21);
 }
 
@@ -201,9 +205,9 @@ TEST_F(PlayedStation, TheStationsOtherLinesReachTheDeskMeanwhile) {
 // operation while one runs.
 TEST_F(PlayedStation, RefusesWhatTheStationCannotTakeBeforeSending) {
     const std::vector<Request> refused = {
-        Request::ReadCv(0),         Request::ReadCv(1025),        Request::WriteCv(3, 256),
-        Request::WriteCv(3, -1),    Request::ReadBit(29, 8),      Request::WriteBit(29, 5, 2),
-        Request::WriteAddress(0),   Request::WriteAddress(10240),
+        Request::ReadCv(0),       Request::ReadCv(1025),        Request::WriteCv(3, 256),
+        Request::WriteCv(3, -1),  Request::ReadBit(29, 8),      Request::WriteBit(29, 5, 2),
+        Request::WriteAddress(0), Request::WriteAddress(10240),
     };
     for (const Request& request : refused) {
         EXPECT_FALSE(desk.programmer.Start(request, [](const Result&) {})) << request.Line();
@@ -282,8 +286,7 @@ TEST_F(SimulatedStation, AMutedDecoderAndAStationWithoutProgrammingTrackGiveNoVa
     const Result muted = desk.Run(Request::ReadCv(29));
     EXPECT_EQ(muted.outcome, Outcome::NoAcknowledge);
     EXPECT_FALSE(muted.value.has_value());
-    EXPECT_EQ(desk.Run(Request::WriteAddress(1234)).outcome,
-              Outcome::NoAcknowledge);
+    EXPECT_EQ(desk.Run(Request::WriteAddress(1234)).outcome, Outcome::NoAcknowledge);
 }
 
 TEST_F(SimulatedStation, AStationWithoutProgrammingTrackSaysSo) {
@@ -338,7 +341,8 @@ TEST_F(SimulatedStation, AStationThatVanishesMidReadLosesTheConnection) {
 TEST_F(SimulatedStation, AWriteOnTheMainGoesOutAndNothingComesBack) {
     Start({});
     std::promise<Result> sent;
-    ASSERT_TRUE(desk.programmer.WriteCvOnMain(3, 3, 20, [&](const Result& r) { sent.set_value(r); }));
+    ASSERT_TRUE(
+        desk.programmer.WriteCvOnMain(3, 3, 20, [&](const Result& r) { sent.set_value(r); }));
     EXPECT_EQ(sent.get_future().get().outcome, Outcome::SentOnMain);
 }
 

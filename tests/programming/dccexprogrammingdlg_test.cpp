@@ -39,9 +39,10 @@ protected:
     // The simulator's decoder holds long address 1234 (CV17/18, CV29 bit 5) and reads in 20 ms.
     void Start(std::vector<std::string> more = {},
                std::vector<DccExProgrammingSetup::Loco> locos = {{3, "BR 218"}}) {
-        std::vector<std::string> arguments = {
-            "--family", "dcc-ex", "--control", control, "--log", log, "--reset-delay", "50",
-            "--prog-time", "2", "--cv", "17=196", "--cv", "18=210", "--cv", "29=38"};
+        std::vector<std::string> arguments = {"--family",    "dcc-ex", "--control",     control,
+                                              "--log",       log,      "--reset-delay", "50",
+                                              "--prog-time", "2",      "--cv",          "17=196",
+                                              "--cv",        "18=210", "--cv",          "29=38"};
         arguments.insert(arguments.end(), more.begin(), more.end());
         ASSERT_TRUE(sim.Start(MOVENA_SIM_BINARY, arguments));
         const auto path = sim.ReadLine(20s);
@@ -171,13 +172,18 @@ TEST_F(DccExProgrammingDialog, RefusesNumbersOutsideTheRangesBeforeSending) {
         int button;
         const char* says;
     } cases[] = {
-        {Page::CvNumberId, "1025", Page::ReadCvId, "Bitte für „CV Nr“ eine Zahl von 1 bis 1024 eingeben."},
-        {Page::CvNumberId, "abc", Page::ReadCvId, "Bitte für „CV Nr“ eine Zahl von 1 bis 1024 eingeben."},
-        {Page::ValueId, "256", Page::WriteCvId, "Bitte für „Wert“ eine Zahl von 0 bis 255 eingeben."},
+        {Page::CvNumberId, "1025", Page::ReadCvId,
+         "Bitte für „CV Nr“ eine Zahl von 1 bis 1024 eingeben."},
+        {Page::CvNumberId, "abc", Page::ReadCvId,
+         "Bitte für „CV Nr“ eine Zahl von 1 bis 1024 eingeben."},
+        {Page::ValueId, "256", Page::WriteCvId,
+         "Bitte für „Wert“ eine Zahl von 0 bis 255 eingeben."},
         {Page::BitId, "8", Page::ReadBitId, "Bitte für „Bit“ eine Zahl von 0 bis 7 eingeben."},
         {Page::ValueId, "2", Page::WriteBitId, "Bitte für „Wert“ eine Zahl von 0 bis 1 eingeben."},
-        {Page::AddressId, "10240", Page::WriteAddressId, "Bitte für „Adresse“ eine Zahl von 1 bis 10239 eingeben."},
-        {Page::AddressId, "0", Page::WriteAddressId, "Bitte für „Adresse“ eine Zahl von 1 bis 10239 eingeben."},
+        {Page::AddressId, "10240", Page::WriteAddressId,
+         "Bitte für „Adresse“ eine Zahl von 1 bis 10239 eingeben."},
+        {Page::AddressId, "0", Page::WriteAddressId,
+         "Bitte für „Adresse“ eine Zahl von 1 bis 10239 eingeben."},
     };
     for (const auto& c : cases) {
         Enter(Page::CvNumberId, "3");
@@ -238,7 +244,8 @@ TEST_F(DccExProgrammingDialog, OnTheMainWritesToAPanelsLocoAndWarns) {
     Enter(Page::CvNumberId, "3");
     Enter(Page::ValueId, "20");
     Run(Page::WriteCvId);
-    EXPECT_TRUE(Status().startsWith("An Lok 1234 auf dem Hauptgleis gesendet")) << Status().toStdString();
+    EXPECT_TRUE(Status().startsWith("An Lok 1234 auf dem Hauptgleis gesendet"))
+        << Status().toStdString();
     Enter(Page::BitId, "5");
     Enter(Page::ValueId, "1");
     Run(Page::WriteBitId);

@@ -332,8 +332,9 @@ TEST(DccExSimStation, WithoutAProgrammingTrackEveryOperationAnswersMinusThreeAtO
     settings.NoProgTrack = true;
     Station station(settings);
     const std::vector<std::pair<std::string, std::string>> answers = {
-        {"<R 29>", "<v 29 -3>"},    {"<V 29 5 0>", "<v 29 5 -3>"},  {"<W 3 20>", "<r 3 -3>"},
-        {"<B 29 5 1>", "<r0|0|29 5 -3>"}, {"<R>", "<r -3>"},              {"<W 1234>", "<w -3>"},
+        {"<R 29>", "<v 29 -3>"},  {"<V 29 5 0>", "<v 29 5 -3>"},
+        {"<W 3 20>", "<r 3 -3>"}, {"<B 29 5 1>", "<r0|0|29 5 -3>"},
+        {"<R>", "<r -3>"},        {"<W 1234>", "<w -3>"},
     };
     for (const auto& [command, answer] : answers) {
         EXPECT_EQ(station.Send(command), Lines{answer}) << command;

@@ -108,8 +108,8 @@ void DccExFamily::SetTrackPower(CommandStationLink& link, bool on) {
 bool DccExFamily::WriteLine(CommandStationLink& link, const std::string& line) {
     const uint32_t now = link.Ticks();
     if (wrote_ && Since(now, lastWrite_) < LineGapMs) link.Pause(LineGapMs - Since(now, lastWrite_));
-    const int sent =
-        link.SendWhole(reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
+    const int sent = link.SendWhole(reinterpret_cast<const uint8_t*>(line.data()),
+                                    static_cast<int>(line.size()));
     lastWrite_ = link.Ticks();
     wrote_ = true;
     return sent == 1;
@@ -119,9 +119,8 @@ bool DccExFamily::SendLine(CommandStationLink& link, const std::string& line) {
     return WriteLine(link, line);
 }
 
-bool DccExFamily::BeginProgramming(CommandStationLink& link,
-                                   const DccExProgrammingRequest& request, uint32_t timeoutMs,
-                                   DccExProgrammingWait::Done done) {
+bool DccExFamily::BeginProgramming(CommandStationLink& link, const DccExProgrammingRequest& request,
+                                   uint32_t timeoutMs, DccExProgrammingWait::Done done) {
     if (programming_.Waiting()) return false;
     using End = DccExProgrammingWait::End;
     // A station that is gone or still starting cannot run it; a stop all that took the line

@@ -102,7 +102,8 @@ bool DccExProgrammingRequest::AnsweredBy(const DccExStationEvent& result) const 
             // <r0|0|cv bit value>: the bit write answers in the old form, its echo numbers 0
             // (other numbers echo another client's old-form command).
             return result.What == Kind::CvBitValue && result.Opcode == 'r' && result.Echo &&
-                   result.Echo1 == 0 && result.Echo2 == 0 && result.Cv == Cv && result.Bit == Bit && Echoes(result.Value, Value);
+                   result.Echo1 == 0 && result.Echo2 == 0 && result.Cv == Cv && result.Bit == Bit &&
+                   Echoes(result.Value, Value);
         case Operation::ReadAddress:
             return result.What == Kind::Address || result.What == Kind::LongAddressUnsupported;
         case Operation::WriteAddress:
