@@ -10,6 +10,7 @@
 #include "dialogpalette.h"
 #include "firststarthint.h"
 #include "mainframe.h"
+#include "movenadoc.h"
 #include "profilefile.h"
 #include "programfolder.h"
 #include "programmingdlg.h"
@@ -153,7 +154,8 @@ void CMovenaApp::OnLocoProgramming() {
     HoldLine();
     {
         QWidget* frame = docTemplate_ ? docTemplate_->Frame() : nullptr;
-        CProgrammingDlg dialog(*this, messages_, programmingChoice_, frame, sender_.get());
+        CProgrammingDlg dialog(*this, messages_, programmingChoice_, frame, sender_.get(),
+                               DccExProgramming());
         // Modal to the desk only: the traffic monitor beside it stays usable meanwhile.
         if (frame != nullptr) dialog.setWindowModality(Qt::WindowModal);
         if (linkSupervisor_->Lost()) dialog.ShowConnection(false);
@@ -163,6 +165,19 @@ void CMovenaApp::OnLocoProgramming() {
     }
     ReleaseLine();
     SendEnabled = 1;
+}
+
+DccExProgrammingSetup CMovenaApp::DccExProgramming() const {
+    DccExProgrammingSetup setup;
+    if (!dccExFamily_ || &sender_->Family() != dccExFamily_.get()) return setup;
+    setup.family = dccExFamily_.get();
+    // The locos the panels drive, in panel order, for programming on the main.
+    const CMovenaDoc* doc = docTemplate_ ? docTemplate_->Doc() : nullptr;
+    if (doc == nullptr) return setup;
+    for (const ThrottleSlot& slot : doc->Slots) {
+        if (slot.Occupied()) setup.locos.push_back({slot.Address, doc->Name[slot.Address]});
+    }
+    return setup;
 }
 
 void CMovenaApp::HoldLine() { sender_->Claim(); }

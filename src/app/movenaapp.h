@@ -9,6 +9,7 @@
 
 #include "commandstationlink.h"
 #include "dccexfamily.h"
+#include "dccexprogrammingsetup.h"
 #include "linksender.h"
 #include "linksupervisor.h"
 #include "messagesink.h"
@@ -117,6 +118,8 @@ private:
     void OnLinkRestored();
     // Puts the profile's station family on the line and tells the desk what it carries.
     void ChooseStationFamily();
+    // What the programming dialog needs when the line speaks DCC-EX; empty otherwise.
+    DccExProgrammingSetup DccExProgramming() const;
 
     TickClock& clock_;
     MessageSink& messages_;

@@ -51,7 +51,10 @@ bool EscapeOnlyInput::eventFilter(QObject* watched, QEvent* event) {
         Detach();
         return false;
     }
-    if (armed_ && type == QEvent::KeyPress) pressed_ = true;
+    if (armed_ && type == QEvent::KeyPress) {
+        pressed_ = true;
+        if (OnPressed) OnPressed();
+    }
     lastEscape_.start();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <functional>
 
 #include "escapekey.h"
 
@@ -34,6 +35,10 @@ public:
 
     // Asked from the read's thread.
     bool Down() override { return pressed_; }
+
+    // Told on the window's thread when Escape is pressed while armed, for an operation that
+    // does not ask Down() itself.
+    std::function<void()> OnPressed;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -9,9 +9,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "commandstationlink.h"
+#include "dccexprogrammingpage.h"
 #include "linksender.h"
 #include "steadytickclock.h"
 
@@ -51,7 +54,8 @@ QString ControlName(int id) { return QString("control%1").arg(id); }
 }  // namespace
 
 CProgrammingDlg::CProgrammingDlg(CommandStationLink& link, MessageSink& messages,
-                                 ProgrammingChoice& choice, QWidget* parent, LinkSender* sender)
+                                 ProgrammingChoice& choice, QWidget* parent, LinkSender* sender,
+                                 const DccExProgrammingSetup& dccEx)
     : QDialog(parent),
       messages_(messages),
       choice_(choice),
@@ -87,6 +91,36 @@ CProgrammingDlg::CProgrammingDlg(CommandStationLink& link, MessageSink& messages
     }
     modeList_->setCurrentIndex(index);
     ShowMode();
+    // Only the line's owner that speaks DCC-EX hears the station's results.
+    if (dccEx.family != nullptr && sender != nullptr) UseDccEx(dccEx);
+}
+
+void CProgrammingDlg::UseDccEx(const DccExProgrammingSetup& setup) {
+    const QWidget* kept[] = {status_, closeButton_, cancelButton_};
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (std::find(std::begin(kept), std::end(kept), child) == std::end(kept)) child->hide();
+    }
+    dccExPage_ = new DccExProgrammingPage(*this, DialogBaseUnits(font()), *sender_, setup);
+    connect(dccExPage_, &DccExProgrammingPage::Status, status_, &QLabel::setText);
+    connect(dccExPage_, &DccExProgrammingPage::Busy, this, [this](bool busy) {
+        // As during a read: nothing but Escape, Pause and "Abbrechen" while the station works.
+        if (busy) {
+            escape_.Arm();
+        } else {
+            escape_.Disarm();
+        }
+        EnableButtons(!busy);
+    });
+    // Queued: the page ends the operation outside the event that asked for it.
+    escape_.OnPressed = [this] {
+        QMetaObject::invokeMethod(dccExPage_, &DccExProgrammingPage::Stop, Qt::QueuedConnection);
+    };
+    connect(cancelButton_, &QPushButton::clicked, dccExPage_, &DccExProgrammingPage::Stop);
+    dccExPage_->show();
+}
+
+bool CProgrammingDlg::DccExRunning() const {
+    return dccExPage_ != nullptr && dccExPage_->Running();
 }
 
 CProgrammingDlg::~CProgrammingDlg() {
@@ -375,12 +409,26 @@ void CProgrammingDlg::EnableButtons(bool enabled) {
 }
 
 void CProgrammingDlg::accept() {
+    if (dccExPage_ != nullptr) {
+        if (!DccExRunning()) QDialog::accept();
+        return;
+    }
     if (Reading() || !TakeFields()) return;
     QDialog::accept();
 }
 
+void CProgrammingDlg::reject() {
+    if (DccExRunning()) {
+        dccExPage_->Stop();
+        return;
+    }
+    QDialog::reject();
+}
+
 void CProgrammingDlg::done(int result) {
     StopReader();
+    // The station finishes on its own; its late result is dropped.
+    if (DccExRunning()) dccExPage_->Stop();
     // Escape leaves the fields untaken, so the next opening shows what was last exchanged.
     choice_.Mode = ProgrammingMode();
     choice_.CvNumber = CvNumber;
@@ -391,7 +439,7 @@ void CProgrammingDlg::done(int result) {
 
 void CProgrammingDlg::closeEvent(QCloseEvent* event) {
     // The close box is input too: it waits until the read has ended.
-    if (Reading()) {
+    if (Reading() || DccExRunning()) {
         event->ignore();
         return;
     }

@@ -11,12 +11,14 @@
 #include <string>
 
 #include "cvfieldcheck.h"
+#include "dccexprogrammingsetup.h"
 #include "decoderprogrammer.h"
 #include "escapeonlyinput.h"
 #include "programmingchoice.h"
 #include "readdisplayrelay.h"
 
 class CommandStationLink;
+class DccExProgrammingPage;
 class LinkSender;
 class MessageSink;
 class QComboBox;
@@ -54,9 +56,12 @@ public:
     static constexpr const char* StoppedText = "Abgebrochen: alle Loks angehalten";
 
     // Without a sender the dialog runs its exchanges on an owner of its own, on a thread of
-    // its own, over the link.
+    // its own, over the link. With a DCC-EX family in dccEx (and the sender that speaks it),
+    // the dialog programs through that station: the first family's modes give way to the
+    // station's own operations (see DccExProgrammingPage).
     CProgrammingDlg(CommandStationLink& link, MessageSink& messages, ProgrammingChoice& choice,
-                    QWidget* parent = nullptr, LinkSender* sender = nullptr);
+                    QWidget* parent = nullptr, LinkSender* sender = nullptr,
+                    const DccExProgrammingSetup& dccEx = {});
     ~CProgrammingDlg() override;
 
     // Exchanged with the fields 1031 and 1032. The value field may be empty, as a failed read
@@ -68,6 +73,8 @@ public:
     // The programming mode of the selected item of the mode list; 0 when none is selected.
     int ProgrammingMode() const;
     bool Reading() const { return reading_; }
+    // The DCC-EX station's page; null on the first family.
+    DccExProgrammingPage* DccExPage() const { return dccExPage_; }
     // Tells the operator whether the station can be reached, as the link watch finds it.
     void ShowConnection(bool connected);
     // The control with the given id, by its object name "control<id>".
@@ -80,6 +87,8 @@ public:
     void accept() override;
     // Every way of closing waits for a running read, so nothing is sent once it has closed.
     void done(int result) override;
+    // Escape: ends a DCC-EX operation that runs instead of closing.
+    void reject() override;
 
 signals:
     void ReadEnded();
@@ -91,6 +100,9 @@ protected:
 
 private:
     void CreateControls();
+    // Hides the first family's controls and puts the DCC-EX station's in their place.
+    void UseDccEx(const DccExProgrammingSetup& setup);
+    bool DccExRunning() const;
     // Shows or hides the CV number with its label, and the mode's line.
     void ShowMode();
     // The patterns, a value that came from a read and the last line belong to the mode and CV
@@ -129,6 +141,7 @@ private:
     QLabel* status_ = nullptr;
 
     std::unique_ptr<ReadDisplayRelay> display_;
+    DccExProgrammingPage* dccExPage_ = nullptr;
     bool reading_ = false;
     // The value field holds what the last read found, not what the operator typed.
     bool valueRead_ = false;

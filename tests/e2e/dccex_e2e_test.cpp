@@ -19,9 +19,11 @@ using Lines = std::vector<std::string>;
 // opens.
 class DccExE2e : public ::testing::Test {
 protected:
-    void Start(const std::string& script, const std::string& more = "") {
-        const std::string device =
-            run.StartSimulator({"--family", "dcc-ex", "--reset-delay", "300"});
+    void Start(const std::string& script, const std::string& more = "",
+               const std::vector<std::string>& simulator = {}) {
+        std::vector<std::string> options = {"--family", "dcc-ex", "--reset-delay", "300"};
+        options.insert(options.end(), simulator.begin(), simulator.end());
+        const std::string device = run.StartSimulator(options);
         ASSERT_FALSE(device.empty());
         run.WriteProfile("[System]\nStation=DCC-EX\nCommDevice=" + device +
                          "\n[LocDef_03]\nName=BR 218\n[LocDef_07]\nName=V 100\n"
@@ -52,6 +54,12 @@ protected:
         return false;
     }
     std::size_t Count() const { return Received().size(); }
+    static std::string Read(const std::filesystem::path& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
     std::string Dump() const {
         std::ifstream in(run.DumpPath());
         std::stringstream text;
@@ -138,5 +146,51 @@ TEST_F(DccExE2e, APhoneDrivesFineSwitchesAndHearsTheStation) {
     EXPECT_TRUE(phone.WaitFor("MTAS3<;>V21", 15s));
     const Lines& seen = phone.Seen();
     EXPECT_NE(std::find(seen.begin(), seen.end(), "MTAS3<;>F10"), seen.end());
+    EXPECT_EQ(run.TerminateDesk(), 0);
+}
+
+namespace {
+bool Shows(const std::string& dump, int control, const std::string& text) {
+    return dump.find("field control" + std::to_string(control) + " \"" + text + "\"") !=
+           std::string::npos;
+}
+bool Says(const std::string& dump, const std::string& text) {
+    return dump.find("label \"" + text) != std::string::npos;
+}
+}  // namespace
+
+// The programming dialog on DCC-EX, with a decoder on long address 1234: CV 29 and the address
+// read, CV 3 = 20 written and read back; then the decoder is muted, and a read shows no value
+// and says why.
+TEST_F(DccExE2e, TheDialogReadsAndWritesOnTheProgrammingTrack) {
+    const auto dump = [this](const char* name) { return run.Folder() / name; };
+    // Field and button ids of the dialog's DCC-EX page.
+    Start("4000 command 32779;4200 field 1054 29;4300 click 1057;6000 dump " +
+              dump("cv29.txt").string() + ";6100 click 1062;8000 dump " +
+              dump("address.txt").string() + ";8100 field 1054 3;8150 field 1056 20;" +
+              "8200 click 1058;9000 click 1057;10000 dump " + dump("cv3.txt").string() +
+              ";13000 click 1057;15000 dump " + dump("muted.txt").string() +
+              ";15100 accept;60000 close",
+          "", {"--prog-time", "5", "--cv", "17=196", "--cv", "18=210", "--cv", "29=38"});
+    ASSERT_TRUE(WaitForFile(dump("cv3.txt"), 60s));
+    run.ControlSimulator("mute-decoder");
+    ASSERT_TRUE(WaitForFile(dump("muted.txt"), 30s));
+
+    const std::string cv29 = Read(dump("cv29.txt"));
+    EXPECT_TRUE(Shows(cv29, 1056, "38")) << cv29;
+    EXPECT_TRUE(Says(cv29, "Die Zentrale wählt die Programmierart")) << cv29;
+    const std::string address = Read(dump("address.txt"));
+    EXPECT_TRUE(Shows(address, 1061, "1234")) << address;
+    const std::string cv3 = Read(dump("cv3.txt"));
+    EXPECT_TRUE(Shows(cv3, 1056, "20")) << cv3;
+    EXPECT_TRUE(Says(cv3, "CV 3 gelesen: 20.")) << cv3;
+    const std::string muted = Read(dump("muted.txt"));
+    EXPECT_TRUE(Shows(muted, 1056, "")) << muted;
+    EXPECT_TRUE(Says(muted, "Der Decoder antwortet nicht (-1): kein Wert gelesen.")) << muted;
+
+    const Lines lines = Received();
+    for (const char* line : {"<R 29>", "<R>", "<W 3 20>", "<R 3>"}) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    }
     EXPECT_EQ(run.TerminateDesk(), 0);
 }

@@ -27,6 +27,7 @@ TEST(DccExSimOptions, TakesEveryOption) {
                                       "--capacity",
                                       "8",
                                       "--mute-decoder",
+                                      "--no-prog-track",
                                       "--cv",
                                       "1=42",
                                       "--device",
@@ -44,6 +45,7 @@ TEST(DccExSimOptions, TakesEveryOption) {
     EXPECT_EQ(options.ProgTimePercent, 10);
     EXPECT_EQ(options.Capacity, 8);
     EXPECT_TRUE(options.MuteDecoder);
+    EXPECT_TRUE(options.NoProgTrack);
     EXPECT_EQ(options.CvPresets, (std::vector<std::pair<int, uint8_t>>{{1, 42}}));
 
     DccExSimOptions longBoot;

@@ -327,6 +327,21 @@ TEST(DccExSimStation, ProgrammingTimesScale) {
     EXPECT_EQ(station.Wait(1 * Ms), Lines{"<v 29 6>"});
 }
 
+TEST(DccExSimStation, WithoutAProgrammingTrackEveryOperationAnswersMinusThreeAtOnce) {
+    DccExSimStation::Settings settings;
+    settings.NoProgTrack = true;
+    Station station(settings);
+    const std::vector<std::pair<std::string, std::string>> answers = {
+        {"<R 29>", "<v 29 -3>"},  {"<V 29 5 0>", "<v 29 5 -3>"},
+        {"<W 3 20>", "<r 3 -3>"}, {"<B 29 5 1>", "<r0|0|29 5 -3>"},
+        {"<R>", "<r -3>"},        {"<W 1234>", "<w -3>"},
+    };
+    for (const auto& [command, answer] : answers) {
+        EXPECT_EQ(station.Send(command), Lines{answer}) << command;
+    }
+    EXPECT_EQ(station->Decoder().Cv(3), 0);
+}
+
 TEST(DccExSimStation, ARebootForgetsEverything) {
     Station station;
     station.Send("<1><t 3 50 1><F 3 0 1>");

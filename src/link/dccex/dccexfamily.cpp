@@ -105,12 +105,38 @@ void DccExFamily::SetTrackPower(CommandStationLink& link, bool on) {
     WriteLine(link, DccExCommand::Power(on));
 }
 
-void DccExFamily::WriteLine(CommandStationLink& link, const std::string& line) {
+bool DccExFamily::WriteLine(CommandStationLink& link, const std::string& line) {
     const uint32_t now = link.Ticks();
     if (wrote_ && Since(now, lastWrite_) < LineGapMs) link.Pause(LineGapMs - Since(now, lastWrite_));
-    link.SendWhole(reinterpret_cast<const uint8_t*>(line.data()), static_cast<int>(line.size()));
+    const int sent = link.SendWhole(reinterpret_cast<const uint8_t*>(line.data()),
+                                    static_cast<int>(line.size()));
     lastWrite_ = link.Ticks();
     wrote_ = true;
+    return sent == 1;
+}
+
+bool DccExFamily::SendLine(CommandStationLink& link, const std::string& line) {
+    return WriteLine(link, line);
+}
+
+bool DccExFamily::BeginProgramming(CommandStationLink& link, const DccExProgrammingRequest& request,
+                                   uint32_t timeoutMs, DccExProgrammingWait::Done done) {
+    if (programming_.Waiting()) return false;
+    using End = DccExProgrammingWait::End;
+    // A station that is gone or still starting cannot run it; a stop all that took the line
+    // ended it before it began.
+    const bool reachable = link.LinkOpen != 0 && !link.DeviceGone() && ready_;
+    if (!reachable || !WriteLine(link, request.Line())) {
+        const bool stopped = reachable && link.Interrupted;
+        done({stopped ? End::Abandoned : End::ConnectionLost, {}});
+        return true;
+    }
+    programming_.Begin(request, lastWrite_, timeoutMs, std::move(done));
+    return true;
+}
+
+void DccExFamily::AbandonProgramming(CommandStationLink& link) {
+    programming_.Abandon(link.Ticks());
 }
 
 void DccExFamily::AskStatus(CommandStationLink& link) {
@@ -120,6 +146,8 @@ void DccExFamily::AskStatus(CommandStationLink& link) {
 }
 
 void DccExFamily::Forget() {
+    // An operation under way on the programming track is never answered now.
+    programming_.Lose();
     cabs_.clear();
     power_.Reset();
     reader_.Reset();
@@ -127,9 +155,9 @@ void DccExFamily::Forget() {
 
 void DccExFamily::Listen(CommandStationLink& link, const Tell& tell) {
     const uint32_t now = link.Ticks();
-    if (link.LinkOpen == 0) return;
-    if (link.DeviceGone()) {
-        deviceWasGone_ = true;
+    if (link.LinkOpen == 0 || link.DeviceGone()) {
+        programming_.Lose();
+        if (link.LinkOpen != 0) deviceWasGone_ = true;
         return;
     }
     if (!started_ || deviceWasGone_) {
@@ -158,6 +186,7 @@ void DccExFamily::Listen(CommandStationLink& link, const Tell& tell) {
         reader_.Feed(std::string_view(reinterpret_cast<const char*>(chunk), n), frames);
     }
     for (const DccExFrame& frame : frames) Take(link, frame, tell);
+    programming_.Check(link.Ticks());
 
     if (ready_) return;
     const uint32_t waited = Since(link.Ticks(), waitingSince_);
@@ -177,6 +206,8 @@ void DccExFamily::Listen(CommandStationLink& link, const Tell& tell) {
 
 void DccExFamily::Take(CommandStationLink& link, const DccExFrame& frame, const Tell& tell) {
     const DccExStationEvent event = DccExStationEvent::Decode(frame);
+    // A result or refusal for the programming track is the programming's alone.
+    if (programming_.Take(event, link.Ticks())) return;
     switch (event.What) {
         case DccExStationEvent::Kind::Loco:
             TakeLoco(event, link.Ticks(), tell);

@@ -8,6 +8,7 @@
 
 #include "dccexframereader.h"
 #include "dccexpowertracker.h"
+#include "dccexprogrammingwait.h"
 #include "stationfamily.h"
 
 struct DccExStationEvent;
@@ -59,6 +60,18 @@ public:
     // The station answered and may be sent to.
     bool Ready() const { return ready_; }
 
+    // Programming track, on the line's thread. Sends the request and waits for its result
+    // while the station's other lines go on as before; done is called once, on the line's
+    // thread, from a later Listen (or at once when nothing could be sent). False, and done not
+    // called, while another request waits.
+    bool BeginProgramming(CommandStationLink& link, const DccExProgrammingRequest& request,
+                          uint32_t timeoutMs, DccExProgrammingWait::Done done);
+    // The operator stopped waiting. The station cannot be told to stop: its late result is
+    // dropped when it comes.
+    void AbandonProgramming(CommandStationLink& link);
+    // A line that needs no answer (a write on the main); false when it did not go out.
+    bool SendLine(CommandStationLink& link, const std::string& line);
+
 private:
     struct Cab {
         // What the station holds of the loco, as far as the family knows; nothing before
@@ -75,7 +88,8 @@ private:
         int recentNext = 0;
     };
 
-    void WriteLine(CommandStationLink& link, const std::string& line);
+    // False when the line did not go out.
+    bool WriteLine(CommandStationLink& link, const std::string& line);
     void Take(CommandStationLink& link, const DccExFrame& frame, const Tell& tell);
     void TakeLoco(const DccExStationEvent& event, uint32_t now, const Tell& tell);
     void TakeBanner(CommandStationLink& link, const DccExStationEvent& event, const Tell& tell);
@@ -86,6 +100,7 @@ private:
 
     DccExFrameReader reader_;
     DccExPowerTracker power_;
+    DccExProgrammingWait programming_;
     std::map<int, Cab> cabs_;
     bool started_ = false;
     bool ready_ = false;

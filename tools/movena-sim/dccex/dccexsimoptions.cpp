@@ -101,6 +101,8 @@ bool ParseDccExSimOptions(const std::vector<std::string>& args, DccExSimOptions&
             options.LongBoot = true;
         } else if (name == "--mute-decoder") {
             options.MuteDecoder = true;
+        } else if (name == "--no-prog-track") {
+            options.NoProgTrack = true;
         } else {
             error =
                 "unknown option '" + name + "' for --family dcc-ex (see --family dcc-ex --help)";
@@ -164,6 +166,8 @@ Options:
   --prog-time PERCENT  scale the programming track's times (default 100)
   --capacity N         locos in the table (default 50)
   --mute-decoder       the decoder never answers: every programming fails
+  --no-prog-track      a station built without a programming track: every
+                       programming command is answered at once with -3
   --cv CV=VALUE        preset a CV of the decoder (repeatable)
   -h, --help           show this text
 

@@ -22,6 +22,7 @@ struct DccExSimOptions {
     int ProgTimePercent = 100;                       // --prog-time
     int Capacity = 50;                               // --capacity
     bool MuteDecoder = false;                        // --mute-decoder
+    bool NoProgTrack = false;                        // --no-prog-track
     std::vector<std::pair<int, uint8_t>> CvPresets;  // --cv CV=VALUE
     bool Help = false;
 };

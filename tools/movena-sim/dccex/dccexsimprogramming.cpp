@@ -8,6 +8,7 @@ namespace {
 using Kind = DccExCommandLine::Kind;
 
 constexpr int Failed = -1;
+constexpr int NoTrack = -3;
 
 bool ValidBit(int bit) { return bit >= 0 && bit <= 7; }
 
@@ -39,6 +40,33 @@ void DccExSimProgramming::Schedule(int ms, bool failed, std::string result, int6
 DccExSimProgramming::Start DccExSimProgramming::Begin(const DccExCommandLine& c, int64_t nowUs) {
     // The station refuses a second operation whoever asks, before it looks at the values.
     if (Busy()) return Start::Busy;
+    if (trackMissing_) {
+        // The result in the operation's own form, carrying the code.
+        std::string result;
+        switch (c.What) {
+            case Kind::ReadCv:
+            case Kind::VerifyCv:
+                result = DccExReply::CvValue(c.Cv, NoTrack);
+                break;
+            case Kind::VerifyBit:
+                result = DccExReply::CvBitValue(c.Cv, c.Bit, NoTrack);
+                break;
+            case Kind::WriteCv:
+                result = DccExReply::CvWritten(c.Cv, NoTrack);
+                break;
+            case Kind::WriteBit:
+                result = DccExReply::BitWritten(c.Cv, c.Bit, NoTrack);
+                break;
+            case Kind::WriteAddress:
+                result = DccExReply::AddressWritten(NoTrack);
+                break;
+            default:
+                result = DccExReply::Address(NoTrack);
+                break;
+        }
+        Schedule(0, false, result, nowUs);
+        return Start::Started;
+    }
     const bool muted = decoder_.Muted;
     switch (c.What) {
         case Kind::ReadCv: {

@@ -31,6 +31,8 @@ public:
     // Every time above, scaled: 100 as the real track, 10 ten times faster.
     void SetTimePercent(int percent) { percent_ = percent; }
     const Timing& Times() const { return timing_; }
+    // A station built without a programming track answers every operation at once with -3.
+    void SetTrackMissing(bool missing) { trackMissing_ = missing; }
 
     static bool IsProgramming(DccExCommandLine::Kind kind);
     // Starts what the command asks for; Busy while another runs, BadValue for a CV, bit, value
@@ -49,6 +51,7 @@ private:
     DccExSimDecoder& decoder_;
     Timing timing_;
     int percent_ = 100;
+    bool trackMissing_ = false;
     int64_t dueUs_ = -1;
     std::string result_;
 };

@@ -23,6 +23,7 @@ DccExSimStation::Settings StationSettings(const DccExSimOptions& options) {
     settings.ChattyBoot = options.LongBoot;
     settings.Capacity = options.Capacity;
     settings.ProgTimePercent = options.ProgTimePercent;
+    settings.NoProgTrack = options.NoProgTrack;
     return settings;
 }
 

@@ -20,6 +20,7 @@ bool ValidCab(int cab) { return DccExSimLocoTable::ValidCab(cab); }
 DccExSimStation::DccExSimStation(const Settings& settings)
     : settings_(settings), version_(DccExVersion::Parse(settings.Firmware)) {
     programming_.SetTimePercent(settings.ProgTimePercent);
+    programming_.SetTrackMissing(settings.NoProgTrack);
 }
 
 DccExReply::PowerForm DccExSimStation::PowerForm() const {

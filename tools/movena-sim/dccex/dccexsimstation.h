@@ -30,6 +30,7 @@ public:
         int Capacity = 50;               // locos in the table
         int LoopUs = 1000;               // one command per pass of the loop
         int ProgTimePercent = 100;
+        bool NoProgTrack = false;  // built without a programming track
     };
 
     // One command as it arrived, for the traffic log.
