@@ -221,8 +221,8 @@ std::string CMovenaApp::GetProfileString(std::string_view section, std::string_v
 }
 
 int CMovenaApp::ProfileBaudRate() {
-    const int fallback = StationKinds::DefaultBaudRate(
-        StationIsDccEx() ? StationKind::DccEx : StationKind::Velmora);
+    const StationKind kind = StationIsDccEx() ? StationKind::DccEx : StationKind::Velmora;
+    const int fallback = StationKinds::DefaultBaudRate(kind);
     const std::string stored = GetProfileString("System", CommBaudKey, "");
     if (stored.empty() || StartsWithNumber(stored)) {
         return GetProfileInt("System", CommBaudKey, fallback);

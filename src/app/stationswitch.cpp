@@ -72,11 +72,12 @@ StationChoice CStationSwitch::ProfileChoice() const {
 
 void CStationSwitch::OnStationDialog(QWidget* parent) {
     const StationChoice current = ProfileChoice();
-    CStationDlg dialog(current, ListStationPorts(DeviceFolder, current.device),
-                       [this](const StationChoice& choice, CStationDlg::Answer answer) {
-                           Try(choice, std::move(answer));
-                       },
-                       parent);
+    CStationDlg dialog(
+        current, ListStationPorts(DeviceFolder, current.device),
+        [this](const StationChoice& choice, CStationDlg::Answer answer) {
+            Try(choice, std::move(answer));
+        },
+        parent);
     // Modal to the desk only: the traffic monitor beside it stays usable meanwhile.
     if (parent != nullptr) dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted) {
@@ -134,7 +135,7 @@ void CStationSwitch::Try(const StationChoice& choice, Answer answer) {
                 result = {true, StationProbe::VelmoraVersionText(version) + " (in Betrieb)"};
             } else {
                 result = {false, StationProbe::NoAnswerText(StationKind::Velmora, device,
-                                                             VelmoraFamily::VersionTimeoutMs)};
+                                                            VelmoraFamily::VersionTimeoutMs)};
             }
             Post([answer, result] { answer(result); });
         });
@@ -151,8 +152,8 @@ void CStationSwitch::Try(const StationChoice& choice, Answer answer) {
 
 void CStationSwitch::StoreInProfile(const StationChoice& choice) {
     Profile& profile = app_.AppProfile();
-    const bool familyChanges = choice.kind != (app_.StationIsDccEx() ? StationKind::DccEx
-                                                                     : StationKind::Velmora);
+    const bool familyChanges =
+        choice.kind != (app_.StationIsDccEx() ? StationKind::DccEx : StationKind::Velmora);
     profile.WriteProfileString(SystemSection, StationKey, StationKinds::Name(choice.kind));
     profile.WriteProfileString(SystemSection, DeviceKey, choice.device);
     // A rate written for the old family would not fit the new one's line; without one, each
@@ -200,8 +201,8 @@ void CStationSwitch::Apply(const StationChoice& choice) {
 }
 
 void CStationSwitch::Switched(const StationChoice& choice, std::shared_ptr<StationFamily> family,
-                              bool opened, const PortFailure& failure,
-                              const std::string& portName, int baud) {
+                              bool opened, const PortFailure& failure, const std::string& portName,
+                              int baud) {
     lineFamily_ = std::move(family);
     lineKind_ = choice.kind;
     lineDevice_ = portName;
@@ -221,8 +222,8 @@ void CStationSwitch::Switched(const StationChoice& choice, std::shared_ptr<Stati
                               "Movena Fehler", MessageIcon::Error, MessageButtons::Ok);
     } else {
         if (frame != nullptr) {
-            frame->SetStatusText(std::string("Zentrale ") + StationKinds::Name(lineKind_) +
-                                 " an " + portName);
+            frame->SetStatusText(std::string("Zentrale ") + StationKinds::Name(lineKind_) + " an " +
+                                 portName);
         }
         // As after a reconnect: every occupied panel's state goes to the new station.
         if (desk != nullptr && desk->View() != nullptr) {

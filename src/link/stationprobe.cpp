@@ -39,7 +39,8 @@ StationProbe::Result TryDccEx(CRs232Doc& channel, CommandStationLink& link,
         const uint32_t waited = clock.Ticks() - start;
         if (waited >= waits.giveUpMs) break;
         // A board that did not reset on the open stays silent until asked.
-        if (waited >= waits.bannerMs && (!asked || clock.Ticks() - askedAt >= waits.statusRepeatMs)) {
+        if (waited >= waits.bannerMs &&
+            (!asked || clock.Ticks() - askedAt >= waits.statusRepeatMs)) {
             const std::string status = DccExCommand::Status();
             link.SendWhole(reinterpret_cast<const uint8_t*>(status.data()),
                            static_cast<int>(status.size()));
@@ -54,19 +55,18 @@ StationProbe::Result TryDccEx(CRs232Doc& channel, CommandStationLink& link,
         for (const DccExFrame& frame : frames) {
             const DccExStationEvent event = DccExStationEvent::Decode(frame);
             if (event.What == DccExStationEvent::Kind::Banner) {
-                return {true, "DCC-EX " + event.VersionText + ", " + event.Board + ", " +
-                                  event.Driver};
+                return {true,
+                        "DCC-EX " + event.VersionText + ", " + event.Board + ", " + event.Driver};
             }
             if (event.What == DccExStationEvent::Kind::ClassicBanner) {
-                return {false, "Die Zentrale an " + device +
-                                   " spricht das ältere DCC++, nicht DCC-EX."};
+                return {false,
+                        "Die Zentrale an " + device + " spricht das ältere DCC++, nicht DCC-EX."};
             }
         }
         frames.clear();
         if (link.DeviceGone()) return {false, "Das Gerät " + device + " ist verschwunden."};
     }
-    return {false, StationProbe::NoAnswerText(StationKind::DccEx, device,
-                                              clock.Ticks() - start)};
+    return {false, StationProbe::NoAnswerText(StationKind::DccEx, device, clock.Ticks() - start)};
 }
 
 }  // namespace
@@ -102,7 +102,8 @@ std::string StationProbe::NoAnswerText(StationKind kind, const std::string& devi
     if (waitedMs < 1000) {
         std::snprintf(waited, sizeof waited, "%u ms", static_cast<unsigned>(waitedMs));
     } else {
-        std::snprintf(waited, sizeof waited, "%u s", static_cast<unsigned>((waitedMs + 500) / 1000));
+        std::snprintf(waited, sizeof waited, "%u s",
+                      static_cast<unsigned>((waitedMs + 500) / 1000));
     }
     return std::string("Keine Antwort einer ") + StationKinds::Name(kind) + "-Zentrale an " +
            device + " innerhalb von " + waited + ".";

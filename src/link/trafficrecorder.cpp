@@ -120,8 +120,8 @@ void TrafficRecorder::RecordLine(LinkExchange::LineKind kind, std::string_view t
     exchange = LinkExchange{};
     exchange.StartMs = SinceStart();
     exchange.Line = kind;
-    exchange.LineLength = static_cast<uint16_t>(std::min<std::size_t>(
-        std::max(length, text.size()), std::numeric_limits<uint16_t>::max()));
+    exchange.LineLength = static_cast<uint16_t>(
+        std::min<std::size_t>(std::max(length, text.size()), std::numeric_limits<uint16_t>::max()));
     const std::size_t kept = std::min<std::size_t>(text.size(), LinkExchange::MaxLine);
     for (std::size_t i = 0; i < kept; ++i) {
         // A diagnostic may span lines: the row stays one line of the saved text.

@@ -17,8 +17,8 @@ using namespace std::chrono_literals;
 // A simulator beside the desk run's own one, with its log in the run's folder.
 std::string StartOther(ChildProcess& sim, const DeskRun& run, const std::string& name,
                        std::vector<std::string> options) {
-    options.insert(options.end(), {"--log", (run.Folder() / (name + ".log")).string(),
-                                   "--control", (run.Folder() / (name + ".control")).string()});
+    options.insert(options.end(), {"--log", (run.Folder() / (name + ".log")).string(), "--control",
+                                   (run.Folder() / (name + ".control")).string()});
     sim.Start(MOVENA_SIM_BINARY, options);
     return sim.ReadLine(10s).value_or("");
 }
@@ -90,8 +90,10 @@ TEST(StationDialog, TriesShowWhatAnswersOrWhyNothingDid) {
 }
 
 // The desk drives loco 3 on the first family; OK on DCC-EX stops it there first, and the new
-// line gets the panel's state, the station pane its name, the profile the choice. The About
-// box then shows the station's own words and sends the first family's query nowhere.
+// line gets the panel's state, the station pane its name, the profile the choice. The traffic
+// monitor, open throughout, shows the first family's packets and then the DCC-EX lines both
+// ways with their meaning. The About box then shows the station's own words and sends the
+// first family's query nowhere.
 TEST(StationDialog, SwitchesTheRunningDeskToAnotherStation) {
     DeskRun run;
     const std::string line = run.StartSimulator();
@@ -104,9 +106,11 @@ TEST(StationDialog, SwitchesTheRunningDeskToAnotherStation) {
                      "\n[LocDef_03]\nName=BR 218\n[LastSelection]\nLoc1=3\nLoc2=255\nLoc3=255\n"
                      "Loc4=255\nLoc5=255\nLoc6=255\nLoc7=255\nLoc8=255\n");
     const std::string dump = run.DumpPath().string();
-    run.StartDesk("1000 key 1;1200 key Up;1300 key Up;1400 key Up;3000 command 32798;"
-                  "3300 select 1201 1;3500 field 1202 " + dccEx + ";3700 accept;8000 dump " +
-                  dump + ";8200 command 57664;8700 dump " + dump + ";8800 accept;60000 close");
+    run.StartDesk(
+        "1000 key 1;1200 key Up;1300 key Up;1400 key Up;2500 command 32791;"
+        "3000 command 32798;3300 select 1201 1;3500 field 1202 " +
+        dccEx + ";3700 accept;8000 dump " + dump + ";8200 command 57664;8700 dump " + dump +
+        ";8800 accept;60000 close");
 
     // The first family's line: loco 3 ran at step 3, and its last packet is its stop.
     const auto dccExLog = run.Folder() / "dccex.log";
@@ -142,6 +146,11 @@ TEST(StationDialog, SwitchesTheRunningDeskToAnotherStation) {
     const std::string shown = run.DumpText();
     EXPECT_TRUE(Shows(shown, "station \"DCC-EX 5.6.0\"")) << shown;
     EXPECT_TRUE(Shows(shown, "label \"DCC-EX 5.6.0, MEGA, STANDARD_MOTOR_SHIELD\"")) << shown;
+    EXPECT_TRUE(Shows(shown, "\tFF FF 03 00 03 ")) << shown;
+    EXPECT_TRUE(Shows(shown, "\t<t 3 0 1>\t-\tZeile gesendet\t")) << shown;
+    EXPECT_TRUE(Shows(shown, "Lok 3: Halt vorwärts")) << shown;
+    EXPECT_TRUE(Shows(shown, "Zeile empfangen\t-\t-\t0\tZentrale: DCC-EX 5.6.0")) << shown;
+    EXPECT_TRUE(Shows(shown, "\tDiagnose\t")) << shown;
     // Nothing but DCC-EX lines reached the new station.
     for (const std::string& text : received()) {
         EXPECT_TRUE(text.starts_with("<") && text.ends_with(">")) << text;

@@ -3,7 +3,6 @@
 // outside frames included, each with its meaning, over a real pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -51,9 +50,10 @@ TEST(DccExTraffic, LinesBothWaysWithTheirMeaning) {
     const StationFamily::Tell ignore = [](const StationEvent&) {};
 
     // The boot: a diagnostic over two lines that holds ">", the banner, a refusal, chatter.
-    station.WriteMaster(Bytes("<* License GPLv3 fsf.org\n(c) dcc-ex.com > *>\n"
-                              "<iDCC-EX V-5.6.0 / MEGA / STANDARD_MOTOR_SHIELD G-sim>\n"
-                              "<X>\nAT+GMR\n<p1 MAIN>\n"));
+    station.WriteMaster(
+        Bytes("<* License GPLv3 fsf.org\n(c) dcc-ex.com > *>\n"
+              "<iDCC-EX V-5.6.0 / MEGA / STANDARD_MOTOR_SHIELD G-sim>\n"
+              "<X>\nAT+GMR\n<p1 MAIN>\n"));
     for (int look = 0; look < 50 && recorder.NextNumber() < 6; ++look) {
         family.Listen(link, ignore);
         clock.Pause(10);
@@ -62,6 +62,7 @@ TEST(DccExTraffic, LinesBothWaysWithTheirMeaning) {
     loco.Address = 3;
     loco.Speed = 63;
     loco.Direction = 1;
+    loco.Functions = LocoState::LightFunction;
     family.SendState(link, 0, loco, false);
 
     std::vector<Row> rows;
@@ -69,17 +70,16 @@ TEST(DccExTraffic, LinesBothWaysWithTheirMeaning) {
         rows.push_back(RowOf(recorder.At(n)));
     }
     const std::vector<Row> expected = {
-        {"-", "<* License GPLv3 fsf.org (c) dcc-ex.com > *>", "Diagnose",
-         rows.size() > 0 ? rows[0].meaning : ""},
+        {"-", "<* License GPLv3 fsf.org (c) dcc-ex.com > *>", "Diagnose", "Meldung der Zentrale"},
         {"-", "<iDCC-EX V-5.6.0 / MEGA / STANDARD_MOTOR_SHIELD G-sim>", "Zeile empfangen",
-         rows.size() > 1 ? rows[1].meaning : ""},
+         "Zentrale: DCC-EX 5.6.0, MEGA, STANDARD_MOTOR_SHIELD"},
         // Seen unasked, the banner is followed by the family's question for the power state.
-        {"<s>", "-", "Zeile gesendet", rows.size() > 2 ? rows[2].meaning : ""},
+        {"<s>", "-", "Zeile gesendet", "Zustand der Zentrale erfragt"},
         {"-", "<X>", "Zeile empfangen", "Zentrale meldet Fehler"},
-        {"-", "AT+GMR", "Text außerhalb", rows.size() > 4 ? rows[4].meaning : ""},
+        {"-", "AT+GMR", "Text außerhalb", "Text außerhalb der Meldungen"},
         {"-", "<p1 MAIN>", "Zeile empfangen", "Gleisspannung Hauptgleis ein"},
         {"<t 3 63 1>", "-", "Zeile gesendet", "Lok 3: Fahrstufe 63 von 126 vorwärts"},
-        {"<F 3 0 0>", "-", "Zeile gesendet", rows.size() > 7 ? rows[7].meaning : ""},
+        {"<F 3 0 1>", "-", "Zeile gesendet", "Lok 3: F0 ein"},
     };
     ASSERT_EQ(rows.size(), expected.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -87,11 +87,7 @@ TEST(DccExTraffic, LinesBothWaysWithTheirMeaning) {
         EXPECT_EQ(rows[i].answer, expected[i].answer) << i;
         EXPECT_EQ(rows[i].kind, expected[i].kind) << i;
         EXPECT_EQ(rows[i].meaning, expected[i].meaning) << i;
-        EXPECT_FALSE(rows[i].meaning.empty()) << i;
     }
-    for (const Row& row : rows) std::printf("%s | %s\n", row.kind.c_str(), row.meaning.c_str());
-    // The banner and the station's own words are named, not just shown.
-    EXPECT_NE(rows[1].meaning.find("5.6.0"), std::string::npos) << rows[1].meaning;
 }
 
 // A saved line row reads back as it was, also one longer than the row keeps; the first
