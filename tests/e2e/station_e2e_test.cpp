@@ -149,7 +149,7 @@ TEST(StationDialog, SwitchesTheRunningDeskToAnotherStation) {
     EXPECT_TRUE(Shows(shown, "\tFF FF 03 00 03 ")) << shown;
     EXPECT_TRUE(Shows(shown, "\t<t 3 0 1>\t-\tZeile gesendet\t")) << shown;
     EXPECT_TRUE(Shows(shown, "Lok 3: Halt vorwärts")) << shown;
-    EXPECT_TRUE(Shows(shown, "Zeile empfangen\t-\t-\t0\tZentrale: DCC-EX 5.6.0")) << shown;
+    EXPECT_TRUE(Shows(shown, "Zeile empfangen\t-\t0\tZentrale: DCC-EX 5.6.0")) << shown;
     EXPECT_TRUE(Shows(shown, "\tDiagnose\t")) << shown;
     // Nothing but DCC-EX lines reached the new station.
     for (const std::string& text : received()) {
