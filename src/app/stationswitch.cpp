@@ -180,6 +180,9 @@ void CStationSwitch::Apply(const StationChoice& choice) {
     std::shared_ptr<StationFamily> family;
     if (choice.kind == StationKind::DccEx) family = std::make_shared<DccExFamily>();
     StationFamily& speaks = family ? *family : app_.Sender().FirstFamily();
+    // From now on the desk hands over states in the new family's range: they wait behind the
+    // switch, while the stops above go out before it in the old one's.
+    TellDesk(speaks);
     const int port = app_.GetProfileInt(SystemSection, "CommNr", 1);
     const int baud = app_.ProfileBaudRate();
     app_.Sender().SwitchLine(speaks, [this, choice, family, port, baud](CommandStationLink& link) {
@@ -207,14 +210,14 @@ void CStationSwitch::Switched(const StationChoice& choice, std::shared_ptr<Stati
     lineKind_ = choice.kind;
     lineDevice_ = portName;
     lineHoldsPort_ = opened;
-    TellDesk(app_.Sender().Family());
     CDeskTemplate* desk = app_.DocTemplate();
     CMainFrame* frame = desk != nullptr ? desk->Frame() : nullptr;
     if (frame != nullptr) frame->ShowStation(StationKinds::Name(lineKind_));
 
-    // Where the panels' addresses meet the new family's rule: addresses it cannot drive are
-    // taken off their panels here, with a message, before anything is sent on the new line.
-    // (ADDRESS RULE: the call goes here.)
+    // ADDRESS RULE: the panels' addresses meet the new family's rule here. Addresses it cannot
+    // drive are taken off their panels, with a message, before the panels' states are sent
+    // again below.
+    // (The call goes here.)
 
     if (!opened) {
         messages_.ShowMessage("Kann Schnittstelle " + portName + ":nicht initialisieren\n" +
@@ -231,5 +234,4 @@ void CStationSwitch::Switched(const StationChoice& choice, std::shared_ptr<Stati
             for (int k = 0; k < CThrottleDesk::PanelCount; ++k) throttle.RestartRefresh(k);
         }
     }
-    if (OnSwitched) OnSwitched(opened);
 }

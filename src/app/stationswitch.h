@@ -61,9 +61,6 @@ public:
     // Stores the choice in the profile and moves the line to it at once.
     void Apply(const StationChoice& choice);
 
-    // Told on the window thread once a switch has the new line open (or could not open it).
-    std::function<void(bool opened)> OnSwitched;
-
 private:
     void EndTry();
     void StoreInProfile(const StationChoice& choice);
