@@ -160,3 +160,46 @@ TEST(StationDialog, SwitchesTheRunningDeskToAnotherStation) {
     EXPECT_TRUE(Shows(profile, "CommDevice=" + dccEx)) << profile;
     EXPECT_EQ(run.TerminateDesk(), 0);
 }
+
+// The other way: the desk drives loco 3 on a DCC-EX station, which would keep it running when
+// the desk leaves. OK on the first family stops it there (<!> and its stop) before the line
+// moves, and the first family's line gets the panel's state in its own packets.
+TEST(StationDialog, LeavingADccExStationStopsItsLocosFirst) {
+    DeskRun run;
+    const std::string first = run.StartSimulator();
+    ChildProcess dccExSim;
+    const std::string dccEx =
+        StartOther(dccExSim, run, "dccex", {"--family", "dcc-ex", "--reset-delay", "300"});
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(dccEx.empty());
+    run.WriteProfile("[System]\nStation=DCC-EX\nCommDevice=" + dccEx +
+                     "\n[LocDef_03]\nName=BR 218\n[LastSelection]\nLoc1=3\nLoc2=255\nLoc3=255\n"
+                     "Loc4=255\nLoc5=255\nLoc6=255\nLoc7=255\nLoc8=255\n");
+    run.StartDesk("3000 key 1;3200 key Up;3300 key Up;3400 key Up;5000 command 32798;"
+                  "5300 select 1201 0;5500 field 1202 " + first + ";5700 accept;60000 close");
+
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    std::vector<ReceivedPacket> slotOne;
+    while (std::chrono::steady_clock::now() < deadline && slotOne.empty()) {
+        std::this_thread::sleep_for(100ms);
+        for (const ReceivedPacket& packet : run.ReceivedPackets()) {
+            if (packet.bytes.size() == 7 && packet.bytes[3] == 0 && packet.bytes[4] == 3) {
+                slotOne.push_back(packet);
+            }
+        }
+    }
+    ASSERT_FALSE(slotOne.empty()) << "the first family's line got no packet for panel 1";
+    EXPECT_EQ(slotOne.front().bytes[5] & 0x0F, 0u);
+
+    std::vector<std::string> lines;
+    for (const auto& record : ReceivedCommands(ReadDccExSimLog(run.Folder() / "dccex.log"))) {
+        lines.push_back(record.Text);
+    }
+    const auto running = std::find(lines.begin(), lines.end(), "<t 3 27 1>");
+    ASSERT_NE(running, lines.end());
+    const auto stopAll = std::find(running, lines.end(), "<!>");
+    ASSERT_NE(stopAll, lines.end()) << "the DCC-EX station was left with its loco running";
+    EXPECT_NE(std::find(stopAll, lines.end(), "<t 3 0 1>"), lines.end());
+    EXPECT_TRUE(Shows(run.ReadProfile(), "Station=Velmora")) << run.ReadProfile();
+    EXPECT_EQ(run.TerminateDesk(), 0);
+}
