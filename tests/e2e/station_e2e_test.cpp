@@ -175,8 +175,10 @@ TEST(StationDialog, LeavingADccExStationStopsItsLocosFirst) {
     run.WriteProfile("[System]\nStation=DCC-EX\nCommDevice=" + dccEx +
                      "\n[LocDef_03]\nName=BR 218\n[LastSelection]\nLoc1=3\nLoc2=255\nLoc3=255\n"
                      "Loc4=255\nLoc5=255\nLoc6=255\nLoc7=255\nLoc8=255\n");
-    run.StartDesk("3000 key 1;3200 key Up;3300 key Up;3400 key Up;5000 command 32798;"
-                  "5300 select 1201 0;5500 field 1202 " + first + ";5700 accept;60000 close");
+    run.StartDesk(
+        "3000 key 1;3200 key Up;3300 key Up;3400 key Up;5000 command 32798;"
+        "5300 select 1201 0;5500 field 1202 " +
+        first + ";5700 accept;60000 close");
 
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     std::vector<ReceivedPacket> slotOne;
