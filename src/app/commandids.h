@@ -34,5 +34,7 @@ inline constexpr int BrowserThrottles = 32795;
 // Track power, on a station that lets the desk switch it.
 inline constexpr int TrackPowerOn = 32796;
 inline constexpr int TrackPowerOff = 32797;
+// The station family and its port.
+inline constexpr int StationSettings = 32798;
 
 }  // namespace CommandId

@@ -68,13 +68,14 @@ public:
     CBrowserThrottles* Browsers() const { return browsers_.get(); }
     CPhoneThrottles* Phones() const { return phones_.get(); }
 
+    // Any panel's loco above step 0.
+    bool AnyLocoRunning() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateDocumentAndWindow();
-    // Any panel's loco above step 0.
-    bool AnyLocoRunning() const;
     void StopRunningLocos();
     // The main window is about to close: while locos run, asks whether to stop them all and
     // quit, quit and leave them running, or stay. False: stay.

@@ -63,6 +63,8 @@ void CMainFrame::ShowDocumentTitle(const QString& documentTitle) {
 }
 void CMainFrame::ShowNotice(const std::string& text) { statusBar_->ShowNotice(text); }
 
+void CMainFrame::ShowStation(const std::string& text) { statusBar_->ShowStation(text); }
+
 QAction* CMainFrame::CommandAction(int id) const {
     const auto it = actions_.find(id);
     return it == actions_.end() ? nullptr : it->second;

@@ -30,6 +30,7 @@ public:
     void ShowSlotCommand(int slotNumber, int address, int dataByte) override;
     void UpdateActivity(int changes, int slot) override;
     void ShowNotice(const std::string& text) override;
+    void ShowStation(const std::string& text) override;
 
     CTrainStatusBar* TrainStatusBar() const { return statusBar_; }
     // "name - Kestrom" for a document read from a file, the program's name alone without one.

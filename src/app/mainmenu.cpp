@@ -28,6 +28,8 @@ constexpr MainMenuItem MenuItems[] = {
      "Browser als Regler zulassen: Adresse mit Schlüssel und QR-Code"},
     {"Optionen", "Lok Einstellungen...", CommandId::LocoSettings,
      "Neuerstellen / Ändern der Lokdefinitionen"},
+    {"Optionen", "Zentrale...", CommandId::StationSettings,
+     "Zentrale und Schnittstelle wählen und die Verbindung testen"},
     {"Optionen", nullptr, 0, nullptr},
     {"Optionen", "Gameport Eingänge anzeigen", CommandId::GameportMonitor, nullptr},
     {"Optionen", "Analogwertkarte anzeigen...", CommandId::IoCardMonitor,

@@ -6,6 +6,7 @@
 
 #include "aboutdlg.h"
 #include "commandids.h"
+#include "dccexfamily.h"
 #include "desktemplate.h"
 #include "dialogpalette.h"
 #include "firststarthint.h"
@@ -16,6 +17,8 @@
 #include "programmingdlg.h"
 #include "qtoneshottimers.h"
 #include "splashdlg.h"
+#include "stationkind.h"
+#include "stationswitch.h"
 #include "throttledesk.h"
 #include "trainview.h"
 
@@ -26,16 +29,12 @@ void PostToWindow(QObject* context, std::function<void()> call) {
     QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
 }
 
-const uint8_t VersionQuery[] = {0xFF, 0xFF, 0x02, 0x99, 0x99};
-constexpr uint32_t VersionTimeoutMs = 100;
 // Names another folder for the loco pictures; empty keeps "images/" beside the profile.
 constexpr const char* ImagesFolderKey = "ImagesFolder";
 constexpr const char* CommBaudKey = "CommBaud";
-constexpr int DefaultBaudRate = 9600;
-// A DCC-EX station's USB line runs at this rate unless the profile says otherwise.
-constexpr int DccExBaudRate = 115200;
 constexpr const char* StationKey = "Station";
-constexpr const char* DccExStationName = "DCC-EX";
+// What the About box shows for a DCC-EX station that has not said who it is.
+constexpr const char* DccExSilentText = "DCC-EX-Zentrale: keine Antwort";
 
 // As the profile's number read takes it: blanks, an optional sign, then at least one digit.
 bool StartsWithNumber(const std::string& text) {
@@ -72,12 +71,15 @@ CMovenaApp::CMovenaApp(TickClock& clock, MessageSink& messages)
     sender_->SetDeliver([this](std::function<void()> result) {
         PostToWindow(deliveries_.get(), std::move(result));
     });
+    station_ = std::make_unique<CStationSwitch>(*this, messages_, clock_);
 }
 
 CMovenaApp::~CMovenaApp() {
     // The packet on the wire is finished and the line's thread ends before anything it uses
     // goes; the desk goes before the link it sends on; the channel closes last.
     sender_->Stop();
+    // A try under way ends; its answer and a switch's outcome still queued go with it.
+    station_.reset();
     // Results still queued for the window refer to what goes now: they go first.
     deliveries_.reset();
     docTemplate_.reset();
@@ -142,6 +144,9 @@ void CMovenaApp::OnCommand(int id) {
         case CommandId::LocoProgramming:
             OnLocoProgramming();
             break;
+        case CommandId::StationSettings:
+            station_->OnStationDialog(docTemplate_ ? docTemplate_->Frame() : nullptr);
+            break;
         default:
             break;
     }
@@ -169,8 +174,10 @@ void CMovenaApp::OnLocoProgramming() {
 
 DccExProgrammingSetup CMovenaApp::DccExProgramming() const {
     DccExProgrammingSetup setup;
-    if (!dccExFamily_ || &sender_->Family() != dccExFamily_.get()) return setup;
-    setup.family = dccExFamily_.get();
+    // Asked on the window thread, where the switch keeps what the line speaks.
+    if (station_->LineKind() != StationKind::DccEx) return setup;
+    setup.family = dynamic_cast<DccExFamily*>(station_->LineFamily());
+    if (setup.family == nullptr) return setup;
     // The locos the panels drive, in panel order, for programming on the main.
     const CMovenaDoc* doc = docTemplate_ ? docTemplate_->Doc() : nullptr;
     if (doc == nullptr) return setup;
@@ -232,7 +239,8 @@ std::string CMovenaApp::GetProfileString(std::string_view section, std::string_v
 }
 
 int CMovenaApp::ProfileBaudRate() {
-    const int fallback = StationIsDccEx() ? DccExBaudRate : DefaultBaudRate;
+    const StationKind kind = StationIsDccEx() ? StationKind::DccEx : StationKind::Velmora;
+    const int fallback = StationKinds::DefaultBaudRate(kind);
     const std::string stored = GetProfileString("System", CommBaudKey, "");
     if (stored.empty() || StartsWithNumber(stored)) {
         return GetProfileInt("System", CommBaudKey, fallback);
@@ -245,25 +253,12 @@ int CMovenaApp::ProfileBaudRate() {
 }
 
 bool CMovenaApp::StationIsDccEx() {
-    return GetProfileString("System", StationKey, "") == DccExStationName;
-}
-
-void CMovenaApp::ChooseStationFamily() {
-    // The family is fixed while the line's thread runs: it is chosen before it starts.
-    if (sender_->Started()) return;
-    if (StationIsDccEx()) {
-        if (!dccExFamily_) dccExFamily_ = std::make_unique<DccExFamily>();
-        sender_->SetFamily(*dccExFamily_);
-    }
-    if (docTemplate_ && docTemplate_->View()) {
-        const StationFamily& family = sender_->Family();
-        docTemplate_->View()->Desk().UseStationRange(
-            family.TopSpeed(), family.HighestFunction(), family.SwitchesTrackPower());
-    }
+    return StationKinds::FromProfile(GetProfileString("System", StationKey, "")) ==
+           StationKind::DccEx;
 }
 
 int CMovenaApp::OpenLink() {
-    ChooseStationFamily();
+    station_->ChooseAtStart();
     const int port = GetProfileInt("System", "CommNr", 1);
     const int baud = ProfileBaudRate();
     Channel.SetDevice(GetProfileString("System", "CommDevice", ""));
@@ -282,10 +277,14 @@ int CMovenaApp::OpenLink() {
         const std::string cause = PortFailureText(Channel.LastFailure(), Channel.PortName(), baud);
         messages_.ShowMessage(text + cause, "Movena Fehler", MessageIcon::Error,
                               MessageButtons::Ok);
+        station_->NoteLineOpened(false);
         // The line's owner runs all the same: the desk's packets go nowhere, without a wait.
+        // Its watch finds nothing to look at until another station's port is opened.
+        if (!sender_->Started()) sender_->SetWatch([this] { return linkSupervisor_->Step(); });
         sender_->Start();
         return 0;
     }
+    station_->NoteLineOpened(true);
     // From here on only the line's thread touches the channel; it watches it between packets.
     if (!sender_->Started()) sender_->SetWatch([this] { return linkSupervisor_->Step(); });
     sender_->Start();
@@ -329,15 +328,17 @@ void CMovenaApp::OnLinkRestored() {
 }
 
 std::string CMovenaApp::QueryVersionText() {
+    if (station_->LineKind() == StationKind::DccEx) {
+        const std::string name = docTemplate_ && docTemplate_->View()
+                                     ? docTemplate_->View()->Desk().StationName()
+                                     : std::string();
+        return name.empty() ? DccExSilentText : name;
+    }
     std::string text = CAboutDlg::NoConnectionText;
     // On the line's owner like every exchange; the About box waits for its one answer.
     sender_->RunAndWait([&text](CommandStationLink& link) {
-        if (link.SendPaced(VersionQuery, sizeof VersionQuery) == 1) {
-            uint8_t version = 0;
-            if (link.ReceiveTimed(&version, 1, VersionTimeoutMs) == 1) {
-                text = FormatVersionText(version);
-            }
-        }
+        uint8_t version = 0;
+        if (VelmoraFamily::QueryVersion(link, version)) text = FormatVersionText(version);
     });
     return text;
 }

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "commandstationlink.h"
-#include "dccexfamily.h"
 #include "dccexprogrammingsetup.h"
 #include "linksender.h"
 #include "linksupervisor.h"
@@ -21,6 +20,7 @@
 
 class CDeskTemplate;
 class CProgrammingDlg;
+class CStationSwitch;
 class HandControllerSet;
 class OneShotTimers;
 class QObject;
@@ -87,6 +87,8 @@ public:
     // [System] Station=DCC-EX; anything else (or nothing) is the first family.
     bool StationIsDccEx();
     LinkSupervisor& LinkWatch() { return *linkSupervisor_; }
+    // Which station the line speaks to, and the move to another one.
+    CStationSwitch& Station() { return *station_; }
     // The one owner of the serial line: everything sent goes through it. It moves to a thread
     // of its own once the link has been opened.
     LinkSender& Sender() { return *sender_; }
@@ -102,6 +104,8 @@ public:
     int OnShutdownSignal();
 
     // Asks the station for its firmware version; the no-connection text when it does not answer.
+    // A DCC-EX station is not asked (the first family's query means nothing on its line): its
+    // banner's words are shown, as it said them when the line opened.
     std::string QueryVersionText();
     void OnAppAbout(QWidget* parent);
     // Runs the programming dialog with the desk's sending paused.
@@ -116,8 +120,6 @@ private:
     bool LockProfile();
     void OnLinkLost();
     void OnLinkRestored();
-    // Puts the profile's station family on the line and tells the desk what it carries.
-    void ChooseStationFamily();
     // What the programming dialog needs when the line speaks DCC-EX; empty otherwise.
     DccExProgrammingSetup DccExProgramming() const;
 
@@ -134,8 +136,8 @@ private:
     // The window thread's end of the line owner's results; a result still queued when the
     // application object goes is dropped with it.
     std::unique_ptr<QObject> deliveries_;
-    std::unique_ptr<DccExFamily> dccExFamily_;
     std::unique_ptr<LinkSender> sender_;
+    std::unique_ptr<CStationSwitch> station_;
     // The programming dialog while it is open, told when the link is lost and back.
     CProgrammingDlg* programming_ = nullptr;
 };

@@ -204,6 +204,7 @@ void ScriptedRun::Dump(const QString& file) {
         }
         for (const CTrainStatusBar* bar : window->findChildren<CTrainStatusBar*>()) {
             stream << "  status \"" << bar->StatusText() << "\"\n";
+            stream << "  station \"" << bar->StationText() << "\"\n";
             if (!bar->currentMessage().isEmpty())
                 stream << "  notice \"" << bar->currentMessage() << "\"\n";
             if (bar->StationSilent()) stream << "  silent\n";

@@ -2,6 +2,7 @@
 #include "trainstatusbar.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -64,6 +65,7 @@ CTrainStatusBar::CTrainStatusBar(QWidget* parent)
       body_(new QWidget(this)),
       message_(new QLabel(QString::fromUtf8(IdleText), body_)),
       paneStrip_(new QWidget(body_)),
+      station_(new QLabel(body_)),
       paneFont_(MakePaneFont()),
       messageFont_(message_->font()),
       statusText_(QString::fromUtf8(IdleText)) {
@@ -75,7 +77,17 @@ CTrainStatusBar::CTrainStatusBar(QWidget* parent)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(1);
     rows->addWidget(message_);
-    rows->addWidget(paneStrip_, 0, Qt::AlignLeft);
+    // The station the desk drives sits right of the panes, where it stays whatever the
+    // message line shows.
+    auto* paneRow = new QHBoxLayout;
+    paneRow->setContentsMargins(0, 0, 0, 0);
+    paneRow->addWidget(paneStrip_, 0, Qt::AlignLeft);
+    paneRow->addWidget(station_, 1);
+    rows->addLayout(paneRow);
+    station_->setObjectName(QStringLiteral("stationPane"));
+    station_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    station_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    station_->setContentsMargins(2, 0, 2, 0);
     paneStrip_->setFixedSize(PaneStripSize());
     // A permanent widget: a notice or a menu prompt never hides the panes. The message pane
     // shows those texts itself.
@@ -107,6 +119,12 @@ void CTrainStatusBar::UpdateActivity(int changes, int slot) {
     if ((changes & 2) != 0) sendSlot_ = slot;
     update(ActivityPaneRect());
 }
+
+void CTrainStatusBar::ShowStation(const std::string& text) {
+    station_->setText(QString::fromStdString(text));
+}
+
+QString CTrainStatusBar::StationText() const { return station_->text(); }
 
 void CTrainStatusBar::ShowNotice(const std::string& text) {
     showMessage(QString::fromStdString(text), NoticeMs);
@@ -155,6 +173,8 @@ void CTrainStatusBar::ShowMessagePane() {
     QFont font = Scaled(messageFont_, scale_);
     font.setBold(silent);
     if (font != message_->font()) message_->setFont(font);
+    const QFont stationFont = Scaled(messageFont_, scale_);
+    if (stationFont != station_->font()) station_->setFont(stationFont);
 }
 
 QString CTrainStatusBar::SlotPaneText(int slot) const {

@@ -32,6 +32,9 @@ public:
     // Shown over the message pane for NoticeMs; "OK" and "Fehler" go on underneath it.
     void ShowNotice(const std::string& text) override;
     static constexpr int NoticeMs = 4000;
+    void ShowStation(const std::string& text) override;
+    // The station pane's text: "DCC-EX 5.6.0", empty until a station was named.
+    QString StationText() const;
     // Back to the idle text, as when a menu has closed: a prompt or the last "OK" would
     // otherwise stay.
     void ShowIdleText();
@@ -73,6 +76,7 @@ private:
     QLabel* message_;
     // Keeps the room for the painted panes in the bar's layout; paints nothing itself.
     QWidget* paneStrip_;
+    QLabel* station_;
     QFont paneFont_;
     QFont messageFont_;  // at scale 1
     double scale_ = 1.0;

@@ -16,4 +16,7 @@ public:
     // A message the operator must get to read: held over the message pane for a few seconds,
     // so the next packet's "OK" does not wipe it at once.
     virtual void ShowNotice(const std::string& text) { SetStatusText(text); }
+    // Which station the desk drives, as it said so itself: "DCC-EX 5.6.0". Kept in a pane of
+    // its own, so the packets' "OK" never wipes it.
+    virtual void ShowStation(const std::string& text) { (void)text; }
 };

@@ -159,7 +159,11 @@ public:
     // What the station family carries: its top speed (14, or 126 where the desk's step is
     // worth 9), its highest function (0: the light alone) and whether it switches track power.
     // Set when the family is chosen; the first family's range until then.
+    // A new family has not yet said who it is: the station's name is forgotten with it.
     void UseStationRange(int topSpeed, int highestFunction, bool switchesPower);
+    // Who the station said it is ("DCC-EX 5.6.0, MEGA, STANDARD_MOTOR_SHIELD"); empty until it
+    // did on this family's line.
+    const std::string& StationName() const { return stationName_; }
     int TopSpeed() const { return topSpeed_; }
     int HighestFunction() const { return highestFunction_; }
     bool SwitchesTrackPower() const { return switchesPower_; }

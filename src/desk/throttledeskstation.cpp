@@ -15,6 +15,7 @@ void CThrottleDesk::UseStationRange(int topSpeed, int highestFunction, bool swit
     highestFunction_ = std::clamp(highestFunction, 0, 31);
     switchesPower_ = switchesPower;
     power_ = TrackPower::Unknown;
+    stationName_.clear();
     momentum_.ResetFine();
 }
 
@@ -143,6 +144,8 @@ void CThrottleDesk::TakeStationEvent(const StationEvent& event) {
             break;
         case StationEvent::Kind::Identified:
             stationName_ = event.text;
+            // The station pane keeps the name and version; the rest is in the message line.
+            status_.ShowStation(stationName_.substr(0, stationName_.find(',')));
             ShowStation();
             break;
         case StationEvent::Kind::Rebooted:

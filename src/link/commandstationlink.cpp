@@ -49,11 +49,11 @@ int CommandStationLink::SendPaced(const uint8_t* bytes, int count) {
 int CommandStationLink::SendWhole(const uint8_t* bytes, int count) {
     LinkTrafficObserver* const observer = observer_;
     if (Interrupted) return 0;
-    if (observer != nullptr) observer->SendStarting();
     if (LinkOpen == 0 || channel_.DeviceGone()) return 0;
     if (channel_.Write(bytes, count) == 0) return 0;
     if (observer != nullptr) {
-        for (int i = 0; i < count; ++i) observer->ByteSent(bytes[i]);
+        observer->LineSent(std::string_view(reinterpret_cast<const char*>(bytes),
+                                            static_cast<std::size_t>(count)));
     }
     return 1;
 }
@@ -61,11 +61,6 @@ int CommandStationLink::SendWhole(const uint8_t* bytes, int count) {
 int CommandStationLink::ReadArrived(uint8_t* buffer, int count) {
     if (LinkOpen == 0 || channel_.DeviceGone()) return 0;
     const int received = channel_.Read(buffer, count);
-    if (received > 0) {
-        if (LinkTrafficObserver* const observer = observer_; observer != nullptr) {
-            observer->Received(buffer, received, true);
-        }
-    }
     return received > 0 ? received : 0;
 }
 

@@ -41,9 +41,15 @@ public:
     // 1 when they went out, 0 when the link is not open, its device is gone, or the line is
     // given up for a stop all.
     int SendWhole(const uint8_t* bytes, int count);
-    // Takes up to count bytes that have already arrived, without waiting, and shows them to
-    // the observer as received; the number taken.
+    // Takes up to count bytes that have already arrived, without waiting; the number taken.
+    // A station that speaks in lines shows the observer what it read through ShowLine.
     int ReadArrived(uint8_t* buffer, int count);
+    // Shows the observer one line the family read from the station.
+    void ShowLine(LinkExchange::LineKind kind, std::string_view text, std::size_t dropped = 0) {
+        if (LinkTrafficObserver* const observer = observer_; observer != nullptr) {
+            observer->LineReceived(kind, text, dropped);
+        }
+    }
     // Waits on the link's clock (a family's gap between two lines).
     void Pause(uint32_t ms) { clock_.Pause(ms); }
 

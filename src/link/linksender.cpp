@@ -86,7 +86,17 @@ void LinkSender::Run(Exchange exchange) {
 }
 
 void LinkSender::SetTrackPower(bool on) {
-    Run([this, on](CommandStationLink& link) { family_->SetTrackPower(link, on); });
+    Run([this, on](CommandStationLink& link) { Family().SetTrackPower(link, on); });
+}
+
+void LinkSender::SwitchLine(StationFamily& family, Exchange reopen) {
+    Run([this, &family, reopen = std::move(reopen)](CommandStationLink& link) {
+        reopen(link);
+        family_ = &family;
+        // The new family's station is listened to from its first moment on the line.
+        std::lock_guard lock(mutex_);
+        nextListen_ = {};
+    });
 }
 
 void LinkSender::RunAndWait(const Exchange& exchange) {
@@ -158,17 +168,17 @@ bool LinkSender::TakeTask(Task& task) {
 }
 
 bool LinkSender::Held(int slot, const LocoState& state) {
-    const uint32_t hold = family_->HoldMs(slot, state, clock_.Ticks());
+    const uint32_t hold = Family().HoldMs(slot, state, clock_.Ticks());
     if (hold == 0) return false;
     if (shortestHoldMs_ == 0 || hold < shortestHoldMs_) shortestHoldMs_ = hold;
     return true;
 }
 
 void LinkSender::ListenIfDue(std::unique_lock<std::mutex>& lock) {
-    const uint32_t interval = family_->ListenIntervalMs();
+    const uint32_t interval = Family().ListenIntervalMs();
     if (interval == 0 || std::chrono::steady_clock::now() < nextListen_) return;
     lock.unlock();
-    family_->Listen(link_, [this](const StationEvent& event) {
+    Family().Listen(link_, [this](const StationEvent& event) {
         Hand([this, event] {
             if (OnStationEvent) OnStationEvent(event);
         });
@@ -230,7 +240,7 @@ void LinkSender::Loop() {
         // held state is due.
         auto wakeAt = Clock::time_point::max();
         if (watch_) wakeAt = nextWatch;
-        if (family_->ListenIntervalMs() != 0) wakeAt = std::min(wakeAt, nextListen_);
+        if (Family().ListenIntervalMs() != 0) wakeAt = std::min(wakeAt, nextListen_);
         if (shortestHoldMs_ != 0) {
             wakeAt = std::min(wakeAt, Clock::now() + std::chrono::milliseconds(shortestHoldMs_));
         }
@@ -256,14 +266,14 @@ void LinkSender::Perform(Task& task) {
 
 void LinkSender::SendLoco(const SendQueue::Job& job) {
     // A stop all's stops follow what the family says once ahead of them.
-    if (job.beginsStopAll) family_->BeginStopAll(link_);
+    if (job.beginsStopAll) Family().BeginStopAll(link_);
     Sent sent;
     sent.slot = job.slot;
     sent.state = job.state;
-    sent.statusByte = family_->StatusByte(job.state);
+    sent.statusByte = Family().StatusByte(job.state);
     sent.stop = job.urgency == SendQueue::Urgency::Stop;
     const StationFamily::Outcome outcome =
-        family_->SendState(link_, job.slot, job.state, job.awaitAnswer);
+        Family().SendState(link_, job.slot, job.state, job.awaitAnswer);
     sent.answer = outcome.answer;
     sent.tick = outcome.sentTick;
     Hand([this, sent] {

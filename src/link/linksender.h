@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -58,9 +59,11 @@ public:
     LinkSender& operator=(const LinkSender&) = delete;
 
     // What the line speaks from now on; the first family until told otherwise. Set while the
-    // line is not started, or between two starts.
+    // line is not started; a started line changes family through SwitchLine.
     void SetFamily(StationFamily& family) { family_ = &family; }
     StationFamily& Family() const { return *family_; }
+    // The first family, which the sender carries itself.
+    StationFamily& FirstFamily() { return firstFamily_; }
 
     // Set before Start.
     void SetDeliver(Deliver deliver) { deliver_ = std::move(deliver); }
@@ -85,6 +88,11 @@ public:
     void Run(Exchange exchange);
     // Asks the station to switch its track power, as an exchange of its own.
     void SetTrackPower(bool on);
+    // Moves the line to another station: after the stops already handed over, and before any
+    // state that waits, reopen runs on the line's thread (it closes the channel and opens the
+    // new one) and the family speaks from then on. States still waiting go to the new line.
+    // The caller does not wait; reopen tells it the outcome itself.
+    void SwitchLine(StationFamily& family, Exchange reopen);
     // Runs the exchange and waits for it: for start-up and tests only.
     void RunAndWait(const Exchange& exchange);
 
@@ -129,7 +137,8 @@ private:
     CommandStationLink& link_;
     TickClock& clock_;
     VelmoraFamily firstFamily_;
-    StationFamily* family_ = &firstFamily_;
+    // Read by the window thread (the desk's range), changed on the line's thread by a switch.
+    std::atomic<StationFamily*> family_{&firstFamily_};
     Deliver deliver_;
     std::function<uint32_t()> watch_;
 

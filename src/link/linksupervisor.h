@@ -42,6 +42,8 @@ public:
     // watches between its packets; the milliseconds until the next look.
     uint32_t Step();
     bool Lost() const { return lost_; }
+    // The channel was opened anew (or left closed) by its owner: nothing is lost any more.
+    void Restart() { lost_ = false; }
 
 private:
     CRs232Doc& channel_;

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "trafficline.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <limits>
+
+#include "dccexmeaning.h"
 
 namespace TrafficLine {
 
@@ -13,6 +16,98 @@ constexpr char Separator = '\t';
 constexpr const char* Nothing = "-";
 // The words of the "Ende" column, in the order of LinkExchange::AnswerEnd.
 constexpr std::array<const char*, 3> EndWords = {"nicht abgewartet", "vollständig", "Zeitablauf"};
+
+// The "Ende" column of a text line's row names what kind of line it is, in the order of
+// LinkExchange::LineKind (None has none).
+constexpr std::array<const char*, 6> LineWords = {
+    "", "Zeile gesendet", "Zeile empfangen", "Diagnose", "Text außerhalb", "zu lang verworfen"};
+// Marks a line that is longer than what the row keeps.
+constexpr std::string_view CutMark = "…";
+
+using LineKind = LinkExchange::LineKind;
+
+std::string_view KeptText(const LinkExchange& e) {
+    return std::string_view(e.LineText.data(), e.LineCount);
+}
+
+bool FromStation(const LinkExchange& e) { return e.IsLine() && e.Line != LineKind::Sent; }
+
+// The line as it stood on the wire.
+std::string LineField(const LinkExchange& e) {
+    std::string text(KeptText(e));
+    if (e.LineLength > e.LineCount) text += CutMark;
+    switch (e.Line) {
+        case LineKind::Reply:
+            return "<" + text + ">";
+        case LineKind::Diagnostic:
+            return "<* " + text + " *>";
+        default:
+            return text;
+    }
+}
+
+bool ReadLineField(std::string_view field, std::size_t cut, LinkExchange& e) {
+    auto strip = [&field](std::string_view front, std::string_view back) {
+        if (field.size() < front.size() + back.size() || !field.starts_with(front) ||
+            !field.ends_with(back)) {
+            return false;
+        }
+        field = field.substr(front.size(), field.size() - front.size() - back.size());
+        return true;
+    };
+    if (e.Line == LineKind::Reply && !strip("<", ">")) return false;
+    if (e.Line == LineKind::Diagnostic && !strip("<* ", " *>")) return false;
+    if (cut > 0 && !strip("", CutMark)) return false;
+    if (field.size() > LinkExchange::MaxLine) return false;
+    std::copy(field.begin(), field.end(), e.LineText.begin());
+    e.LineCount = static_cast<uint8_t>(field.size());
+    if (cut + field.size() > std::numeric_limits<uint16_t>::max()) return false;
+    e.LineLength = static_cast<uint16_t>(cut + field.size());
+    return true;
+}
+
+std::string LineMeaning(const LinkExchange& e) {
+    const std::string text(KeptText(e));
+    switch (e.Line) {
+        case LineKind::Sent:
+            return DccExMeaning::OfCommand(text);
+        case LineKind::Reply:
+            return DccExMeaning::OfFrame({DccExFrame::Kind::Reply, text, 0});
+        case LineKind::Diagnostic:
+            return DccExMeaning::OfFrame({DccExFrame::Kind::Diagnostic, text, 0});
+        case LineKind::Stray:
+            return DccExMeaning::OfFrame({DccExFrame::Kind::Stray, text, 0});
+        case LineKind::Dropped:
+            return DccExMeaning::OfFrame({DccExFrame::Kind::Dropped, text, e.LineLength});
+        case LineKind::None:
+            break;
+    }
+    return {};
+}
+
+// A text line's row: the line in the column of its direction, its kind in "Ende", and how much
+// of it the row does not keep under "Verworfen".
+std::string LineRowField(const LinkExchange& e, int column) {
+    switch (column) {
+        case TimeColumn:
+            return std::to_string(e.StartMs);
+        case SentColumn:
+            return e.Line == LineKind::Sent ? LineField(e) : Nothing;
+        case AnswerColumn:
+            return FromStation(e) ? LineField(e) : Nothing;
+        case EndColumn:
+            return LineWords[static_cast<std::size_t>(e.Line)];
+        case FlushedColumn:
+            return std::to_string(e.LineLength - e.LineCount);
+        case MeaningColumn:
+            return LineMeaning(e);
+        case GapsColumn:
+        case AnswerMsColumn:
+            return Nothing;
+        default:
+            return {};
+    }
+}
 
 std::string HexBytes(const uint8_t* bytes, int count) {
     if (count == 0) return Nothing;
@@ -98,6 +193,7 @@ const std::array<const char*, ColumnCount>& Titles() {
 }
 
 std::string Field(const LinkExchange& e, int column, const KmhLookup& kmh) {
+    if (e.IsLine()) return LineRowField(e, column);
     switch (column) {
         case TimeColumn:
             return std::to_string(e.StartMs);
@@ -139,6 +235,16 @@ std::optional<LinkExchange> Parse(std::string_view line) {
     LinkExchange e;
     int count = 0;
     if (!ReadNumber(fields[TimeColumn], e.StartMs)) return std::nullopt;
+    for (std::size_t kind = 1; kind < LineWords.size(); ++kind) {
+        if (fields[EndColumn] != LineWords[kind]) continue;
+        e.Line = static_cast<LineKind>(kind);
+        std::size_t cut = 0;
+        if (!ReadNumber(fields[FlushedColumn], cut)) return std::nullopt;
+        const bool sent = e.Line == LineKind::Sent;
+        if (fields[sent ? AnswerColumn : SentColumn] != Nothing) return std::nullopt;
+        if (!ReadLineField(fields[sent ? SentColumn : AnswerColumn], cut, e)) return std::nullopt;
+        return e;
+    }
     if (!ReadList(fields[SentColumn], e.Sent, count, LinkExchange::MaxSent, 16)) {
         return std::nullopt;
     }

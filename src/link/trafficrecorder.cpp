@@ -102,3 +102,33 @@ void TrafficRecorder::Received(const uint8_t* bytes, int count, bool complete) {
     }
     exchange.AnswerMs = ClampMs(clock_.Ticks() - lastByteTick_);
 }
+
+void TrafficRecorder::LineSent(std::string_view line) {
+    RecordLine(LinkExchange::LineKind::Sent, line, line.size());
+}
+
+void TrafficRecorder::LineReceived(LinkExchange::LineKind kind, std::string_view text,
+                                   std::size_t dropped) {
+    RecordLine(kind, text, kind == LinkExchange::LineKind::Dropped ? dropped : text.size());
+}
+
+void TrafficRecorder::RecordLine(LinkExchange::LineKind kind, std::string_view text,
+                                 std::size_t length) {
+    std::lock_guard lock(mutex_);
+    ++next_;
+    LinkExchange& exchange = Current();
+    exchange = LinkExchange{};
+    exchange.StartMs = SinceStart();
+    exchange.Line = kind;
+    exchange.LineLength = static_cast<uint16_t>(
+        std::min<std::size_t>(std::max(length, text.size()), std::numeric_limits<uint16_t>::max()));
+    const std::size_t kept = std::min<std::size_t>(text.size(), LinkExchange::MaxLine);
+    for (std::size_t i = 0; i < kept; ++i) {
+        // A diagnostic may span lines: the row stays one line of the saved text.
+        const char c = text[i];
+        exchange.LineText[i] = c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+    }
+    exchange.LineCount = static_cast<uint8_t>(kept);
+    // A line takes no answer: bytes that follow belong to no exchange of packets.
+    open_ = false;
+}

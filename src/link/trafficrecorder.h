@@ -41,11 +41,16 @@ public:
     void Flushed(const uint8_t* bytes, int count) override;
     void ByteSent(uint8_t byte) override;
     void Received(const uint8_t* bytes, int count, bool complete) override;
+    void LineSent(std::string_view line) override;
+    void LineReceived(LinkExchange::LineKind kind, std::string_view text,
+                      std::size_t dropped) override;
 
 private:
     LinkExchange& Current() { return ring_[(next_ - 1) % Capacity]; }
     uint64_t FirstKeptLocked() const { return next_ > Capacity ? next_ - Capacity : 0; }
     uint32_t SinceStart();
+    // A row of its own for one text line.
+    void RecordLine(LinkExchange::LineKind kind, std::string_view text, std::size_t length);
 
     CommandStationLink& link_;
     TickClock& clock_;

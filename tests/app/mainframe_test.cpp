@@ -52,6 +52,7 @@ TEST_F(MainFrameTest, MenuHasThePopupsItemsAndCommandNumbers) {
          {{"&Status Bar", 59393}, {"Datenverkehr...", 32791}, {"Browser-Regler...", 32795}}},
         {"Optionen",
          {{"Lok Einstellungen...", 32777},
+          {"Zentrale...", 32798},
           {nullptr, 0},
           {"Gameport Eingänge anzeigen", 32775},
           {"Analogwertkarte anzeigen...", 32778},

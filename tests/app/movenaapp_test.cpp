@@ -251,6 +251,22 @@ TEST_F(VersionQueryOverLine, NoAnswerWithinTheTimeKeepsTheNoConnectionText) {
     EXPECT_EQ(station.DrainMaster(), (std::vector<uint8_t>{0xFF, 0xFF, 0x02, 0x99, 0x99}));
 }
 
+// The first family's version query means nothing on a DCC-EX line: nothing goes out, and a
+// station that has not said who it is shows as not answering.
+TEST(VersionQuery, ADccExStationIsNotSentTheFirstFamilysQuery) {
+    PseudoTerminal station;
+    ASSERT_TRUE(station.IsOpen());
+    TempFolder folder;
+    WriteProfileIn(folder, "[System]\nStation=DCC-EX\nCommDevice=" + station.SlavePath() + "\n");
+    SteadyTickClock clock;
+    RecordingMessageSink messages;
+    CMovenaApp app(clock, messages);
+    app.LocateProfile(ProgramIn(folder));
+    ASSERT_EQ(app.OpenLink(), 1);
+    EXPECT_EQ(app.QueryVersionText(), "DCC-EX-Zentrale: keine Antwort");
+    EXPECT_TRUE(station.DrainMaster().empty());
+}
+
 TEST(LocoProgramming, TheDeskIsHeldBackWhileTheDialogRunsAndSendsAgainAfterwards) {
     ManualTickClock clock;
     RecordingMessageSink messages;

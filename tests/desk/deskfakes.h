@@ -26,6 +26,7 @@ public:
     }
     void UpdateActivity(int changes, int slot) override { activity.emplace_back(changes, slot); }
     void ShowNotice(const std::string& text) override { notices.push_back(text); }
+    void ShowStation(const std::string& text) override { stations.push_back(text); }
 
     int Toggles() const {
         int count = 0;
@@ -37,6 +38,7 @@ public:
     std::vector<SlotCommand> slotCommands;
     std::vector<std::pair<int, int>> activity;
     std::vector<std::string> notices;
+    std::vector<std::string> stations;
 };
 
 // What the desk asked of the panels.

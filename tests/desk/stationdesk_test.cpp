@@ -229,6 +229,19 @@ TEST_F(StationDeskTest, AStationThatRebootedGetsEveryPanelAtZero) {
     EXPECT_EQ(family.sent.size(), 2u);
 }
 
+// The station says who it is: the station pane gets its name and version, which no packet's
+// word wipes; a new family has not said who it is yet.
+TEST_F(StationDeskTest, TheStationPaneNamesTheStationUntilTheFamilyChanges) {
+    StationEvent identified;
+    identified.kind = StationEvent::Kind::Identified;
+    identified.text = "DCC-EX 5.6.0, MEGA, STANDARD_MOTOR_SHIELD";
+    desk->TakeStationEvent(identified);
+    EXPECT_EQ(status.stations, std::vector<std::string>{"DCC-EX 5.6.0"});
+    EXPECT_EQ(desk->StationName(), "DCC-EX 5.6.0, MEGA, STANDARD_MOTOR_SHIELD");
+    desk->UseStationRange(14, 0, false);
+    EXPECT_TRUE(desk->StationName().empty());
+}
+
 // A lever that still stands at speed does not start its loco again after the reboot: it drives
 // once it has been back at 0.
 TEST_F(StationDeskTest, ALeverWaitsForZeroAfterAReboot) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commandstationlink.h"
+#include "dccexfamily.h"
 #include "linksupervisor.h"
 #include "manualoneshottimers.h"
 #include "pseudoterminal.h"
@@ -310,3 +311,39 @@ TEST_F(LinkSenderTest, ADeviceVanishingDuringAProgrammingReadEndsItAndTheLinkCom
 }
 
 }  // namespace
+
+// The operator moves the desk to a DCC-EX station on another port: the stop all handed over
+// before goes out on the old line in the old family's packet, then the line's owner reopens on
+// the new port, and the panel's next state goes out there as a DCC-EX line once the station
+// has said who it is. Nothing of the first family reaches the new port.
+TEST_F(LinkSenderTest, ASwitchStopsOnTheOldLineThenSpeaksTheNewFamilyOnTheNewPort) {
+    PtyStation station(*pty, Acknowledge);
+    PseudoTerminal other;
+    ASSERT_TRUE(other.IsOpen());
+    DccExFamily dccEx;
+    sender.Start();
+    sender.SendStops({Stop(0, 3)}, true, true);
+    sender.SwitchLine(dccEx, [this, &other](CommandStationLink& line) {
+        channel.Close();
+        channel.SetDevice(other.SlavePath());
+        channel.Configure(1, 115200, 8, 'N', 1, 0);
+        line.LinkOpen = channel.Open();
+    });
+    SendState(0, Loco(0, 3, 0x65));
+    // The station speaks once the new port is open: what it said before that was purged.
+    for (int i = 0; i < 500 && &sender.Family() != &dccEx; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::string banner = "<iDCC-EX V-5.6.0 / MEGA / STANDARD_MOTOR_SHIELD G-sim>\n";
+    other.WriteMaster(Packet(banner.begin(), banner.end()));
+    std::string heard;
+    for (int i = 0; i < 100 && heard.find("<t 3 5 1>") == std::string::npos; ++i) {
+        const Packet bytes = other.ReadMaster(64, 50);
+        heard.append(bytes.begin(), bytes.end());
+    }
+    sender.Stop();
+    EXPECT_NE(heard.find("<t 3 5 1>"), std::string::npos) << heard;
+    EXPECT_EQ(heard.find('\xFF'), std::string::npos) << heard;
+    EXPECT_EQ(station.PacketsEndingWith(Loco(0, 3, 0x70)), std::vector<Packet>{Loco(0, 3, 0x70)});
+    EXPECT_EQ(&sender.Family(), &dccEx);
+}

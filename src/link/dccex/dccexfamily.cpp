@@ -15,6 +15,20 @@ constexpr int ReadsPerLook = 16;
 
 uint32_t Since(uint32_t now, uint32_t then) { return now - then; }
 
+LinkExchange::LineKind LineKindOf(DccExFrame::Kind kind) {
+    switch (kind) {
+        case DccExFrame::Kind::Reply:
+            return LinkExchange::LineKind::Reply;
+        case DccExFrame::Kind::Diagnostic:
+            return LinkExchange::LineKind::Diagnostic;
+        case DccExFrame::Kind::Stray:
+            return LinkExchange::LineKind::Stray;
+        case DccExFrame::Kind::Dropped:
+            break;
+    }
+    return LinkExchange::LineKind::Dropped;
+}
+
 TrackPower PowerOf(DccExPowerTracker::State state) {
     switch (state) {
         case DccExPowerTracker::State::On:
@@ -185,7 +199,12 @@ void DccExFamily::Listen(CommandStationLink& link, const Tell& tell) {
         if (n <= 0) break;
         reader_.Feed(std::string_view(reinterpret_cast<const char*>(chunk), n), frames);
     }
-    for (const DccExFrame& frame : frames) Take(link, frame, tell);
+    for (const DccExFrame& frame : frames) {
+        // Every line the station sent is shown to a watching monitor, also those the desk does
+        // not act on.
+        link.ShowLine(LineKindOf(frame.What), frame.Text, frame.DroppedBytes);
+        Take(link, frame, tell);
+    }
     programming_.Check(link.Ticks());
 
     if (ready_) return;

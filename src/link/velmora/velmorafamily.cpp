@@ -29,3 +29,8 @@ StationFamily::Outcome VelmoraFamily::SendState(CommandStationLink& link, int sl
 uint8_t VelmoraFamily::StatusByte(const LocoState& state) const {
     return LocoPacket::SpeedByte(state);
 }
+
+bool VelmoraFamily::QueryVersion(CommandStationLink& link, uint8_t& version, uint32_t timeoutMs) {
+    if (link.SendPaced(VersionQuery, sizeof VersionQuery) != 1) return false;
+    return link.ReceiveTimed(&version, 1, timeoutMs) == 1;
+}
