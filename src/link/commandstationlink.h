@@ -44,6 +44,9 @@ public:
     // Takes up to count bytes that have already arrived, without waiting, and shows them to
     // the observer as received; the number taken.
     int ReadArrived(uint8_t* buffer, int count);
+    // A descriptor that polls readable when a byte arrives on the open link; -1 when the link
+    // is not open or its channel cannot tell.
+    int ArrivalFd() const { return LinkOpen != 0 ? channel_.ArrivalFd() : -1; }
     // Waits on the link's clock (a family's gap between two lines).
     void Pause(uint32_t ms) { clock_.Pause(ms); }
 
