@@ -12,7 +12,10 @@
 // thread's processor did not share is the part the desk may have caused.
 // Then the owner alone: how soon a key reaches the wire on an idle line, and how soon after the
 // packet on the wire when the line is busy.
-// Run by hand: build-bench/bench-line-owner [SECONDS].
+// With --dcc-ex, the owner alone on a DCC-EX line: from a key's hand-over to the first byte of
+// its <t> line, once the station's banner was seen; and a key handed over together with
+// another loco's change, behind that loco's line.
+// Run by hand: build-bench/bench-line-owner [SECONDS] [--dcc-ex].
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -24,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -37,6 +41,8 @@
 
 #include "backgroundiocard.h"
 #include "commandstationlink.h"
+#include "dccexfamily.h"
+#include "dccexmessages.h"
 #include "deskpanels.h"
 #include "deskstatus.h"
 #include "iocardinput.h"
@@ -76,10 +82,14 @@ public:
     void Beep() override {}
 };
 
-// Acknowledges every complete loco packet and notes when each packet's first and last byte came.
+// The far end of the line: notes when each packet's (or line's) first and last byte came.
+// Speaking the first family, it acknowledges every complete loco packet; speaking DCC-EX, it
+// takes what stands between < and > and answers nothing, as a station does to a <t>.
 class Station {
 public:
-    explicit Station(PseudoTerminal& pty) : pty_(pty), thread_([this] { Run(); }) {}
+    enum class Speech { Packets, DccExLines };
+    Station(PseudoTerminal& pty, Speech speech)
+        : pty_(pty), speech_(speech), thread_([this] { Run(); }) {}
     ~Station() {
         ending_ = true;
         thread_.join();
@@ -93,8 +103,13 @@ public:
         std::lock_guard lock(mutex_);
         return arrivals_;
     }
+    void Say(const std::string& line) { pty_.WriteMaster({line.begin(), line.end()}); }
 
 private:
+    bool Complete(const std::vector<uint8_t>& bytes) const {
+        if (speech_ == Speech::DccExLines) return bytes.back() == '>';
+        return bytes.size() >= 3 && bytes.size() >= 4u + bytes[2];
+    }
     void Run() {
         Arrival pending;
         while (!ending_) {
@@ -102,18 +117,21 @@ private:
             if (::poll(&ready, 1, 5) <= 0) continue;
             uint8_t byte = 0;
             if (::read(pty_.MasterFd(), &byte, 1) != 1) continue;
+            // Line ends and anything else between two DCC-EX lines are no part of either.
+            if (speech_ == Speech::DccExLines && pending.bytes.empty() && byte != '<') continue;
             const auto now = Clock::now();
             if (pending.bytes.empty()) pending.first = now;
             pending.bytes.push_back(byte);
-            if (pending.bytes.size() < 3 || pending.bytes.size() < 4u + pending.bytes[2]) continue;
+            if (!Complete(pending.bytes)) continue;
             pending.last = now;
-            pty_.WriteMaster({'!'});
+            if (speech_ == Speech::Packets) pty_.WriteMaster({'!'});
             std::lock_guard lock(mutex_);
             arrivals_.push_back(pending);
             pending = Arrival{};
         }
     }
     PseudoTerminal& pty_;
+    const Speech speech_;
     std::atomic<bool> ending_{false};
     std::mutex mutex_;
     std::vector<Arrival> arrivals_;
@@ -249,10 +267,9 @@ Stall LongestStall(CommandStationLink& link, TickClock& clock, Profile& profile,
     LinkSender sender(link, clock);
     std::unique_ptr<CThrottleDesk> desk;
     QtOneShotTimers timers([&desk](int id) { desk->OnTimer(id); });
-    desk = std::make_unique<CThrottleDesk>(doc, link, sendEnabled, clock, timers, messages, status,
-                                           panels, nullptr,
-                                           owner ? static_cast<IoCardThrottles*>(&background)
-                                                 : static_cast<IoCardThrottles*>(&card));
+    desk = std::make_unique<CThrottleDesk>(
+        doc, link, sendEnabled, clock, timers, messages, status, panels, nullptr,
+        owner ? static_cast<IoCardThrottles*>(&background) : static_cast<IoCardThrottles*>(&card));
     if (owner) {
         sender.SetDeliver([](std::function<void()> result) {
             QMetaObject::invokeMethod(qApp, std::move(result), Qt::QueuedConnection);
@@ -292,8 +309,9 @@ Stall LongestStall(CommandStationLink& link, TickClock& clock, Profile& profile,
     ticks.reserve(expected);
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout,
-                     [&] { ticks.push_back({Clock::now(), account.Read(), ::sched_getcpu()}); });
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        ticks.push_back({Clock::now(), account.Read(), ::sched_getcpu()});
+    });
     probe.start(1);
     QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
@@ -312,31 +330,168 @@ void PrintStall(const char* how, const Stall& stall) {
         return std::string(text);
     };
     std::printf("  %s %.1f ms (%s)\n", how, stall.longest.ms, split(stall.longest).c_str());
-    std::printf("    not shared by a thread that only sleeps on the same processor: %.1f ms of a "
-                "%.1f ms gap (%s)\n",
-                stall.unsharedMs, stall.unshared.ms, split(stall.unshared).c_str());
-    std::printf("    such a thread's longest gap: %.1f ms; the window thread's most processor time "
-                "between two ticks: %.2f ms\n",
-                stall.machine, stall.busiest);
+    std::printf(
+        "    not shared by a thread that only sleeps on the same processor: %.1f ms of a "
+        "%.1f ms gap (%s)\n",
+        stall.unsharedMs, stall.unshared.ms, split(stall.unshared).c_str());
+    std::printf(
+        "    such a thread's longest gap: %.1f ms; the window thread's most processor time "
+        "between two ticks: %.2f ms\n",
+        stall.machine, stall.busiest);
+}
+
+// Where a key's first byte lands: after its hand-over on an idle line, and after the last byte
+// of what went out ahead of it on a busy one.
+struct KeyTimes {
+    std::vector<double> idle;
+    std::vector<double> behind;
+};
+
+// What a key meets: slot 0's loco 3 takes the first speed on an idle line and the second on a
+// busy one (the same twice where every key goes out whatever it repeats), slot 1's loco 5 goes
+// ahead of it on a busy line, handed over `into` before the key; `pause` after each key lets the
+// line fall idle.
+struct KeyPlan {
+    std::array<int, 2> keySpeeds{};
+    std::array<int, 2> otherSpeeds{};
+    bool otherIsChange = false;
+    bool awaitAnswer = false;
+    std::chrono::milliseconds into{};
+    std::chrono::milliseconds pause{};
+};
+
+KeyTimes MeasureKeys(LinkSender& sender, Station& station, const KeyPlan& plan) {
+    KeyTimes times;
+    LocoState key;
+    key.Address = 3;
+    key.Direction = 1;
+    LocoState other;
+    other.Address = 5;
+    other.Direction = 1;
+    for (int i = 0; i < 40; ++i) {
+        key.Speed = plan.keySpeeds[0];
+        const std::size_t mark = station.Arrivals().size();
+        const auto handed = Clock::now();
+        sender.SendState(0, key, true, plan.awaitAnswer);
+        sender.WaitIdle();
+        std::this_thread::sleep_for(plan.pause);
+        const auto arrivals = station.Arrivals();
+        if (arrivals.size() > mark) times.idle.push_back(Ms(arrivals[mark].first - handed));
+
+        key.Speed = plan.keySpeeds[1];
+        other.Speed = plan.otherSpeeds[i % 2];
+        sender.SendState(1, other, plan.otherIsChange, plan.awaitAnswer);
+        std::this_thread::sleep_for(plan.into);
+        sender.SendState(0, key, true, plan.awaitAnswer);
+        sender.WaitIdle();
+        std::this_thread::sleep_for(plan.pause);
+        const auto busy = station.Arrivals();
+        if (busy.size() >= mark + 3) {
+            times.behind.push_back(Ms(busy[mark + 2].first - busy[mark + 1].last));
+        }
+    }
+    return times;
+}
+
+// The first family: loco 3 at step 5; the key comes 30 ms into loco 5's refresh (a packet
+// takes 70 ms).
+KeyTimes PacketKeys(LinkSender& sender, Station& station) {
+    using std::chrono::milliseconds;
+    return MeasureKeys(sender, station,
+                       {{5, 5}, {0, 0}, false, true, milliseconds(30), milliseconds(30)});
+}
+
+// DCC-EX: loco 3 between the desk's steps 5 and 6 (speeds 45 and 54), each key well over the
+// family's 100 ms per loco apart, so that the pacing holds none back; on a busy line the key
+// is handed over right after a change of loco 5, which goes first.
+KeyTimes DccExKeys(LinkSender& sender, Station& station) {
+    using std::chrono::milliseconds;
+    // The station first hears of a loco with its light's state as well; that is done here.
+    LocoState first;
+    first.Direction = 1;
+    first.Address = 3;
+    first.Speed = 54;
+    sender.SendState(0, first, true, false);
+    first.Address = 5;
+    first.Speed = 18;
+    sender.SendState(1, first, true, false);
+    sender.WaitIdle();
+    std::this_thread::sleep_for(milliseconds(150));
+    return MeasureKeys(sender, station,
+                       {{45, 54}, {9, 18}, true, false, milliseconds(0), milliseconds(150)});
+}
+
+struct Line {
+    PseudoTerminal pty;
+    CRs232Doc channel;
+    SteadyTickClock clock;
+    std::unique_ptr<CommandStationLink> link;
+
+    explicit Line(int baud) {
+        channel.SetDevice(pty.SlavePath());
+        channel.Configure(1, baud, 8, 'N', 1, 0);
+        if (!pty.IsOpen() || channel.Open() != 1) {
+            std::fprintf(stderr, "no pseudo-terminal\n");
+            std::exit(1);
+        }
+        link = std::make_unique<CommandStationLink>(channel, clock);
+        link->LinkOpen = 1;
+    }
+};
+
+int DccExLine() {
+    Line line(115200);
+    Station station(line.pty, Station::Speech::DccExLines);
+    DccExFamily family;
+    LinkSender sender(*line.link, line.clock);
+    sender.SetFamily(family);
+    std::atomic<bool> identified{false};
+    sender.OnStationEvent = [&identified](const StationEvent& event) {
+        if (event.kind == StationEvent::Kind::Identified) identified = true;
+    };
+    sender.Start();
+    // A board that was reset by the opening says who it is; nothing goes out before.
+    station.Say(DccExReply::Banner("5.6.0", "MEGA", "STANDARD_MOTOR_SHIELD", "bench") + "\n");
+    for (int wait = 0; wait < 500 && !identified; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!identified) {
+        std::fprintf(stderr, "the family did not take the banner\n");
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const KeyTimes times = DccExKeys(sender, station);
+    sender.Stop();
+    std::printf(
+        "DCC-EX: key to wire on an idle line (first byte of its <t>): median %.2f ms "
+        "(%zu keys)\n",
+        Median(times.idle), times.idle.size());
+    std::printf(
+        "DCC-EX: key behind another loco's line: first byte %.2f ms after that line's "
+        "last (median, %zu keys; lines of a burst keep %u ms apart)\n",
+        Median(times.behind), times.behind.size(), DccExFamily::LineGapMs);
+    return 0;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 10;
-
-    PseudoTerminal pty;
-    CRs232Doc channel;
-    channel.SetDevice(pty.SlavePath());
-    channel.Configure(1, 9600, 8, 'N', 1, 0);
-    if (!pty.IsOpen() || channel.Open() != 1) {
-        std::fprintf(stderr, "no pseudo-terminal\n");
-        return 1;
+    int seconds = 10;
+    bool dccEx = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--dcc-ex") {
+            dccEx = true;
+        } else {
+            seconds = std::max(3, std::atoi(argv[i]));
+        }
     }
-    Station station(pty);
-    SteadyTickClock clock;
-    CommandStationLink link(channel, clock);
-    link.LinkOpen = 1;
+    if (dccEx) return DccExLine();
+
+    Line line(9600);
+    Station station(line.pty, Station::Speech::Packets);
+    SteadyTickClock& clock = line.clock;
+    CommandStationLink& link = *line.link;
 
     TempFolder folder;
     const std::string path = folder.File("Movena.ini");
@@ -359,38 +514,13 @@ int main(int argc, char** argv) {
     // Key to wire: from the hand-over to the first byte at the far end.
     LinkSender sender(link, clock);
     sender.Start();
-    std::vector<double> idle;
-    std::vector<double> behind;
-    // Slot 0's loco 3 at step 5 (a key), slot 1's loco 5 standing (a refresh).
-    LocoState key;
-    key.Address = 3;
-    key.Speed = 5;
-    LocoState refresh;
-    refresh.Address = 5;
-    for (int i = 0; i < 40; ++i) {
-        const std::size_t mark = station.Arrivals().size();
-        const auto handed = Clock::now();
-        sender.SendState(0, key, true, true);
-        sender.WaitIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        const auto arrivals = station.Arrivals();
-        if (arrivals.size() > mark) idle.push_back(Ms(arrivals[mark].first - handed));
-
-        // Busy: the key comes 30 ms into another packet; how long after that packet's last byte
-        // does the key's first byte come?
-        sender.SendState(1, refresh, false, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        sender.SendState(0, key, true, true);
-        sender.WaitIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        const auto busy = station.Arrivals();
-        if (busy.size() >= mark + 3) behind.push_back(Ms(busy[mark + 2].first - busy[mark + 1].last));
-    }
+    const KeyTimes times = PacketKeys(sender, station);
     sender.Stop();
     std::printf("key to wire on an idle line (first byte): median %.2f ms (%zu keys)\n",
-                Median(idle), idle.size());
-    std::printf("key behind a packet on the wire: first byte %.2f ms after that packet's last "
-                "(median, %zu keys; a packet is 70 ms)\n",
-                Median(behind), behind.size());
+                Median(times.idle), times.idle.size());
+    std::printf(
+        "key behind a packet on the wire: first byte %.2f ms after that packet's last "
+        "(median, %zu keys; a packet is 70 ms)\n",
+        Median(times.behind), times.behind.size());
     return 0;
 }

@@ -7,7 +7,9 @@
 //      last message until every loco's final step is on the wire;
 //  (c) the desk's processor time with 16 idle phones connected and heartbeat on, beside the
 //      same desk without phones.
-// Usage: bench-phones [a|b|c]...   (default: all three)
+// With --dcc-ex the desk drives a DCC-EX station instead of the first family's: a speed is
+// its <t> line, and a sweep's final speed is 126.
+// Usage: bench-phones [--dcc-ex] [a|b|c]...   (default: all three)
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchfamily.h"
 #include "deskrun.h"
 #include "phoneclient.h"
 #include "processstats.h"
@@ -30,16 +33,16 @@ double NowMs() {
     return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
 }
 
-// A desk with the eight panels empty and locos 1..8 listed, phones on.
+// A desk on the family's station with the eight panels empty and locos 1..8 listed, phones on.
 struct PhoneDesk {
-    explicit PhoneDesk(bool phonesOn = true) {
-        const std::string device = run.StartSimulator();
+    explicit PhoneDesk(BenchFamily which, bool phonesOn = true) : family(which) {
+        const std::string device = StartFamilySimulator(run, family);
         if (device.empty()) {
             std::fprintf(stderr, "simulator did not start\n");
             std::exit(1);
         }
         port = FreeLoopbackPort();
-        std::string profile = "[System]\nCommDevice=" + device + "\n[LastSelection]\n";
+        std::string profile = FamilySystemSection(family, device) + "[LastSelection]\n";
         for (int k = 1; k <= 8; ++k) profile += "Loc" + std::to_string(k) + "=255\n";
         for (int k = 1; k <= 8; ++k) {
             profile += "[LocDef_0" + std::to_string(k) + "]\nName=Lok " + std::to_string(k) + "\n";
@@ -66,16 +69,10 @@ struct PhoneDesk {
         phone.Send("MT+" + key + "<;>" + key);
         for (int k = 0; k < 6; ++k) phone.ReadLine(20s);
     }
-    // Packets on the wire with their first byte's time on this process's steady clock.
-    std::vector<std::pair<double, std::vector<unsigned>>> Wire() const {
-        std::vector<std::pair<double, std::vector<unsigned>>> wire;
-        const double start = run.SimulatorStartMs();
-        for (const ReceivedPacket& packet : run.ReceivedPackets()) {
-            wire.emplace_back(start + packet.ms, packet.bytes);
-        }
-        return wire;
-    }
+    // The speeds on the wire, each at its first byte's time on this process's steady clock.
+    std::vector<WireSpeed> Wire() const { return SpeedsOnWire(run, family); }
 
+    BenchFamily family;
     DeskRun run;
     int port = 0;
 };
@@ -87,37 +84,38 @@ double Percentile(std::vector<double> values, double p) {
     return values[std::min(at, values.size() - 1)];
 }
 
-void SpeedToWire() {
-    PhoneDesk desk;
+void SpeedToWire(BenchFamily family) {
+    PhoneDesk desk(family);
     auto phone = desk.Phone();
     PhoneDesk::Acquire(*phone, 1);
     std::this_thread::sleep_for(1s);
     constexpr int Rounds = 60;
-    std::vector<std::pair<double, int>> sent;  // time, step
+    std::vector<std::pair<double, int>> sent;  // time, speed on the family's line
     for (int k = 0; k < Rounds; ++k) {
         const int step = 1 + k % 14;
-        sent.emplace_back(NowMs(), step);
+        sent.emplace_back(NowMs(), family == BenchFamily::DccEx ? step * 9 : step);
         phone->Send("MTAS1<;>V" + std::to_string(step * 9));
         std::this_thread::sleep_for(300ms);
     }
     desk.run.TerminateDesk();
     const auto wire = desk.Wire();
     std::vector<double> latencies;
-    for (const auto& [at, step] : sent) {
-        for (const auto& [time, bytes] : wire) {
-            if (time + 1 < at || bytes.size() != 7 || bytes[3] != 0 || bytes[4] != 1) continue;
-            if (static_cast<int>(bytes[5] & 0x0F) != step) continue;
-            latencies.push_back(time - at);
+    for (const auto& [at, speed] : sent) {
+        for (const WireSpeed& on : wire) {
+            if (on.ms + 1 < at || on.address != 1 || on.speed != speed) continue;
+            latencies.push_back(on.ms - at);
             break;
         }
     }
-    std::printf("(a) speed message to first byte on the wire: median %.1f ms, 95th percentile "
-                "%.1f ms (%zu of %d messages found)\n",
-                Percentile(latencies, 0.5), Percentile(latencies, 0.95), latencies.size(), Rounds);
+    std::printf(
+        "(a) %s: speed message to first byte on the wire: median %.1f ms, 95th "
+        "percentile %.1f ms (%zu of %d messages found)\n",
+        FamilyName(family), Percentile(latencies, 0.5), Percentile(latencies, 0.95),
+        latencies.size(), Rounds);
 }
 
-void EightSweeps() {
-    PhoneDesk desk;
+void EightSweeps(BenchFamily family) {
+    PhoneDesk desk(family);
     std::vector<std::unique_ptr<PhoneClient>> phones;
     for (int k = 1; k <= 8; ++k) {
         phones.push_back(desk.Phone());
@@ -132,14 +130,15 @@ void EightSweeps() {
         std::this_thread::sleep_until(start + std::chrono::microseconds(1000000 * (v + 1) / 127));
     }
     const double last = NowMs();
-    // Waits (bounded) until every slot has had step 14 on the wire.
+    // Waits (bounded) until every loco has had its top speed on the wire.
+    const int top = FamilyTopSpeed(family);
     double done = -1;
     for (int wait = 0; wait < 600 && done < 0; ++wait) {
         std::this_thread::sleep_for(200ms);
         std::vector<double> firstFull(8, -1);
-        for (const auto& [time, bytes] : desk.Wire()) {
-            if (bytes.size() != 7 || bytes[3] > 7 || (bytes[5] & 0x0F) != 14) continue;
-            if (firstFull[bytes[3]] < 0) firstFull[bytes[3]] = time;
+        for (const WireSpeed& on : desk.Wire()) {
+            if (on.address < 1 || on.address > 8 || on.speed != top) continue;
+            if (firstFull[on.address - 1] < 0) firstFull[on.address - 1] = on.ms;
         }
         if (std::all_of(firstFull.begin(), firstFull.end(), [](double t) { return t >= 0; })) {
             done = *std::max_element(firstFull.begin(), firstFull.end());
@@ -147,18 +146,19 @@ void EightSweeps() {
     }
     desk.run.TerminateDesk();
     if (done < 0) {
-        std::printf("(b) eight sweeps: not every loco reached step 14 within 120 s\n");
+        std::printf("(b) %s: eight sweeps: not every loco reached %d within 120 s\n",
+                    FamilyName(family), top);
         return;
     }
-    std::printf("(b) eight sweeps of 0..126 in 1 s: last message to every final step on the "
-                "wire %.0f ms (sweeps took %.0f ms)\n",
-                std::max(0.0, done - last),
-                std::chrono::duration<double, std::milli>(Clock::now() - start).count() -
-                    (NowMs() - last));
+    std::printf(
+        "(b) %s: eight sweeps of 0..126 in 1 s: last message to every final speed on "
+        "the wire %.0f ms (sweeps took %.0f ms)\n",
+        FamilyName(family), std::max(0.0, done - last),
+        std::chrono::duration<double, std::milli>(Clock::now() - start).count() - (NowMs() - last));
 }
 
-double DeskCpu(bool withPhones) {
-    PhoneDesk desk(withPhones);
+double DeskCpu(BenchFamily family, bool withPhones) {
+    PhoneDesk desk(family, withPhones);
     std::vector<std::unique_ptr<PhoneClient>> phones;
     if (withPhones) {
         for (int k = 0; k < 16; ++k) {
@@ -185,12 +185,13 @@ double DeskCpu(bool withPhones) {
     return cpu;
 }
 
-void IdlePhonesCpu() {
-    const double alone = DeskCpu(false);
-    const double with16 = DeskCpu(true);
-    std::printf("(c) desk processor time over 20 s: %.2f%% of one core without phones, %.2f%% "
-                "with 16 idle phones, heartbeat on\n",
-                alone, with16);
+void IdlePhonesCpu(BenchFamily family) {
+    const double alone = DeskCpu(family, false);
+    const double with16 = DeskCpu(family, true);
+    std::printf(
+        "(c) %s: desk processor time over 20 s: %.2f%% of one core without phones, "
+        "%.2f%% with 16 idle phones, heartbeat on\n",
+        FamilyName(family), alone, with16);
 }
 
 }  // namespace
@@ -198,11 +199,12 @@ void IdlePhonesCpu() {
 int main(int argc, char** argv) {
     std::vector<std::string> parts;
     for (int i = 1; i < argc; ++i) parts.emplace_back(argv[i]);
+    const BenchFamily family = TakeFamilyArgument(parts);
     if (parts.empty()) parts = {"a", "b", "c"};
     for (const std::string& part : parts) {
-        if (part == "a") SpeedToWire();
-        if (part == "b") EightSweeps();
-        if (part == "c") IdlePhonesCpu();
+        if (part == "a") SpeedToWire(family);
+        if (part == "b") EightSweeps(family);
+        if (part == "c") IdlePhonesCpu(family);
     }
     return 0;
 }

@@ -50,6 +50,9 @@ public:
             observer->LineReceived(kind, text, dropped);
         }
     }
+    // A descriptor that polls readable when a byte arrives on the open link; -1 when the link
+    // is not open or its channel cannot tell.
+    int ArrivalFd() const { return LinkOpen != 0 ? channel_.ArrivalFd() : -1; }
     // Waits on the link's clock (a family's gap between two lines).
     void Pause(uint32_t ms) { clock_.Pause(ms); }
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linksender.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,14 +18,33 @@ namespace {
 // slack of 50 µs would show in every byte gap.
 void KeepTimerSlackMinimal() { ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
+// Whether the descriptor has something to say now: bytes, or a hang-up.
+bool Stirs(int fd) {
+    pollfd line{fd, POLLIN, 0};
+    return ::poll(&line, 1, 0) > 0 && line.revents != 0;
+}
+
 // True on a thread that runs a sender's loop: its results travel through Deliver. Results of
 // work done on the caller's thread (a sender not started) are handed over at once.
 thread_local bool onLineThread = false;
 }  // namespace
 
-LinkSender::LinkSender(CommandStationLink& link, TickClock& clock) : link_(link), clock_(clock) {}
+LinkSender::LinkSender(CommandStationLink& link, TickClock& clock)
+    : link_(link), clock_(clock), wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
-LinkSender::~LinkSender() { Stop(); }
+LinkSender::~LinkSender() {
+    Stop();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void LinkSender::Wake() {
+    wake_.notify_all();
+    if (wakeFd_ >= 0) {
+        const uint64_t one = 1;
+        // A full counter still wakes the waiter; nothing is lost when the write is refused.
+        [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+    }
+}
 
 void LinkSender::Start() {
     std::lock_guard lock(mutex_);
@@ -37,7 +59,7 @@ void LinkSender::Stop() {
         // An exchange under way (a long scan) ends after the packet on the wire.
         if (runningExchange_) link_.Interrupted = true;
     }
-    wake_.notify_all();
+    Wake();
     if (thread_.joinable()) thread_.join();
     std::lock_guard lock(mutex_);
     link_.Interrupted = false;
@@ -54,7 +76,7 @@ void LinkSender::SendState(int slot, const LocoState& state, bool change, bool a
                         change ? SendQueue::Urgency::Change : SendQueue::Urgency::Refresh,
                         awaitAnswer);
     }
-    wake_.notify_one();
+    Wake();
     DrainHere();
 }
 
@@ -71,7 +93,7 @@ void LinkSender::SendStops(const std::vector<SendQueue::Job>& stops, bool awaitA
         // The exchange under way gives the line up after the packet on the wire.
         if (runningExchange_) link_.Interrupted = true;
     }
-    wake_.notify_one();
+    Wake();
     DrainHere();
 }
 
@@ -81,7 +103,7 @@ void LinkSender::Run(Exchange exchange) {
         if (ending_) return;
         exchanges_.push_back(std::move(exchange));
     }
-    wake_.notify_one();
+    Wake();
     DrainHere();
 }
 
@@ -124,7 +146,7 @@ void LinkSender::Release() {
         std::lock_guard lock(mutex_);
         if (claims_ > 0) --claims_;
     }
-    wake_.notify_one();
+    Wake();
     DrainHere();
 }
 
@@ -176,7 +198,11 @@ bool LinkSender::Held(int slot, const LocoState& state) {
 
 void LinkSender::ListenIfDue(std::unique_lock<std::mutex>& lock) {
     const uint32_t interval = Family().ListenIntervalMs();
-    if (interval == 0 || std::chrono::steady_clock::now() < nextListen_) return;
+    if (interval == 0) return;
+    const int arrivals = ArrivalFdToWatch();
+    if (std::chrono::steady_clock::now() < nextListen_ && (arrivals < 0 || !Stirs(arrivals))) {
+        return;
+    }
     lock.unlock();
     Family().Listen(link_, [this](const StationEvent& event) {
         Hand([this, event] {
@@ -184,7 +210,50 @@ void LinkSender::ListenIfDue(std::unique_lock<std::mutex>& lock) {
         });
     });
     lock.lock();
-    nextListen_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(interval);
+    // A line that tells when bytes arrive is looked at as they do, and otherwise only for the
+    // family's own waits; a line that cannot, or one whose bytes the family left, on the
+    // interval.
+    const int fd = link_.ArrivalFd();
+    arrivalsLeft_ = fd >= 0 && Stirs(fd);
+    const bool told = fd >= 0 && !arrivalsLeft_;
+    nextListen_ = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(told ? Family().QuietListenIntervalMs() : interval);
+}
+
+int LinkSender::ArrivalFdToWatch() const {
+    if (Family().ListenIntervalMs() == 0 || arrivalsLeft_ || wakeFd_ < 0) return -1;
+    return link_.ArrivalFd();
+}
+
+void LinkSender::WaitForWork(std::unique_lock<std::mutex>& lock,
+                             std::chrono::steady_clock::time_point wakeAt) {
+    using Clock = std::chrono::steady_clock;
+    const int arrivals = ArrivalFdToWatch();
+    if (arrivals < 0) {
+        if (wakeAt == Clock::time_point::max()) {
+            wake_.wait(lock);
+        } else {
+            wake_.wait_until(lock, wakeAt);
+        }
+        return;
+    }
+    // A hand-over made after the lock is let go is kept by the counter, so the wait below
+    // ends at once for it.
+    lock.unlock();
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {arrivals, POLLIN, 0}};
+    timespec limit{};
+    const bool limited = wakeAt != Clock::time_point::max();
+    if (limited) {
+        const auto left = std::max(Clock::duration::zero(), wakeAt - Clock::now());
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        limit = {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    }
+    ::ppoll(fds, 2, limited ? &limit : nullptr, nullptr);
+    if ((fds[0].revents & POLLIN) != 0) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = ::read(wakeFd_, &count, sizeof count);
+    }
+    lock.lock();
 }
 
 void LinkSender::PerformUnlocked(std::unique_lock<std::mutex>& lock, Task& task) {
@@ -236,19 +305,15 @@ void LinkSender::Loop() {
             continue;
         }
         idle_.notify_all();
-        // Asleep until something is handed over, or the watch, the family's listening or a
-        // held state is due.
+        // Asleep until something is handed over, bytes arrive for the family, or the watch,
+        // the family's listening or a held state is due.
         auto wakeAt = Clock::time_point::max();
         if (watch_) wakeAt = nextWatch;
         if (Family().ListenIntervalMs() != 0) wakeAt = std::min(wakeAt, nextListen_);
         if (shortestHoldMs_ != 0) {
             wakeAt = std::min(wakeAt, Clock::now() + std::chrono::milliseconds(shortestHoldMs_));
         }
-        if (wakeAt == Clock::time_point::max()) {
-            wake_.wait(lock);
-        } else {
-            wake_.wait_until(lock, wakeAt);
-        }
+        WaitForWork(lock, wakeAt);
     }
     running_ = false;
     idle_.notify_all();

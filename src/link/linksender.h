@@ -123,9 +123,15 @@ private:
     // The family's hold on each waiting state; the shortest hold that kept one back is kept
     // for the loop's next wake.
     bool Held(int slot, const LocoState& state);
-    // Lets the family read what its station said, when it is due; the milliseconds until the
-    // next time.
+    // Lets the family read what its station said, when it is due or bytes have arrived.
     void ListenIfDue(std::unique_lock<std::mutex>& lock);
+    // Asleep until something is handed over, bytes arrive for a listening family, or wakeAt.
+    void WaitForWork(std::unique_lock<std::mutex>& lock,
+                     std::chrono::steady_clock::time_point wakeAt);
+    // Whether the family is asked as bytes arrive: the line's descriptor, or -1.
+    int ArrivalFdToWatch() const;
+    // Wakes the line's thread, whether it waits on the condition or on the descriptors.
+    void Wake();
     void Perform(Task& task);
     // Performs a task taken under the lock, with the lock let go meanwhile.
     void PerformUnlocked(std::unique_lock<std::mutex>& lock, Task& task);
@@ -144,6 +150,8 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    // Written by Wake, for the line's thread while it waits on the line's descriptor too.
+    int wakeFd_ = -1;
     std::condition_variable idle_;
     SendQueue queue_;
     std::deque<Exchange> exchanges_;
@@ -158,6 +166,9 @@ private:
     // The shortest hold the family put on a waiting state at the last take; 0 when none.
     uint32_t shortestHoldMs_ = 0;
     std::chrono::steady_clock::time_point nextListen_{};
+    // The family's last look left bytes on the line (or the device hung up): arrivals are not
+    // waited on until a look finds it quiet, so that nothing makes the thread spin.
+    bool arrivalsLeft_ = false;
 
     // The stop all under way: counted on the line's thread.
     int batchSent_ = 0;

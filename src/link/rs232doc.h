@@ -68,6 +68,7 @@ public:
     // at once, so the system can give the name to the device when it comes back, and reports
     // DeviceGone until it is opened again.
     bool DeviceGone() const override { return gone_; }
+    int ArrivalFd() const override { return fd_; }
     // Looks at the open device for a hang-up without reading; false when it has gone away,
     // now or earlier.
     bool CheckLine();

@@ -18,6 +18,9 @@ public:
         (void)ms;
         return false;
     }
+    // A descriptor that polls readable when a byte arrives (or the device hangs up), for a
+    // waiter that waits on other things besides; -1 when the channel has none.
+    virtual int ArrivalFd() const { return -1; }
     // True once the device that was open has gone away (unplugged, hung up), until it is
     // opened again.
     virtual bool DeviceGone() const { return false; }

@@ -57,6 +57,9 @@ public:
     // between the sends, on the line's thread; what it makes of it goes to tell.
     using Tell = std::function<void(const StationEvent&)>;
     virtual uint32_t ListenIntervalMs() const { return 0; }
+    // Where the line tells when bytes arrive, the family is asked as they arrive, and besides
+    // only this often, for its own waits (a banner, a status request).
+    virtual uint32_t QuietListenIntervalMs() const { return ListenIntervalMs(); }
     virtual void Listen(CommandStationLink& link, const Tell& tell) {
         (void)link;
         (void)tell;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -308,6 +309,66 @@ TEST_F(LinkSenderTest, ADeviceVanishingDuringAProgrammingReadEndsItAndTheLinkCom
     SendState(0, Loco(0, 3, 0x75));
     sender.WaitIdle();
     EXPECT_EQ(station.PacketsEndingWith(Loco(0, 3, 0x75)), std::vector<Packet>{Loco(0, 3, 0x75)});
+}
+
+// A family whose station speaks on its own: it counts the owner's looks and keeps what it read,
+// or, told to, reads nothing.
+struct ListeningFamily : StationFamily {
+    int TopSpeed() const override { return 14; }
+    Outcome SendState(CommandStationLink&, int, const LocoState&, bool) override { return {}; }
+    uint8_t StatusByte(const LocoState&) const override { return 0; }
+    uint32_t ListenIntervalMs() const override { return 10; }
+    uint32_t QuietListenIntervalMs() const override { return 60'000; }
+    void Listen(CommandStationLink& link, const Tell&) override {
+        ++looks;
+        uint8_t chunk[64];
+        for (int n = 0;
+             reads && (n = link.ReadArrived(chunk, static_cast<int>(sizeof chunk))) > 0;) {
+            std::lock_guard lock(mutex);
+            heard.append(chunk, chunk + n);
+        }
+    }
+    std::string Heard() {
+        std::lock_guard lock(mutex);
+        return heard;
+    }
+
+    bool reads = true;
+    std::atomic<int> looks{0};
+    std::mutex mutex;
+    std::string heard;
+};
+
+// A quiet line leaves the owner asleep (on its 10 ms interval it would look about 50 times in
+// half a second); what the station says is read as it arrives, not a minute later.
+TEST_F(LinkSenderTest, AListeningFamilyHearsItsStationAtOnceAndSleepsWhileItIsQuiet) {
+    ListeningFamily family;
+    sender.SetFamily(family);
+    sender.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LE(family.looks.load(), 3);
+
+    pty->WriteMaster({'<', 'p', '1', '>'});
+    for (int i = 0; i < 500 && family.Heard() != "<p1>"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(family.Heard(), "<p1>");
+    sender.Stop();
+}
+
+// Bytes the family leaves on the line do not wake the owner over and over: it looks again on
+// its interval, as on a line that cannot tell when bytes arrive.
+TEST_F(LinkSenderTest, BytesAFamilyLeavesUnreadDoNotKeepTheOwnerSpinning) {
+    ListeningFamily family;
+    family.reads = false;
+    sender.SetFamily(family);
+    sender.Start();
+    pty->WriteMaster({'<', 'p', '1', '>'});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int looks = family.looks.load();
+    EXPECT_GE(looks, 5);
+    EXPECT_LE(looks, 100);
+    sender.Stop();
 }
 
 }  // namespace

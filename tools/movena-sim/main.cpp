@@ -17,34 +17,22 @@ Station families:
   --family dcc-ex      a DCC-EX station over USB; see movena-sim --family dcc-ex --help
 )";
 
-int RunVelmora(const std::vector<std::string>& args) {
-    SimOptions options;
+// Reads the family's options, then shows its help or serves the line as that family.
+template <typename Options, typename Server>
+int RunFamily(const std::vector<std::string>& args,
+              bool (*parse)(const std::vector<std::string>&, Options&, std::string&),
+              const std::string& help) {
+    Options options;
     std::string error;
-    if (!ParseSimOptions(args, options, error)) {
+    if (!parse(args, options, error)) {
         std::fprintf(stderr, "movena-sim: %s\n", error.c_str());
         return 2;
     }
     if (options.Help) {
-        std::fputs(SimHelpText().c_str(), stdout);
-        std::fputs(FamilyHelp, stdout);
+        std::fputs(help.c_str(), stdout);
         return 0;
     }
-    SimServer server(options);
-    return server.Run();
-}
-
-int RunDccEx(const std::vector<std::string>& args) {
-    DccExSimOptions options;
-    std::string error;
-    if (!ParseDccExSimOptions(args, options, error)) {
-        std::fprintf(stderr, "movena-sim: %s\n", error.c_str());
-        return 2;
-    }
-    if (options.Help) {
-        std::fputs(DccExSimHelpText().c_str(), stdout);
-        return 0;
-    }
-    DccExSimServer server(options);
+    Server server(options);
     return server.Run();
 }
 
@@ -66,8 +54,13 @@ int main(int argc, char** argv) {
             args.push_back(arg);
         }
     }
-    if (family == "velmora") return RunVelmora(args);
-    if (family == "dcc-ex") return RunDccEx(args);
+    if (family == "velmora") {
+        return RunFamily<SimOptions, SimServer>(args, ParseSimOptions, SimHelpText() + FamilyHelp);
+    }
+    if (family == "dcc-ex") {
+        return RunFamily<DccExSimOptions, DccExSimServer>(args, ParseDccExSimOptions,
+                                                          DccExSimHelpText());
+    }
     std::fprintf(stderr, "movena-sim: --family needs velmora or dcc-ex, not '%s'\n",
                  family.c_str());
     return 2;

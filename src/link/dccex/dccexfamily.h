@@ -41,7 +41,11 @@ public:
     static constexpr uint32_t GiveUpMs = 30000;
     // A banner this soon after our status request is its answer, not a new start.
     static constexpr uint32_t StatusAnswerMs = 2000;
+    // How often the line is read where it cannot tell when bytes arrive; where it can, the
+    // family is asked as they arrive and every QuietListenMs for its waits, which count in
+    // seconds, so that a quiet line leaves the line's thread asleep.
     static constexpr uint32_t ListenMs = 10;
+    static constexpr uint32_t QuietListenMs = 250;
     // How long a state the desk sent may still come back as the station's confirmation.
     static constexpr uint32_t EchoWindowMs = 1000;
 
@@ -55,6 +59,7 @@ public:
     void BeginStopAll(CommandStationLink& link) override;
     void SetTrackPower(CommandStationLink& link, bool on) override;
     uint32_t ListenIntervalMs() const override { return ListenMs; }
+    uint32_t QuietListenIntervalMs() const override { return QuietListenMs; }
     void Listen(CommandStationLink& link, const Tell& tell) override;
 
     // The station answered and may be sent to.

@@ -48,7 +48,7 @@ int JsonHub::PowerState() const {
 }
 
 WebPanelState JsonHub::Panel(int panel) const {
-    return ReadPanelState(doc_, panel, remote_.HighestFunction());
+    return ReadPanelState(desk_, doc_, panel, remote_.HighestFunction());
 }
 
 std::vector<WebPanelState> JsonHub::Panels() const {

@@ -14,7 +14,8 @@ std::string LocoDisplayName(const CMovenaDoc& doc, int address) {
     return "Lok " + std::to_string(address);
 }
 
-WebPanelState ReadPanelState(const CMovenaDoc& doc, int panel, int highestFunction) {
+WebPanelState ReadPanelState(const CThrottleDesk& desk, const CMovenaDoc& doc, int panel,
+                             int highestFunction) {
     const ThrottleSlot& slot = doc.Slots[panel];
     WebPanelState state;
     state.Panel = panel;
@@ -24,7 +25,7 @@ WebPanelState ReadPanelState(const CMovenaDoc& doc, int panel, int highestFuncti
     if (slot.Occupied()) {
         state.Address = slot.Address;
         state.Name = LocoDisplayName(doc, slot.Address);
-        state.Kmh = doc.SpeedKmh(panel);
+        state.Kmh = desk.SpeedKmh(panel);
         // The roster's tables reach the listed addresses only.
         const bool listed = slot.Address < CMovenaDoc::AddressCount;
         const int highest = std::min(highestFunction, CMovenaDoc::HighestFunction);

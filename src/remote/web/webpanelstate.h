@@ -9,6 +9,7 @@
 #include "remoteloco.h"
 
 class CMovenaDoc;
+class CThrottleDesk;
 
 // One function key of a panel's loco as a browser shows it.
 struct WebFunction {
@@ -28,6 +29,7 @@ struct WebPanelState {
     int Step = 0;     // 0..14
     bool Forward = true;
     bool Light = true;
+    // As the desk's display shows it: between two steps' values at a speed between them.
     int Kmh = 0;
     // F0..F<highest> where the station carries functions beyond the light; else none.
     std::vector<WebFunction> Functions;
@@ -53,8 +55,10 @@ struct WebRosterLoco {
 // The name a loco goes by: its roster name, or "Lok <address>" when it has none (as the
 // session core names it in the roster).
 std::string LocoDisplayName(const CMovenaDoc& doc, int address);
+// The panel as the desk drives it (its km/h is the desk's, fine speeds included);
 // highestFunction: what the station carries (0: the light alone, no function keys).
-WebPanelState ReadPanelState(const CMovenaDoc& doc, int panel, int highestFunction = 0);
+WebPanelState ReadPanelState(const CThrottleDesk& desk, const CMovenaDoc& doc, int panel,
+                             int highestFunction = 0);
 // The roster entries with their km/h table; hasPicture tells whether a loco's picture exists.
 // highestFunction: what the station carries (0: the light alone).
 std::vector<WebRosterLoco> ReadRoster(const std::vector<RosterEntry>& roster,

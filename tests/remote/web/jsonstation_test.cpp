@@ -108,6 +108,22 @@ TEST_F(JsonStationTest, APanelSwitchesFunctionsAndHearsTheStation) {
     EXPECT_EQ(panel["functions"].toArray()[3].toObject()["on"], true);
 }
 
+// A panel's km/h is the one its display shows: a speed between two of the desk's steps lies
+// between their values, not at the step above.
+TEST_F(JsonStationTest, APanelsKmhLiesBetweenTheStepsAtAFineSpeed) {
+    for (int step = 0; step < 15; ++step) doc->Kmh[3][step] = step * 10;
+    const struct {
+        int speed;
+        int kmh;
+    } cases[] = {{21, 23}, {27, 30}, {126, 140}, {0, 0}};
+    for (const auto& c : cases) {
+        StationSays(3, c.speed, 1, LocoState::LightFunction);
+        const QJsonObject panel =
+            DataOf(browser.Ask(R"({"type":"panel","data":{"panel":1}})").back());
+        EXPECT_EQ(panel["kmh"], c.kmh) << c.speed;
+    }
+}
+
 // Power: 2 on, 4 off, 0 unknown. A client's state asks the station; what the station then
 // reports goes to every client.
 TEST_F(JsonStationTest, PowerIsSwitchedAndTheStationsStateGoesToEveryClient) {

@@ -3,48 +3,17 @@
 
 #include <vector>
 
+#include "simcontrolline.h"
+#include "simlineoptions.h"
 #include "simnumber.h"
-
-namespace {
-
-std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-std::vector<std::string_view> Words(std::string_view text) {
-    std::vector<std::string_view> words;
-    while (!(text = Trim(text)).empty()) {
-        const auto end = text.find_first_of(" \t");
-        words.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end);
-    }
-    return words;
-}
-
-}  // namespace
-
-std::optional<std::pair<int, uint8_t>> ParseDccExCvAssignment(std::string_view text) {
-    const auto equals = text.find('=');
-    if (equals == std::string_view::npos) return std::nullopt;
-    const auto cv = ParseSimNumber(text.substr(0, equals), 1, 1024);
-    const auto value = ParseSimNumber(text.substr(equals + 1), 0, 255);
-    if (!cv || !value) return std::nullopt;
-    return std::make_pair(static_cast<int>(*cv), static_cast<uint8_t>(*value));
-}
 
 std::optional<DccExSimControl> DccExSimControl::Parse(std::string_view line, std::string& error) {
     error.clear();
-    line = Trim(line);
-    if (line.empty()) return std::nullopt;
-    const auto space = line.find_first_of(" \t");
-    const std::string_view word = line.substr(0, space);
-    const std::string_view rest =
-        space == std::string_view::npos ? std::string_view{} : Trim(line.substr(space));
-    const std::vector<std::string_view> arguments = Words(rest);
+    const auto split = SimControlLine::Split(line);
+    if (!split) return std::nullopt;
+    const std::string_view word = split->Word;
+    const std::string_view rest = split->Rest;
+    const std::vector<std::string_view> arguments = split->Arguments();
 
     DccExSimControl control;
     auto fail = [&](const std::string& why) -> std::optional<DccExSimControl> {
@@ -52,10 +21,7 @@ std::optional<DccExSimControl> DccExSimControl::Parse(std::string_view line, std
         return std::nullopt;
     };
     auto simple = [&](Kind kind) -> std::optional<DccExSimControl> {
-        if (!rest.empty()) {
-            error = std::string(word) + " takes no argument";
-            return std::nullopt;
-        }
+        if (!split->TakesNoArgument(error)) return std::nullopt;
         control.What = kind;
         return control;
     };
@@ -107,7 +73,7 @@ std::optional<DccExSimControl> DccExSimControl::Parse(std::string_view line, std
         return control;
     }
     if (word == "cv") {
-        const auto assignment = ParseDccExCvAssignment(rest);
+        const auto assignment = ParseCvAssignment(rest);
         if (!assignment) return fail("needs CV=VALUE");
         control.What = Kind::SetCv;
         control.Cv = assignment->first;

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 // One line of the DCC-EX simulator's control channel, e.g. "drive 3 50 1" or "reboot".
 struct DccExSimControl {
@@ -38,6 +37,3 @@ struct DccExSimControl {
     // nullopt for a blank line (error stays empty) or a bad one (error says why).
     static std::optional<DccExSimControl> Parse(std::string_view line, std::string& error);
 };
-
-// "CV=VALUE", CV 1 to 1024, value 0 to 255.
-std::optional<std::pair<int, uint8_t>> ParseDccExCvAssignment(std::string_view text);

@@ -4,16 +4,14 @@
 #include <optional>
 #include <string_view>
 
-#include "dccexsimcontrol.h"
 #include "dccexstationevent.h"
 #include "simnumber.h"
 
 namespace {
 
-bool NeedsValue(std::string_view name) {
-    return name == "--link" || name == "--device" || name == "--log" || name == "--control" ||
-           name == "--replug" || name == "--reset-delay" || name == "--firmware" ||
-           name == "--prog-time" || name == "--capacity" || name == "--cv";
+bool TakesValue(std::string_view name) {
+    return name == "--reset-delay" || name == "--firmware" || name == "--prog-time" ||
+           name == "--capacity";
 }
 
 // "5.6.0", "5.4.22", "4.2": digits and dots, at least major and minor.
@@ -38,16 +36,6 @@ bool ApplyValue(std::string_view name, const std::string& value, DccExSimOptions
         into = static_cast<int>(*parsed);
         return true;
     };
-    if (name == "--link" || name == "--device" || name == "--log" || name == "--control") {
-        if (value.empty()) return bad("a path");
-        (name == "--link"     ? options.LinkPath
-         : name == "--device" ? options.DevicePath
-         : name == "--log"    ? options.LogPath
-                              : options.ControlPath) = value;
-        return true;
-    }
-    if (name == "--replug")
-        return number(1, 60'000, options.ReplugMs, "milliseconds from 1 to 60000");
     if (name == "--reset-delay") {
         options.BootMsGiven = true;
         return number(0, DccExMaxBootMs, options.BootMs, "milliseconds from 0 to 60000");
@@ -56,59 +44,25 @@ bool ApplyValue(std::string_view name, const std::string& value, DccExSimOptions
         return number(1, 1000, options.ProgTimePercent, "a percentage from 1 to 1000");
     }
     if (name == "--capacity") return number(1, 200, options.Capacity, "a count from 1 to 200");
-    if (name == "--firmware") {
-        if (!ValidFirmware(value)) return bad("a version such as 5.6.0 or 5.4.22");
-        options.Firmware = value;
-        return true;
-    }
-    const auto cv = ParseDccExCvAssignment(value);
-    if (!cv) return bad("CV=VALUE with CV 1 to 1024 and VALUE 0 to 255");
-    options.CvPresets.push_back(*cv);
+    if (!ValidFirmware(value)) return bad("a version such as 5.6.0 or 5.4.22");
+    options.Firmware = value;
     return true;
+}
+
+bool ApplyFlag(std::string_view name, DccExSimOptions& options) {
+    return SetNamedFlag(name, {{"--no-reset", &options.NoReset},
+                               {"--long-boot", &options.LongBoot},
+                               {"--mute-decoder", &options.MuteDecoder},
+                               {"--no-prog-track", &options.NoProgTrack}});
 }
 
 }  // namespace
 
 bool ParseDccExSimOptions(const std::vector<std::string>& args, DccExSimOptions& options,
                           std::string& error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> inlineValue;
-        if (const auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != name.npos) {
-            inlineValue = name.substr(equals + 1);
-            name.resize(equals);
-        }
-        if (NeedsValue(name)) {
-            if (!inlineValue) {
-                if (i + 1 >= args.size()) {
-                    error = name + " needs a value";
-                    return false;
-                }
-                inlineValue = args[++i];
-            }
-            if (!ApplyValue(name, *inlineValue, options, error)) return false;
-            continue;
-        }
-        if (inlineValue) {
-            error = args[i] + ": " + name + " takes no value";
-            return false;
-        }
-        if (name == "--help" || name == "-h") {
-            options.Help = true;
-        } else if (name == "--no-reset") {
-            options.NoReset = true;
-        } else if (name == "--long-boot") {
-            options.LongBoot = true;
-        } else if (name == "--mute-decoder") {
-            options.MuteDecoder = true;
-        } else if (name == "--no-prog-track") {
-            options.NoProgTrack = true;
-        } else {
-            error =
-                "unknown option '" + name + "' for --family dcc-ex (see --family dcc-ex --help)";
-            return false;
-        }
-    }
+    const SimFamilyOptionRules<DccExSimOptions> rules{
+        TakesValue, ApplyValue, ApplyFlag, "for --family dcc-ex (see --family dcc-ex --help)"};
+    if (!ParseSimLineOptions(args, options, rules, error)) return false;
     if (options.LongBoot && !options.BootMsGiven) options.BootMs = DccExLongBootMs;
     return true;
 }

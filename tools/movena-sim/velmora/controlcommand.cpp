@@ -1,35 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controlcommand.h"
 
+#include "simcontrolline.h"
 #include "simoptions.h"
-
-namespace {
-
-std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 std::optional<ControlCommand> ControlCommand::Parse(std::string_view line, std::string& error) {
     error.clear();
-    line = Trim(line);
-    if (line.empty()) return std::nullopt;
-
-    const auto space = line.find_first_of(" \t");
-    const std::string_view word = line.substr(0, space);
-    const std::string_view argument =
-        space == std::string_view::npos ? std::string_view{} : Trim(line.substr(space));
+    const auto split = SimControlLine::Split(line);
+    if (!split) return std::nullopt;
+    const std::string_view word = split->Word;
+    const std::string_view argument = split->Rest;
 
     ControlCommand command;
     auto simple = [&](Kind kind) -> std::optional<ControlCommand> {
-        if (!argument.empty()) {
-            error = std::string(word) + " takes no argument";
-            return std::nullopt;
-        }
+        if (!split->TakesNoArgument(error)) return std::nullopt;
         command.What = kind;
         return command;
     };

@@ -1,21 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "simoptions.h"
 
-std::optional<std::pair<int, uint8_t>> ParseCvAssignment(std::string_view text) {
-    const auto equals = text.find('=');
-    if (equals == std::string_view::npos) return std::nullopt;
-    const auto cv = ParseSimNumber(text.substr(0, equals), 1, 1024);
-    const auto value = ParseSimNumber(text.substr(equals + 1), 0, 255);
-    if (!cv || !value) return std::nullopt;
-    return std::make_pair(static_cast<int>(*cv), static_cast<uint8_t>(*value));
-}
-
 namespace {
 
-bool NeedsValue(std::string_view name) {
-    return name == "--link" || name == "--device" || name == "--log" || name == "--control" ||
-           name == "--version-byte" || name == "--answer-byte" || name == "--delay" ||
-           name == "--stray" || name == "--replug" || name == "--cv";
+bool TakesValue(std::string_view name) {
+    return name == "--version-byte" || name == "--answer-byte" || name == "--delay" ||
+           name == "--stray";
 }
 
 bool ApplyValue(std::string_view name, const std::string& value, SimOptions& options,
@@ -24,14 +14,6 @@ bool ApplyValue(std::string_view name, const std::string& value, SimOptions& opt
         error = std::string(name) + " needs " + what + ", not '" + value + "'";
         return false;
     };
-    if (name == "--link" || name == "--device" || name == "--log" || name == "--control") {
-        if (value.empty()) return bad("a path");
-        (name == "--link"     ? options.LinkPath
-         : name == "--device" ? options.DevicePath
-         : name == "--log"    ? options.LogPath
-                              : options.ControlPath) = value;
-        return true;
-    }
     if (name == "--version-byte" || name == "--answer-byte") {
         const auto byte = ParseSimNumber(value, 0, 255);
         if (!byte) return bad("a byte, 0 to 255 or 0x00 to 0xFF");
@@ -48,64 +30,24 @@ bool ApplyValue(std::string_view name, const std::string& value, SimOptions& opt
         options.DelayMs = static_cast<int>(*ms);
         return true;
     }
-    if (name == "--stray") {
-        const auto count = ParseSimNumber(value, 0, MaxStrayBytes);
-        if (!count) return bad("a count from 0 to 65536");
-        options.StrayBytes = static_cast<int>(*count);
-        return true;
-    }
-    if (name == "--replug") {
-        const auto ms = ParseSimNumber(value, 1, MaxReplugMs);
-        if (!ms) return bad("milliseconds from 1 to 60000");
-        options.ReplugMs = static_cast<int>(*ms);
-        return true;
-    }
-    const auto cv = ParseCvAssignment(value);
-    if (!cv) return bad("CV=VALUE with CV 1 to 1024 and VALUE 0 to 255");
-    options.CvPresets.push_back(*cv);
+    const auto count = ParseSimNumber(value, 0, MaxStrayBytes);
+    if (!count) return bad("a count from 0 to 65536");
+    options.StrayBytes = static_cast<int>(*count);
     return true;
+}
+
+bool ApplyFlag(std::string_view name, SimOptions& options) {
+    return SetNamedFlag(name, {{"--gap-check", &options.GapCheck},
+                               {"--show", &options.Show},
+                               {"--no-answer", &options.NoAnswer}});
 }
 
 }  // namespace
 
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& options,
                      std::string& error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> inlineValue;
-        if (const auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != name.npos) {
-            inlineValue = name.substr(equals + 1);
-            name.resize(equals);
-        }
-        if (NeedsValue(name)) {
-            if (!inlineValue) {
-                if (i + 1 >= args.size()) {
-                    error = name + " needs a value";
-                    return false;
-                }
-                inlineValue = args[++i];
-            }
-            if (!ApplyValue(name, *inlineValue, options, error)) return false;
-            continue;
-        }
-        if (inlineValue) {
-            error = args[i] + ": " + name + " takes no value";
-            return false;
-        }
-        if (name == "--help" || name == "-h") {
-            options.Help = true;
-        } else if (name == "--gap-check") {
-            options.GapCheck = true;
-        } else if (name == "--show") {
-            options.Show = true;
-        } else if (name == "--no-answer") {
-            options.NoAnswer = true;
-        } else {
-            error = "unknown option '" + name + "' (see --help)";
-            return false;
-        }
-    }
-    return true;
+    const SimFamilyOptionRules<SimOptions> rules{TakesValue, ApplyValue, ApplyFlag, "(see --help)"};
+    return ParseSimLineOptions(args, options, rules, error);
 }
 
 std::string SimHelpText() {
