@@ -31,8 +31,9 @@ struct Result {
 Result RunOnce(bool monitorOpen, int seconds, int refreshMs) {
     DeskRun run;
     const std::string device = run.StartSimulator();
+    // Eight occupied panels: a first start no longer fills them, and empty ones are not sent.
     run.WriteProfile("[System]\nCommDevice=" + device +
-                     "\nLocAutoRefresh=" + std::to_string(refreshMs) + "\n");
+                     "\nLocAutoRefresh=" + std::to_string(refreshMs) + "\n" + EightPanels());
     // The monitor opens before the first packet and stays in front for the whole run.
     run.StartDesk(monitorOpen ? "200 command 32791" : "");
     std::this_thread::sleep_for(std::chrono::seconds(5));

@@ -230,8 +230,15 @@ TEST_F(StationDeskTest, AStationThatRebootedGetsEveryPanelAtZero) {
 }
 
 // The station says who it is: the station pane gets its name and version, which no packet's
-// word wipes; a new family has not said who it is yet.
+// word wipes; a new family has not said who it is yet. A refusal that names no command is
+// shown in the message line, not acted on.
 TEST_F(StationDeskTest, TheStationPaneNamesTheStationUntilTheFamilyChanges) {
+    StationEvent refused;
+    refused.kind = StationEvent::Kind::Refused;
+    desk->TakeStationEvent(refused);
+    EXPECT_EQ(status.notices, std::vector<std::string>{"Zentrale meldet Fehler"});
+    EXPECT_TRUE(family.sent.empty());
+
     StationEvent identified;
     identified.kind = StationEvent::Kind::Identified;
     identified.text = "DCC-EX 5.6.0, MEGA, STANDARD_MOTOR_SHIELD";
