@@ -233,6 +233,10 @@ bool CMovenaApp::StationIsDccEx() {
     return GetProfileString("System", StationKey, "") == DccExStationName;
 }
 
+AddressRange CMovenaApp::StationAddresses() {
+    return StationIsDccEx() ? AddressRange::DccEx() : AddressRange::Velmora();
+}
+
 void CMovenaApp::ChooseStationFamily() {
     // The family is fixed while the line's thread runs: it is chosen before it starts.
     if (sender_->Started()) return;
@@ -242,8 +246,12 @@ void CMovenaApp::ChooseStationFamily() {
     }
     if (docTemplate_ && docTemplate_->View()) {
         const StationFamily& family = sender_->Family();
-        docTemplate_->View()->Desk().UseStationRange(
-            family.TopSpeed(), family.HighestFunction(), family.SwitchesTrackPower());
+        CThrottleDesk& desk = docTemplate_->View()->Desk();
+        desk.UseStationRange(family.TopSpeed(), family.HighestFunction(),
+                             family.SwitchesTrackPower());
+        // The roster and the panels follow the family's addresses; what the profile holds
+        // beyond them is kept and named to the operator.
+        desk.UseAddressRange(family.Addresses());
     }
 }
 

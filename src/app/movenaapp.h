@@ -85,6 +85,8 @@ public:
     int ProfileBaudRate();
     // [System] Station=DCC-EX; anything else (or nothing) is the first family.
     bool StationIsDccEx();
+    // The loco addresses of the profile's station family.
+    AddressRange StationAddresses();
     LinkSupervisor& LinkWatch() { return *linkSupervisor_; }
     // The one owner of the serial line: everything sent goes through it. It moves to a thread
     // of its own once the link has been opened.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "addressdrop.h"
+#include "addressrange.h"
 #include "deskcontrollers.h"
 #include "linksender.h"
 #include "momentumstepper.h"
@@ -160,6 +162,12 @@ public:
     // worth 9), its highest function (0: the light alone) and whether it switches track power.
     // Set when the family is chosen; the first family's range until then.
     void UseStationRange(int topSpeed, int highestFunction, bool switchesPower);
+    // The station family's loco addresses, at start and whenever the family changes: the
+    // roster offers and the panels drive only what the range holds. A panel whose loco it
+    // leaves out is emptied (sent emptied, nothing reaches that loco any more), the selectors
+    // list anew, and a message names every address left out; definitions are kept for the
+    // profile and offered again once a family drives them. Returns what was left out.
+    AddressDrop UseAddressRange(const AddressRange& addresses);
     int TopSpeed() const { return topSpeed_; }
     int HighestFunction() const { return highestFunction_; }
     bool SwitchesTrackPower() const { return switchesPower_; }

@@ -15,8 +15,8 @@ namespace {
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
 
-// Loco 3 in panel 1, loco 7 in panel 2, on a DCC-EX station that boots 0.3 s after the port
-// opens.
+// Loco 3 in panel 1, loco 7 in panel 2, the others empty (0: 255 is a loco on DCC-EX), on a
+// DCC-EX station that boots 0.3 s after the port opens.
 class DccExE2e : public ::testing::Test {
 protected:
     void Start(const std::string& script, const std::string& more = "") {
@@ -25,8 +25,8 @@ protected:
         ASSERT_FALSE(device.empty());
         run.WriteProfile("[System]\nStation=DCC-EX\nCommDevice=" + device +
                          "\n[LocDef_03]\nName=BR 218\n[LocDef_07]\nName=V 100\n"
-                         "[LastSelection]\nLoc1=3\nLoc2=7\nLoc3=255\nLoc4=255\nLoc5=255\n"
-                         "Loc6=255\nLoc7=255\nLoc8=255\n" + more);
+                         "[LastSelection]\nLoc1=3\nLoc2=7\nLoc3=0\nLoc4=0\nLoc5=0\n"
+                         "Loc6=0\nLoc7=0\nLoc8=0\n" + more);
         run.StartDesk(script);
     }
     // The commands the station received, in order.
@@ -135,4 +135,34 @@ TEST_F(DccExE2e, APhoneDrivesFineSwitchesAndHearsTheStation) {
     const Lines& seen = phone.Seen();
     EXPECT_NE(std::find(seen.begin(), seen.end(), "MTAS3<;>F10"), seen.end());
     EXPECT_EQ(run.TerminateDesk(), 0);
+}
+
+// A four-digit address: picked on the desk from the roster, driven by its keys, taken and
+// driven by a phone as L1234; the desk keeps it in the profile under its own section and an
+// empty panel as 0.
+TEST_F(DccExE2e, ALongAddressIsPickedDrivenAndSharedWithAPhone) {
+    const int port = FreeLoopbackPort();
+    Start("5000 pick 3 V 200;5500 key 3;5700 key Up;5800 key Up;60000 close",
+          "[LocDef_1234]\nName=V 200\n[WiThrottle]\nEnabled=1\nPort=" + std::to_string(port) +
+              "\nHeartbeatSeconds=10\n");
+    ASSERT_TRUE(WireCarries("<t 1234 18 1>", 0, 30s));
+
+    PhoneClient phone;
+    ASSERT_TRUE(phone.Connect(port, 60s));
+    phone.Send("NTesthandy");
+    // The roster tells the long address by its L.
+    ASSERT_TRUE(
+        phone.WaitFor("RL3]\\[BR 218}|{3}|{S]\\[V 100}|{7}|{S]\\[V 200}|{1234}|{L", 20s));
+    phone.Send("MT+L1234<;>L1234");
+    ASSERT_TRUE(phone.WaitFor("MT+L1234<;>", 20s));
+    phone.Send("MTAL1234<;>V63");
+    EXPECT_TRUE(WireCarries("<t 1234 63 1>", 0, 15s));
+    EXPECT_EQ(run.TerminateDesk(), 0);
+
+    std::ifstream in(run.Folder() / "Movena.ini");
+    std::stringstream profile;
+    profile << in.rdbuf();
+    EXPECT_NE(profile.str().find("Loc3=1234"), std::string::npos) << profile.str();
+    EXPECT_NE(profile.str().find("Loc4=0"), std::string::npos) << profile.str();
+    EXPECT_NE(profile.str().find("[LocDef_1234]\nName=V 200"), std::string::npos) << profile.str();
 }

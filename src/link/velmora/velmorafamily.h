@@ -12,6 +12,7 @@ public:
     static constexpr uint32_t AcknowledgeTimeoutMs = 20;
 
     int TopSpeed() const override { return MaxSpeedStep; }
+    AddressRange Addresses() const override { return AddressRange::Velmora(); }
     Outcome SendState(CommandStationLink& link, int slot, const LocoState& state,
                       bool awaitAnswer) override;
     uint8_t StatusByte(const LocoState& state) const override;
