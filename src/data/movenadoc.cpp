@@ -149,6 +149,12 @@ CMovenaDoc::CMovenaDoc(Profile& profile, const AddressRange& addresses)
     LoadDefinitions();
     LoadSlots();
     loadDrop_ = UseAddressRange(addresses);
+    // A panel the profile says drove a loco the roster has no definition for was edited by
+    // hand or drove a stranger; it starts empty without a word, as it always did. One that
+    // drove a loco of the roster is named with it.
+    std::erase_if(loadDrop_.Panels, [this](const AddressDrop::Panel& panel) {
+        return std::find(aside_.begin(), aside_.end(), panel.Address) == aside_.end();
+    });
 }
 
 void CMovenaDoc::LoadSettings() {

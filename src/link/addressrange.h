@@ -7,6 +7,8 @@
 struct AddressRange {
     // The highest address any family drives; the roster holds definitions up to it.
     static constexpr int HighestAddress = 10239;
+    // Decoders take 1 to 127 as short addresses; anything above is a long one.
+    static constexpr int HighestShortAddress = 127;
 
     int First = 1;
     // The highest address the roster offers and the desk drives.
@@ -28,7 +30,7 @@ struct AddressRange {
         return {.First = 1,
                 .Last = HighestAddress,
                 .LastNew = HighestAddress,
-                .LastShort = 127,
+                .LastShort = HighestShortAddress,
                 .EmptyPanel = 0};
     }
 

@@ -41,7 +41,8 @@ const AddressRange& CRemoteDesk::Addresses() const { return doc_.Addresses(); }
 std::string CRemoteDesk::FormRefusal(int address, bool longForm) const {
     const AddressRange& range = Addresses();
     if (!range.TakesNew(address)) {
-        if (longForm && !range.HasLongAddresses()) {
+        if (longForm && !range.HasLongAddresses() &&
+            address > AddressRange::HighestShortAddress) {
             return "Lange Adresse " + std::to_string(address) +
                    ": diese Zentrale fährt nur kurze Adressen von " + std::to_string(range.First) +
                    " bis " + std::to_string(range.LastNew) + ".";

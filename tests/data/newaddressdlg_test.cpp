@@ -104,7 +104,9 @@ TEST_F(NewAddressDlgTest, OnDccExANewLocoTakesAnAddressUpTo10239) {
         Ok(c.text);
         EXPECT_EQ(Messages(), c.messages);
         EXPECT_EQ(dialog->isVisible(), !c.messages.empty());
-        if (c.messages.empty()) EXPECT_EQ(dialog->EnteredAddress, std::stoi(c.text));
+        if (c.messages.empty()) {
+            EXPECT_EQ(dialog->EnteredAddress, std::stoi(c.text));
+        }
     }
 }
 
