@@ -15,6 +15,12 @@ namespace {
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
 
+std::string Joined(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + " ";
+    return text;
+}
+
 // Loco 3 in panel 1, loco 7 in panel 2, the others empty (0: 255 is a loco on DCC-EX), on a
 // DCC-EX station that boots 0.3 s after the port opens.
 class DccExE2e : public ::testing::Test {
@@ -137,15 +143,17 @@ TEST_F(DccExE2e, APhoneDrivesFineSwitchesAndHearsTheStation) {
     EXPECT_EQ(run.TerminateDesk(), 0);
 }
 
-// A four-digit address: picked on the desk from the roster, driven by its keys, taken and
+// A four-digit address: picked on the desk from its selector, driven by its keys, taken and
 // driven by a phone as L1234; the desk keeps it in the profile under its own section and an
 // empty panel as 0.
 TEST_F(DccExE2e, ALongAddressIsPickedDrivenAndSharedWithAPhone) {
     const int port = FreeLoopbackPort();
-    Start("5000 pick 3 V 200;5500 key 3;5700 key Up;5800 key Up;60000 close",
+    // End in panel 3's selector picks the roster's last loco, 1234; the slider's Up keys drive it.
+    Start("5000 focus selector9003;5200 key End;5600 focus slider9403;5800 key Up;6000 key Up;"
+          "7000 dump " + run.DumpPath().string() + ";60000 close",
           "[LocDef_1234]\nName=V 200\n[WiThrottle]\nEnabled=1\nPort=" + std::to_string(port) +
               "\nHeartbeatSeconds=10\n");
-    ASSERT_TRUE(WireCarries("<t 1234 18 1>", 0, 30s));
+    ASSERT_TRUE(WireCarries("<t 1234 18 1>", 0, 30s)) << Dump() << Joined(Received());
 
     PhoneClient phone;
     ASSERT_TRUE(phone.Connect(port, 60s));
