@@ -208,7 +208,8 @@ void CMovenaDoc::LoadSlots() {
         // that other controllers on the layout may be running. The family's own empty value
         // (255 on the first family, 0 on DCC-EX) empties the panel too, and so does anything no
         // family drives (0, -4, a word), which would reach a stranger's loco or every loco at
-        // once. An address the family cannot drive is emptied by the range, which says so.
+        // once. An address the family cannot drive is emptied by the range, which names it
+        // when the roster holds its definition.
         const int address =
             profile_.GetProfileInt(LastSelectionSection, SlotKey(i), addresses_.EmptyPanel);
         const bool drivable = address != addresses_.EmptyPanel && address >= 1 &&
