@@ -79,7 +79,7 @@ CDeskTemplate::~CDeskTemplate() {
 }
 
 void CDeskTemplate::CreateDocumentAndWindow() {
-    doc_ = std::make_unique<CMovenaDoc>(app_.AppProfile());
+    doc_ = std::make_unique<CMovenaDoc>(app_.AppProfile(), app_.StationAddresses());
     doc_->LayoutLoader = [this](CMovenaDoc& doc, std::istream& file) {
         BoxesUntilClosed messages(messages_, closed_);
         CLayoutLoader loader(messages, &waitCursor_, loadingName_);
@@ -271,10 +271,9 @@ void CDeskTemplate::OnTrafficMonitor() {
     if (monitor_ == nullptr) {
         // The km/h of a loco command come from the definitions as they are when it is shown.
         KmhLookup kmh = [this](int address, int step) {
-            const bool defined =
-                address >= 1 && address < CMovenaDoc::AddressCount && !doc_->Name[address].empty();
-            return defined && step >= 0 && step < CMovenaDoc::SpeedSteps ? doc_->Kmh[address][step]
-                                                                         : -1;
+            const LocoDefinition& loco = doc_->Definition(address);
+            const bool defined = doc_->Addresses().Holds(address) && !loco.Name.empty();
+            return defined && step >= 0 && step < CMovenaDoc::SpeedSteps ? loco.Kmh[step] : -1;
         };
         monitor_ = new CTrafficMonitorWindow(*traffic_, std::move(kmh), messages_, frame_.get());
         connect(monitor_, &CTrafficMonitorWindow::StopAllRequested, view_,

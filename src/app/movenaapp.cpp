@@ -182,7 +182,8 @@ DccExProgrammingSetup CMovenaApp::DccExProgramming() const {
     const CMovenaDoc* doc = docTemplate_ ? docTemplate_->Doc() : nullptr;
     if (doc == nullptr) return setup;
     for (const ThrottleSlot& slot : doc->Slots) {
-        if (slot.Occupied()) setup.locos.push_back({slot.Address, doc->Name[slot.Address]});
+        if (slot.Occupied())
+            setup.locos.push_back({slot.Address, doc->Definition(slot.Address).Name});
     }
     return setup;
 }
@@ -255,6 +256,10 @@ int CMovenaApp::ProfileBaudRate() {
 bool CMovenaApp::StationIsDccEx() {
     return StationKinds::FromProfile(GetProfileString("System", StationKey, "")) ==
            StationKind::DccEx;
+}
+
+AddressRange CMovenaApp::StationAddresses() {
+    return StationIsDccEx() ? AddressRange::DccEx() : AddressRange::Velmora();
 }
 
 int CMovenaApp::OpenLink() {

@@ -86,6 +86,8 @@ public:
     int ProfileBaudRate();
     // [System] Station=DCC-EX; anything else (or nothing) is the first family.
     bool StationIsDccEx();
+    // The loco addresses of the profile's station family.
+    AddressRange StationAddresses();
     LinkSupervisor& LinkWatch() { return *linkSupervisor_; }
     // Which station the line speaks to, and the move to another one.
     CStationSwitch& Station() { return *station_; }

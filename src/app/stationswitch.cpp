@@ -45,6 +45,11 @@ void CStationSwitch::ChooseAtStart() {
         app_.Sender().SetFamily(*lineFamily_);
     }
     TellDesk(app_.Sender().Family());
+    // The roster and the panels follow the family's addresses; what the profile holds beyond
+    // them is kept and named to the operator.
+    if (app_.DocTemplate() && app_.DocTemplate()->View()) {
+        app_.DocTemplate()->View()->Desk().UseAddressRange(app_.Sender().Family().Addresses());
+    }
 }
 
 void CStationSwitch::NoteLineOpened(bool opened) {
@@ -214,10 +219,13 @@ void CStationSwitch::Switched(const StationChoice& choice, std::shared_ptr<Stati
     CMainFrame* frame = desk != nullptr ? desk->Frame() : nullptr;
     if (frame != nullptr) frame->ShowStation(StationKinds::Name(lineKind_));
 
-    // ADDRESS RULE: the panels' addresses meet the new family's rule here. Addresses it cannot
-    // drive are taken off their panels, with a message, before the panels' states are sent
-    // again below.
-    // (The call goes here.)
+    // The roster and the panels follow the new family's addresses: a panel on a loco it cannot
+    // drive is emptied, with a message, before the panels' states are sent again below.
+    if (desk != nullptr && desk->View() != nullptr && lineFamily_ != nullptr) {
+        desk->View()->Desk().UseAddressRange(lineFamily_->Addresses());
+    } else if (desk != nullptr && desk->View() != nullptr) {
+        desk->View()->Desk().UseAddressRange(app_.Sender().FirstFamily().Addresses());
+    }
 
     if (!opened) {
         messages_.ShowMessage("Kann Schnittstelle " + portName + ":nicht initialisieren\n" +

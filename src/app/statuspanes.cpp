@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "statuspanes.h"
 
+#include "addressrange.h"
+
 namespace {
 
 constexpr int SlotPaneWidth = SlotPaneTextWidth + 2 * PaneBorder;
@@ -44,7 +46,8 @@ QPoint HeadTopLeft(const EdgeRect& slot) { return {slot.left + 1, slot.top}; }
 QPoint BitsTopRight(const EdgeRect& slot) { return {slot.right - 2, slot.top + 4}; }
 
 QString FormatSlotPaneText(int address, int data) {
-    QString text = address > 0 && address < 100
+    // Two digits at least, as the first family's panes always showed them; four on DCC-EX.
+    QString text = address > 0 && address <= AddressRange::HighestAddress
                        ? QStringLiteral("%1").arg(address, 2, 10, QLatin1Char('0'))
                        : QStringLiteral("*");
     for (int mask = 128; mask != 0; mask >>= 1) text += (data & mask) != 0 ? u'1' : u'0';

@@ -223,8 +223,19 @@ void CTrainStatusBar::PaintSlotPane(QPainter& painter, const QRect& pane,
     painter.drawText(head.x(), head.y() + metrics.ascent(), parts.head);
     const QPoint bits = BitsTopRight(r);
     painter.setPen(QColor(SlotBitsColor));
-    painter.drawText(bits.x() - metrics.horizontalAdvance(parts.bits), bits.y() + metrics.ascent(),
-                     parts.bits);
+    const int width = metrics.horizontalAdvance(parts.bits);
+    // Room right of the head, one pixel apart. Two digits always leave enough; a four-digit
+    // address does not, and its bits are drawn narrower rather than over it.
+    const int room = bits.x() - (head.x() + metrics.horizontalAdvance(parts.head)) - 1;
+    if (width <= room || room <= 0) {
+        painter.drawText(bits.x() - width, bits.y() + metrics.ascent(), parts.bits);
+        return;
+    }
+    painter.save();
+    painter.translate(bits.x() - room, 0);
+    painter.scale(static_cast<double>(room) / width, 1.0);
+    painter.drawText(0, bits.y() + metrics.ascent(), parts.bits);
+    painter.restore();
 }
 
 void CTrainStatusBar::PaintActivityPane(QPainter& painter, const QRect& pane) const {

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "addressrange.h"
+
 // The texts the definitions dialogs show in their message boxes.
 namespace DefinitionMessages {
 
@@ -10,12 +12,18 @@ namespace DefinitionMessages {
 inline constexpr const char* MessageTitle = "Movena ";
 inline constexpr const char* AskStore = "Änderungen speichern ?";
 inline constexpr const char* AskDelete = "Lok-Definition löschen ?";
-inline constexpr const char* EnterAddress =
-    "Geben Sie eine gültige Lokadresse im Bereich von 1 bis 98 ein !";
+// An empty new-address field, and an address the family's range does not take for a new loco.
+inline std::string EnterAddressText(const AddressRange& addresses) {
+    return "Geben Sie eine gültige Lokadresse im Bereich von " + std::to_string(addresses.First) +
+           " bis " + std::to_string(addresses.LastNew) + " ein !";
+}
+inline std::string AddressRangeText(const AddressRange& addresses) {
+    return "Gültige Lokadressen liegen im Bereich von " + std::to_string(addresses.First) +
+           " bis " + std::to_string(addresses.LastNew) + " !";
+}
 // The dialog framework's prompt for a field that holds no whole number, as a German system
 // shows it.
 inline constexpr const char* NotAnInteger = "Bitte eine ganze Zahl eingeben.";
-inline constexpr const char* AddressRange = "Gültige Lokadressen liegen im Bereich von 1 bis 98 !";
 inline constexpr const char* AddressInUse = "Diese Lokadresse wird bereits verwendet !";
 // A km/h field that holds no whole number from 0 to 999; step is the field's speed step.
 inline std::string SpeedRangeText(int step) {

@@ -240,8 +240,9 @@ DefinitionTexts CLocoDefinitionsDlg::Read() const {
     return texts;
 }
 
-std::optional<int> CLocoDefinitionsDlg::AskNewAddress(const int32_t* defined, int definedCount) {
-    CNewAddressDlg ask(messages_, defined, definedCount, this);
+std::optional<int> CLocoDefinitionsDlg::AskNewAddress(const int32_t* defined, int definedCount,
+                                                      const AddressRange& addresses) {
+    CNewAddressDlg ask(messages_, defined, definedCount, this, addresses);
     ask.EnteredAddress = -1;
     if (ask.exec() != QDialog::Accepted) return std::nullopt;
     return ask.EnteredAddress;

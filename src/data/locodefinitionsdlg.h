@@ -75,7 +75,8 @@ public slots:
 private:
     void Fill(const DefinitionTexts& texts) override;
     DefinitionTexts Read() const override;
-    std::optional<int> AskNewAddress(const int32_t* defined, int definedCount) override;
+    std::optional<int> AskNewAddress(const int32_t* defined, int definedCount,
+                                     const AddressRange& addresses) override;
 
     QLineEdit* AddField(int id);
     QPushButton* AddButton(int id, const QString& text);

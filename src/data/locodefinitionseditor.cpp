@@ -21,23 +21,24 @@ void CLocoDefinitionsEditor::OnInitDialog() {
 }
 
 bool CLocoDefinitionsEditor::HasDefinition() const {
-    return position_ >= 0 && position_ < doc_.DefinedCount;
+    return position_ >= 0 && position_ < doc_.DefinedCount();
 }
 
 void CLocoDefinitionsEditor::ShowDefinition() {
     DefinitionTexts texts;
     if (HasDefinition()) {
-        shownAddress_ = static_cast<uint8_t>(doc_.DefinedAddresses[position_] & 0xFF);
-        name_ = doc_.Name[shownAddress_];
-        bitmap_ = doc_.Bitmap[shownAddress_];
+        shownAddress_ = doc_.DefinedAddresses[static_cast<std::size_t>(position_)];
+        const LocoDefinition& loco = doc_.Definition(shownAddress_);
+        name_ = loco.Name;
+        bitmap_ = loco.Bitmap;
         texts.Address = std::to_string(shownAddress_);
         texts.Name = name_;
         texts.Bitmap = bitmap_;
         for (int i = 0; i < CMovenaDoc::SpeedSteps; ++i) {
-            texts.Speeds[i] = std::to_string(doc_.Kmh[shownAddress_][i]);
+            texts.Speeds[i] = std::to_string(loco.Kmh[i]);
         }
-        texts.Acceleration = FormatSeconds(doc_.Acceleration[shownAddress_]);
-        texts.Braking = FormatSeconds(doc_.Braking[shownAddress_]);
+        texts.Acceleration = FormatSeconds(loco.Acceleration);
+        texts.Braking = FormatSeconds(loco.Braking);
         functions_ = LocoFunctions::Of(doc_, shownAddress_);
     } else {
         // No definition: nothing to show and nothing that could be stored.
@@ -54,23 +55,25 @@ void CLocoDefinitionsEditor::ShowDefinition() {
 
 void CLocoDefinitionsEditor::StoreDefinition() {
     if (!HasDefinition()) return;
+    LocoDefinition* loco = doc_.EditDefinition(shownAddress_);
+    if (loco == nullptr) return;
     const DefinitionTexts texts = fields_.Read();
     name_ = texts.Name;
     bitmap_ = texts.Bitmap;
-    doc_.Name[shownAddress_] = name_;
-    doc_.Bitmap[shownAddress_] = bitmap_;
+    loco->Name = name_;
+    loco->Bitmap = bitmap_;
     for (int i = 0; i < CMovenaDoc::SpeedSteps; ++i) {
         if (const std::optional<int32_t> kmh = ParseSpeed(texts.Speeds[i])) {
-            doc_.Kmh[shownAddress_][i] = *kmh;
+            loco->Kmh[i] = *kmh;
         }
     }
     if (const std::optional<int32_t> tenths = ParseSeconds(texts.Acceleration)) {
-        doc_.Acceleration[shownAddress_] = *tenths;
+        loco->Acceleration = *tenths;
     }
     if (const std::optional<int32_t> tenths = ParseSeconds(texts.Braking)) {
-        doc_.Braking[shownAddress_] = *tenths;
+        loco->Braking = *tenths;
     }
-    functions_.StoreInto(doc_, shownAddress_);
+    functions_.StoreInto(*loco);
 }
 
 void CLocoDefinitionsEditor::SetFunctions(const LocoFunctions& functions) {
@@ -127,9 +130,9 @@ void CLocoDefinitionsEditor::OnPrevious() {
 }
 
 void CLocoDefinitionsEditor::OnNext() {
-    if (position_ + 1 >= doc_.DefinedCount) {
+    if (position_ + 1 >= doc_.DefinedCount()) {
         // An empty list keeps position 0 rather than going before the first entry.
-        position_ = doc_.DefinedCount > 0 ? doc_.DefinedCount - 1 : 0;
+        position_ = doc_.DefinedCount() > 0 ? doc_.DefinedCount() - 1 : 0;
         messages_.Beep();
         return;
     }
@@ -142,9 +145,9 @@ void CLocoDefinitionsEditor::OnNewLoco() {
     // The definition shown so far keeps its edits, or the operator stays with it.
     if (AskToStore() == 0) return;
     const std::optional<int> address =
-        prompt_.AskNewAddress(doc_.DefinedAddresses.data(), doc_.DefinedCount);
+        prompt_.AskNewAddress(doc_.DefinedAddresses.data(), doc_.DefinedCount(), doc_.Addresses());
     if (!address || doc_.AppendDefined(*address) == 0) return;
-    position_ = doc_.DefinedCount - 1;
+    position_ = doc_.DefinedCount() - 1;
     ShowDefinition();
 }
 
@@ -158,7 +161,7 @@ void CLocoDefinitionsEditor::OnDeleteLoco() {
                               MessageIcon::Question, MessageButtons::OkCancel);
     if (answer == MessageAnswer::Cancel) return;
     doc_.RemoveDefinedAt(position_);
-    position_ = doc_.DefinedCount > 0 ? doc_.DefinedCount - 1 : 0;
+    position_ = doc_.DefinedCount() > 0 ? doc_.DefinedCount() - 1 : 0;
     ShowDefinition();
 }
 

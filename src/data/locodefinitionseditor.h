@@ -59,7 +59,7 @@ public:
 
     bool HasDefinition() const;
     int Position() const { return position_; }
-    uint8_t ShownAddress() const { return shownAddress_; }
+    int ShownAddress() const { return shownAddress_; }
 
     // 1 after an edit since the definition was shown or stored.
     int ChangedMark = 0;
@@ -82,7 +82,7 @@ private:
     NewAddressPrompt& prompt_;
 
     int position_ = 0;
-    uint8_t shownAddress_ = 0;
+    int shownAddress_ = 0;
     std::string name_;
     std::string bitmap_;
     LocoFunctions functions_;

@@ -16,13 +16,14 @@ struct LocoFunctions {
     bool operator==(const LocoFunctions&) const = default;
 
     static LocoFunctions Of(const CMovenaDoc& doc, int address) {
-        return {doc.FunctionLabels[address], doc.MomentaryFunctions[address]};
+        const LocoDefinition& loco = doc.Definition(address);
+        return {loco.FunctionLabels, loco.MomentaryFunctions};
     }
-    void StoreInto(CMovenaDoc& doc, int address) const {
-        doc.FunctionLabels[address] = Labels;
-        doc.FunctionLabels[address][0].clear();
+    void StoreInto(LocoDefinition& loco) const {
+        loco.FunctionLabels = Labels;
+        loco.FunctionLabels[0].clear();
         // Only F1..F28 can be marked.
         constexpr uint32_t Marked = ((1u << CMovenaDoc::HighestFunction) - 1) << 1;
-        doc.MomentaryFunctions[address] = Momentary & Marked;
+        loco.MomentaryFunctions = Momentary & Marked;
     }
 };

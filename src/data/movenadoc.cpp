@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "profile.h"
+#include "profiletext.h"
 
 namespace {
 // Profile keys of the document, each with its default.
@@ -36,28 +37,49 @@ constexpr int MomentumDefault = 0;
 // are written only where set, so a roster without them stays as it was.
 constexpr const char* MomentaryValue = "0";
 
-// The names are made once: a load and a close go through all of them. Index a is the section
-// of address a (0 included, which never holds a definition).
-const std::vector<std::string>& DefinitionSections() {
-    static const std::vector<std::string> sections = [] {
-        std::vector<std::string> names;
-        for (int a = 0; a < CMovenaDoc::AddressCount; ++a) {
-            char section[24];
-            std::snprintf(section, sizeof section, "LocDef_%02d", a);
-            names.emplace_back(section);
-        }
-        return names;
-    }();
-    return sections;
+constexpr const char* DefinitionPrefix = "LocDef_";
+
+// "LocDef_07", "LocDef_1234": as many digits as the address needs, at least two.
+std::string DefinitionSection(int address) {
+    char section[24];
+    std::snprintf(section, sizeof section, "LocDef_%02d", address);
+    return section;
 }
 
-const std::string& DefinitionSection(int address) { return DefinitionSections()[address]; }
+// The address whose definition section this is, by its folded name; 0 for any other section.
+// Only the name the program itself writes counts ("LocDef_7" and "LocDef_007" are not 7), so
+// a section it never wrote is never read or rewritten as a definition.
+int AddressOfSection(const std::string& folded) {
+    const std::string prefix = FoldName(DefinitionPrefix);
+    if (folded.size() <= prefix.size() || folded.size() > prefix.size() + 5 ||
+        folded.compare(0, prefix.size(), prefix) != 0) {
+        return 0;
+    }
+    int address = 0;
+    for (std::size_t i = prefix.size(); i < folded.size(); ++i) {
+        if (folded[i] < '0' || folded[i] > '9') return 0;
+        address = address * 10 + (folded[i] - '0');
+    }
+    if (address < 1 || address > AddressRange::HighestAddress) return 0;
+    return FoldName(DefinitionSection(address)) == folded ? address : 0;
+}
 
-// The sections of addresses 1 to 99, position 0 for address 1.
-const ProfileNameSet& DefinableSections() {
-    static const ProfileNameSet sections(std::vector<std::string>(
-        DefinitionSections().begin() + CMovenaDoc::FirstAddress, DefinitionSections().end()));
-    return sections;
+// The addresses of the definition sections the profile holds, ascending.
+std::vector<int> DefinitionSectionsIn(const Profile& profile) {
+    std::vector<int> addresses;
+    for (const std::string& name : profile.GetProfileSectionNames()) {
+        if (const int address = AddressOfSection(name)) addresses.push_back(address);
+    }
+    std::sort(addresses.begin(), addresses.end());
+    addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+    return addresses;
+}
+
+ProfileNameSet SectionsOf(const std::vector<int>& addresses) {
+    std::vector<std::string> names;
+    names.reserve(addresses.size());
+    for (const int address : addresses) names.push_back(DefinitionSection(address));
+    return ProfileNameSet(names);
 }
 
 const std::string& SpeedStepKey(int step) {
@@ -118,13 +140,21 @@ std::string SlotKey(int slot) {
 }
 }  // namespace
 
-CMovenaDoc::CMovenaDoc(Profile& profile) : profile_(profile) {
+CMovenaDoc::CMovenaDoc(Profile& profile, const AddressRange& addresses)
+    : profile_(profile), addresses_(addresses) {
     // The grid starts empty and the slots with their record defaults by member initialisation.
-    // Nearly two thousand reads; inside a batch the file is read once for all of them.
+    // Inside a batch the file is read once for all the reads.
     Profile::Batch batch(profile_);
     LoadSettings();
     LoadDefinitions();
     LoadSlots();
+    loadDrop_ = UseAddressRange(addresses);
+    // A panel the profile says drove a loco the roster has no definition for was edited by
+    // hand or drove a stranger; it starts empty without a word, as it always did. One that
+    // drove a loco of the roster is named with it.
+    std::erase_if(loadDrop_.Panels, [this](const AddressDrop::Panel& panel) {
+        return std::find(aside_.begin(), aside_.end(), panel.Address) == aside_.end();
+    });
 }
 
 void CMovenaDoc::LoadSettings() {
@@ -139,55 +169,116 @@ void CMovenaDoc::LoadSettings() {
 }
 
 void CMovenaDoc::LoadDefinitions() {
-    DefinedCount = 0;
-    // One look into the profile for all definitions.
-    const std::vector<Profile::Section> sections = profile_.GetProfileSections(DefinableSections());
-    for (int a = FirstAddress; a <= LastAddress; ++a) {
-        const Profile::Section& section = sections[a - FirstAddress];
-        if (section.Empty()) {
-            // Nearly every address: the defaults, without asking for each key.
-            Name[a].clear();
-            Bitmap[a].clear();
-            for (int n = 0; n < SpeedSteps; ++n) Kmh[a][n] = n;
-            for (std::string& label : FunctionLabels[a]) label.clear();
-            MomentaryFunctions[a] = 0;
-            continue;
-        }
-        Name[a] = section.GetString(NameKey, "");
-        Bitmap[a] = section.GetString(BitmapKey, "");
+    DefinedAddresses.clear();
+    definitions_.clear();
+    // Only the sections the profile holds, and one look into it for all of them.
+    const std::vector<int> addresses = DefinitionSectionsIn(profile_);
+    const std::vector<Profile::Section> sections = profile_.GetProfileSections(SectionsOf(addresses));
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        const Profile::Section& section = sections[i];
+        // A section without keys holds nothing: the address reads as undefined.
+        if (section.Empty()) continue;
+        const int a = addresses[i];
+        LocoDefinition& loco = definitions_[a];
+        loco.Name = section.GetString(NameKey, "");
+        loco.Bitmap = section.GetString(BitmapKey, "");
         // A missing value reads as the step number, so an undefined loco shows its steps. A
         // hand-edited value the display cannot show stands at the nearest one it can, so the
         // roster written back at close holds only values the dialog accepts.
         for (int n = 0; n < SpeedSteps; ++n) {
-            Kmh[a][n] = std::clamp(section.GetInt(SpeedStepKey(n), n), MinKmh, MaxKmh);
+            loco.Kmh[n] = std::clamp(section.GetInt(SpeedStepKey(n), n), MinKmh, MaxKmh);
         }
-        Acceleration[a] = LimitMomentum(section.GetInt(AccelerationKey, MomentumDefault));
-        Braking[a] = LimitMomentum(section.GetInt(BrakingKey, MomentumDefault));
+        loco.Acceleration = LimitMomentum(section.GetInt(AccelerationKey, MomentumDefault));
+        loco.Braking = LimitMomentum(section.GetInt(BrakingKey, MomentumDefault));
         // Only "0" makes a function momentary; any other value keeps the default, latching,
         // and takes nothing else of the definition with it.
-        MomentaryFunctions[a] = 0;
         for (int n = 1; n <= HighestFunction; ++n) {
-            FunctionLabels[a][n] = section.GetString(FunctionLabelKey(n), "");
+            loco.FunctionLabels[n] = section.GetString(FunctionLabelKey(n), "");
             if (section.GetString(FunctionLatchKey(n), "") == MomentaryValue) {
-                MomentaryFunctions[a] |= 1u << n;
+                loco.MomentaryFunctions |= 1u << n;
             }
         }
-        if (!Name[a].empty()) DefinedAddresses[DefinedCount++] = a;
+        if (!loco.Name.empty()) DefinedAddresses.push_back(a);
     }
 }
 
 void CMovenaDoc::LoadSlots() {
     for (int i = 0; i < SlotCount; ++i) {
         // A missing selection is an empty panel: a first start must not drive (and stop) locos
-        // that other controllers on the layout may be running. Only an address the roster can
-        // hold is driven; anything else (0, 150, 999, a word) would reach a stranger's loco, or
-        // every loco at once, so such a panel starts empty too.
+        // that other controllers on the layout may be running. The family's own empty value
+        // (255 on the first family, 0 on DCC-EX) empties the panel too, and so does anything no
+        // family drives (0, -4, a word), which would reach a stranger's loco or every loco at
+        // once. An address the family cannot drive is emptied by the range, which names it
+        // when the roster holds its definition.
         const int address =
-            profile_.GetProfileInt(LastSelectionSection, SlotKey(i), ThrottleSlot::EmptyAddress);
-        Slots[i].Address = address >= FirstAddress && address <= LastAddress
-                               ? static_cast<uint8_t>(address)
-                               : ThrottleSlot::EmptyAddress;
+            profile_.GetProfileInt(LastSelectionSection, SlotKey(i), addresses_.EmptyPanel);
+        const bool drivable = address != addresses_.EmptyPanel && address >= 1 &&
+                              address <= AddressRange::HighestAddress;
+        Slots[i].Address = drivable ? address : ThrottleSlot::EmptyAddress;
     }
+}
+
+const LocoDefinition& CMovenaDoc::Definition(int a) const {
+    static const LocoDefinition undefined;
+    const auto found = definitions_.find(a);
+    return found != definitions_.end() ? found->second : undefined;
+}
+
+LocoDefinition* CMovenaDoc::EditDefinition(int a) {
+    if (a < 1 || a > AddressRange::HighestAddress) return nullptr;
+    return &definitions_[a];
+}
+
+AddressDrop CMovenaDoc::UseAddressRange(const AddressRange& addresses) {
+    AddressDrop drop = std::exchange(loadDrop_, {});
+    addresses_ = addresses;
+    const auto has = [](const std::vector<int32_t>& list, int32_t a) {
+        return std::find(list.begin(), list.end(), a) != list.end();
+    };
+    std::vector<int32_t> listed;
+    for (const int32_t a : DefinedAddresses) {
+        if (addresses_.Holds(a)) {
+            listed.push_back(a);
+        } else if (!has(aside_, a)) {
+            aside_.push_back(a);
+            drop.Definitions.push_back(a);
+        }
+    }
+    // Back in range: listed again where the ascending order puts it.
+    std::vector<int32_t> stillAside;
+    for (const int32_t a : aside_) {
+        if (!addresses_.Holds(a)) {
+            stillAside.push_back(a);
+        } else if (!has(listed, a)) {
+            listed.insert(std::find_if(listed.begin(), listed.end(),
+                                       [a](int32_t b) { return b > a; }),
+                          a);
+        }
+    }
+    std::sort(stillAside.begin(), stillAside.end());
+    aside_ = std::move(stillAside);
+    DefinedAddresses = std::move(listed);
+    // What the load left out and this range offers again is no drop; a panel the load emptied
+    // for it drives its loco again, unless another panel took the loco meanwhile.
+    std::erase_if(drop.Definitions, [this](int a) { return addresses_.Holds(a); });
+    std::erase_if(drop.Panels, [this](const AddressDrop::Panel& panel) {
+        if (!addresses_.Holds(panel.Address)) return false;
+        const bool taken = std::any_of(Slots.begin(), Slots.end(), [&panel](const ThrottleSlot& s) {
+            return s.Address == panel.Address;
+        });
+        if (!taken && !Slots[panel.Index].Occupied()) Slots[panel.Index].Address = panel.Address;
+        return true;
+    });
+    std::sort(drop.Definitions.begin(), drop.Definitions.end());
+    drop.Definitions.erase(std::unique(drop.Definitions.begin(), drop.Definitions.end()),
+                           drop.Definitions.end());
+    for (int i = 0; i < SlotCount; ++i) {
+        ThrottleSlot& slot = Slots[i];
+        if (!slot.Occupied() || addresses_.Holds(slot.Address)) continue;
+        drop.Panels.push_back({i, slot.Address});
+        slot.Address = ThrottleSlot::EmptyAddress;
+    }
+    return drop;
 }
 
 int CMovenaDoc::OnNewDocument() { return 1; }
@@ -199,6 +290,18 @@ void CMovenaDoc::Serialize(bool isStoring, std::istream* file) {
     LayoutLoader(*this, *file);
 }
 
+std::vector<int> CMovenaDoc::AddressesToRewrite() const {
+    std::vector<int> addresses;
+    for (const int a : DefinitionSectionsIn(profile_)) {
+        if (addresses_.Holds(a)) addresses.push_back(a);
+    }
+    addresses.insert(addresses.end(), DefinedAddresses.begin(), DefinedAddresses.end());
+    addresses.insert(addresses.end(), aside_.begin(), aside_.end());
+    std::sort(addresses.begin(), addresses.end());
+    addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+    return addresses;
+}
+
 bool CMovenaDoc::OnCloseDocument() {
     // Some three thousand keys; one batch writes the file once, with the same result as a write
     // for each, and each definition's keys go in one write to its section.
@@ -206,32 +309,37 @@ bool CMovenaDoc::OnCloseDocument() {
     bool written = true;
 
     for (int i = 0; i < SlotCount; ++i) {
-        written &= profile_.WriteProfileInt(LastSelectionSection, SlotKey(i), Slots[i].Address);
+        const int stored = Slots[i].Occupied() ? Slots[i].Address : addresses_.EmptyPanel;
+        written &= profile_.WriteProfileInt(LastSelectionSection, SlotKey(i), stored);
     }
-    // Every definition goes first, so one that was deleted in the dialog leaves no keys behind.
-    // Only its keys go; the section itself and anything else in it stay.
-    written &= profile_.DeleteProfileKeys(DefinableSections(), DefinitionKeys());
+    // Every definition of the range goes first, so one that was deleted in the dialog leaves no
+    // keys behind. Only its keys go; the section itself and anything else in it stay. A
+    // definition for an address the range does not hold and that was never listed stays as
+    // it is.
+    written &= profile_.DeleteProfileKeys(SectionsOf(AddressesToRewrite()), DefinitionKeys());
+    std::vector<int32_t> kept = DefinedAddresses;
+    kept.insert(kept.end(), aside_.begin(), aside_.end());
     std::vector<std::pair<std::string_view, std::string>> keys;
-    for (int p = 0; p < DefinedCount; ++p) {
-        const int a = DefinedAddresses[p];
+    for (const int32_t a : kept) {
+        const LocoDefinition& loco = Definition(a);
         // Whole strings, as the load read them: a NUL byte must not cut a name short.
         keys.clear();
-        keys.emplace_back(NameKey, Name[a]);
-        keys.emplace_back(BitmapKey, Bitmap[a]);
+        keys.emplace_back(NameKey, loco.Name);
+        keys.emplace_back(BitmapKey, loco.Bitmap);
         for (int n = 0; n < SpeedSteps; ++n) {
-            keys.emplace_back(SpeedStepKey(n), std::to_string(Kmh[a][n]));
+            keys.emplace_back(SpeedStepKey(n), std::to_string(loco.Kmh[n]));
         }
-        if (Acceleration[a] != MomentumDefault) {
-            keys.emplace_back(AccelerationKey, std::to_string(Acceleration[a]));
+        if (loco.Acceleration != MomentumDefault) {
+            keys.emplace_back(AccelerationKey, std::to_string(loco.Acceleration));
         }
-        if (Braking[a] != MomentumDefault) {
-            keys.emplace_back(BrakingKey, std::to_string(Braking[a]));
+        if (loco.Braking != MomentumDefault) {
+            keys.emplace_back(BrakingKey, std::to_string(loco.Braking));
         }
         for (int n = 1; n <= HighestFunction; ++n) {
-            if (!FunctionLabels[a][n].empty()) {
-                keys.emplace_back(FunctionLabelKey(n), FunctionLabels[a][n]);
+            if (!loco.FunctionLabels[n].empty()) {
+                keys.emplace_back(FunctionLabelKey(n), loco.FunctionLabels[n]);
             }
-            if ((MomentaryFunctions[a] >> n & 1u) != 0) {
+            if ((loco.MomentaryFunctions >> n & 1u) != 0) {
                 keys.emplace_back(FunctionLatchKey(n), MomentaryValue);
             }
         }
@@ -250,14 +358,13 @@ void CMovenaDoc::OnLocoSettings(int& sendEnabled, const std::function<void()>& r
 }
 
 void CMovenaDoc::RemoveDefinedAt(int p) {
-    if (p < 0 || p >= DefinedCount) return;
-    for (int q = p; q + 1 < DefinedCount; ++q) DefinedAddresses[q] = DefinedAddresses[q + 1];
-    --DefinedCount;
+    if (p < 0 || p >= DefinedCount()) return;
+    DefinedAddresses.erase(DefinedAddresses.begin() + p);
 }
 
 int CMovenaDoc::AppendDefined(int a) {
-    if (a < FirstAddress || a > LastAddress || DefinedCount >= AddressCount) return 0;
-    DefinedAddresses[DefinedCount++] = a;
+    if (!addresses_.Holds(a)) return 0;
+    DefinedAddresses.push_back(a);
     return 1;
 }
 
@@ -269,23 +376,19 @@ int32_t CMovenaDoc::LimitMomentum(int64_t tenths) {
 int32_t CMovenaDoc::SpeedKmh(int i) const {
     if (i < 0 || i >= SlotCount) return 0;
     const ThrottleSlot& slot = Slots[i];
-    // Address 0 and 100..254 can only come from a hand-edited profile; such a slot shows its
-    // step as an undefined loco does, instead of reading outside the tables.
-    if (slot.Address < FirstAddress || slot.Address > LastAddress || slot.SpeedStep >= SpeedSteps) {
-        return slot.SpeedStep;
-    }
-    return Kmh[slot.Address][slot.SpeedStep];
+    if (slot.SpeedStep >= SpeedSteps) return slot.SpeedStep;
+    return Definition(slot.Address).Kmh[slot.SpeedStep];
 }
 
 int32_t CMovenaDoc::FineSpeedKmh(int i) const {
     if (i < 0 || i >= SlotCount) return 0;
     const ThrottleSlot& slot = Slots[i];
-    if (slot.Address < FirstAddress || slot.Address > LastAddress) return slot.SpeedStep;
+    const LocoDefinition& loco = Definition(slot.Address);
     const int lower = std::min<int>(slot.FineSpeed / FineSpeedPerStep, SpeedSteps - 1);
     const int part = slot.FineSpeed - lower * FineSpeedPerStep;
-    const int32_t from = Kmh[slot.Address][lower];
+    const int32_t from = loco.Kmh[lower];
     if (part <= 0 || lower + 1 >= SpeedSteps) return from;
-    const int32_t to = Kmh[slot.Address][lower + 1];
+    const int32_t to = loco.Kmh[lower + 1];
     // Whole numbers throughout: twice the share, plus one step for rounding, halved.
     const int32_t twice = 2 * (to - from) * part;
     const int32_t rounded = twice >= 0 ? (twice + FineSpeedPerStep) / (2 * FineSpeedPerStep)

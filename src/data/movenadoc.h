@@ -5,9 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "addressdrop.h"
+#include "addressrange.h"
 #include "layoutcell.h"
+#include "locodefinition.h"
 #include "throttleslot.h"
 
 class Profile;
@@ -15,15 +20,18 @@ class Profile;
 // The registry the desk works with: loco definitions, the eight throttle slots, a few settings
 // and the layout grid. Definitions and slots come from the profile when the document is built
 // and go back to it when it is closed; in between they live only here.
+//
+// The roster holds definitions for any address up to AddressRange::HighestAddress, only those
+// the profile or the operator gave. It offers (lists) only the addresses the station family's
+// range holds: a definition outside it is kept aside, written back to the profile as it was
+// and listed again when the range holds it once more.
 class CMovenaDoc {
 public:
     static constexpr int LayoutColumns = 64;
     static constexpr int LayoutRows = 32;
     static constexpr int SlotCount = 8;
-    static constexpr int AddressCount = 100;  // tables are indexed by address 0..99
-    static constexpr int FirstAddress = 1;
-    static constexpr int LastAddress = 99;
-    static constexpr int SpeedSteps = 15;  // km/h for steps 0..14
+    static constexpr int SpeedSteps = LocoDefinition::SpeedSteps;
+    static constexpr int HighestFunction = LocoDefinition::HighestFunction;
     // On a station with 126 speeds each of the desk's steps is worth this many: step 14 = 126.
     static constexpr int FineSpeedPerStep = 9;
     // Momentum times in tenths of a second; 0 (the default) drives without momentum.
@@ -33,7 +41,9 @@ public:
     static constexpr int32_t MinKmh = 0;
     static constexpr int32_t MaxKmh = 999;
 
-    explicit CMovenaDoc(Profile& profile);
+    // The panels' selection is read in the range's terms (its empty-panel value); definitions
+    // and panels the range does not hold are left out as UseAddressRange leaves them out.
+    explicit CMovenaDoc(Profile& profile, const AddressRange& addresses = AddressRange::Velmora());
     CMovenaDoc(const CMovenaDoc&) = delete;
     CMovenaDoc& operator=(const CMovenaDoc&) = delete;
 
@@ -47,23 +57,27 @@ public:
     int32_t SwitchRefreshMilliSecs = 1000;   // held, not acted on
     int32_t GameportRefreshMilliSecs = 100;  // held, not acted on
 
-    // Indexed by address; row 0 never holds a definition.
-    std::array<std::string, AddressCount> Name;    // UTF-8
-    std::array<std::string, AddressCount> Bitmap;  // picture name without folder and extension
-    std::array<std::array<int32_t, SpeedSteps>, AddressCount> Kmh{};
-    // Time from step 0 to 14 and from 14 to 0, in tenths of a second (0..600).
-    std::array<int32_t, AddressCount> Acceleration{};
-    std::array<int32_t, AddressCount> Braking{};
-    // Functions F1..F28 of each definition, for a station that carries them: an optional label
-    // (UTF-8, empty = none) and whether the function acts only while pressed; every function
-    // latches unless marked so. Index 0 (the light) is unused.
-    static constexpr int HighestFunction = 28;
-    std::array<std::array<std::string, HighestFunction + 1>, AddressCount> FunctionLabels;
-    std::array<uint32_t, AddressCount> MomentaryFunctions{};  // bit n = Fn
+    // The definition of address a; one the roster holds nothing for reads as an undefined loco
+    // (no name, km/h equal to the step number).
+    const LocoDefinition& Definition(int a) const;
+    // The definition of a to change, made undefined when the roster holds none yet. Null for
+    // an address no family drives.
+    LocoDefinition* EditDefinition(int a);
 
-    // The defined addresses in list order; the first DefinedCount entries are valid.
-    std::array<int32_t, AddressCount> DefinedAddresses{};
-    int32_t DefinedCount = 0;
+    // The listed (offered) addresses in list order: ascending after loading, new ones at the
+    // end. Every one lies in the address range.
+    std::vector<int32_t> DefinedAddresses;
+    int DefinedCount() const { return static_cast<int>(DefinedAddresses.size()); }
+    // Listed definitions the address range leaves out, ascending: kept for the profile.
+    const std::vector<int32_t>& AsideAddresses() const { return aside_; }
+
+    const AddressRange& Addresses() const { return addresses_; }
+    // Makes the range the roster and the panels follow, at start and whenever the station
+    // family changes: listed definitions outside it are set aside (kept, written back at close,
+    // not offered), set-aside ones it holds are listed again, panels driving an address outside
+    // it are emptied. Returns what was left out now; the first call after construction also
+    // returns what the load left out.
+    AddressDrop UseAddressRange(const AddressRange& addresses);
 
     // Reads whatever a layout file holds into the grid; 1 on success. Left empty until a
     // layout loader is installed, so opening a file then reads nothing.
@@ -81,21 +95,20 @@ public:
     // Clears sendEnabled while the definitions dialog runs, then sets it to 1.
     void OnLocoSettings(int& sendEnabled, const std::function<void()>& runDialog);
 
-    // Removes the entry at list position p; the tables keep the address's values.
+    // Removes the entry at list position p; the roster keeps the address's values.
     void RemoveDefinedAt(int p);
-    // Puts address a at the end of the list. 0 (nothing changed) for an address outside 1..99
-    // or a full list.
+    // Puts address a at the end of the list. 0 (nothing changed) for an address the range does
+    // not hold or one listed already.
     int AppendDefined(int a);
 
     // A momentum time as the tables hold it: limited to 0..MaxMomentumTenths.
     static int32_t LimitMomentum(int64_t tenths);
 
-    // The km/h of slot i's speed step. A slot whose address or step has no row in the tables
-    // reads like an undefined loco: the step number itself.
+    // The km/h of slot i's speed step. A slot whose step has no value reads like an undefined
+    // loco: the step number itself.
     int32_t SpeedKmh(int i) const;
     // The km/h of slot i's speed 0..126 on a station with 126 speeds: between the values of
-    // the two steps around it, in proportion, rounded to the nearest whole km/h. A slot outside
-    // the tables shows its step, as in SpeedKmh.
+    // the two steps around it, in proportion, rounded to the nearest whole km/h.
     int32_t FineSpeedKmh(int i) const;
 
     // Sets one cell as a layout record does; State becomes 0. Cells outside the grid are
@@ -106,6 +119,14 @@ private:
     void LoadSettings();
     void LoadDefinitions();
     void LoadSlots();
+    // The addresses whose definitions the close rewrites: the listed and set-aside ones, and
+    // every other definition section the profile holds for an address the range holds.
+    std::vector<int> AddressesToRewrite() const;
 
     Profile& profile_;
+    AddressRange addresses_;
+    // Only addresses the profile or the operator gave; a map keeps them in address order.
+    std::map<int, LocoDefinition> definitions_;
+    std::vector<int32_t> aside_;
+    AddressDrop loadDrop_;
 };

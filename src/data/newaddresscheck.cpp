@@ -7,11 +7,12 @@
 #include "definitionmessages.h"
 #include "messagesink.h"
 
-CNewAddressCheck::CNewAddressCheck(MessageSink& messages, const int32_t* defined, int definedCount)
-    : messages_(messages), defined_(defined), definedCount_(definedCount) {}
+CNewAddressCheck::CNewAddressCheck(MessageSink& messages, const int32_t* defined, int definedCount,
+                                   const AddressRange& addresses)
+    : messages_(messages), addresses_(addresses), defined_(defined), definedCount_(definedCount) {}
 
 bool CNewAddressCheck::OnOK(const std::string& fieldText, int& enteredAddress) {
-    if (fieldText.empty()) return Refuse(DefinitionMessages::EnterAddress);
+    if (fieldText.empty()) return Refuse(DefinitionMessages::EnterAddressText(addresses_));
 
     int value = 0;
     if (ReadInteger(fieldText, value)) {
@@ -22,8 +23,8 @@ bool CNewAddressCheck::OnOK(const std::string& fieldText, int& enteredAddress) {
                               MessageIcon::Warning, MessageButtons::Ok);
     }
 
-    if (enteredAddress < LowestAddress || enteredAddress > HighestAddress) {
-        return Refuse(DefinitionMessages::AddressRange);
+    if (!addresses_.TakesNew(enteredAddress)) {
+        return Refuse(DefinitionMessages::AddressRangeText(addresses_));
     }
     for (int p = 0; p < definedCount_; ++p) {
         if (defined_[p] == enteredAddress) return Refuse(DefinitionMessages::AddressInUse);
@@ -31,7 +32,7 @@ bool CNewAddressCheck::OnOK(const std::string& fieldText, int& enteredAddress) {
     return true;
 }
 
-bool CNewAddressCheck::Refuse(const char* text) {
+bool CNewAddressCheck::Refuse(const std::string& text) {
     messages_.Beep();
     messages_.ShowMessage(text, DefinitionMessages::MessageTitle, MessageIcon::Warning,
                           MessageButtons::Ok);

@@ -4,17 +4,18 @@
 #include <cstdint>
 #include <string>
 
+#include "addressrange.h"
+
 class MessageSink;
 
 // The checks of the new-address dialog's OK, in the order the operator meets them: an empty
-// field, a text that is not a whole number, an address outside 1..98, an address already listed.
+// field, a text that is not a whole number, an address the station family's range does not take
+// for a new loco (1..98 on the first family, 1..10239 on DCC-EX), an address already listed.
 class CNewAddressCheck {
 public:
-    static constexpr int LowestAddress = 1;
-    static constexpr int HighestAddress = 98;
-
     // defined: the list of defined addresses, of which the first definedCount entries count.
-    CNewAddressCheck(MessageSink& messages, const int32_t* defined, int definedCount);
+    CNewAddressCheck(MessageSink& messages, const int32_t* defined, int definedCount,
+                     const AddressRange& addresses = AddressRange::Velmora());
 
     // True when the dialog may close with OK. enteredAddress takes the field's number when the
     // text is one and keeps its value otherwise, so the range and list checks then refuse it
@@ -25,9 +26,10 @@ public:
     static bool ReadInteger(const std::string& text, int& value);
 
 private:
-    bool Refuse(const char* text);
+    bool Refuse(const std::string& text);
 
     MessageSink& messages_;
+    AddressRange addresses_;
     const int32_t* defined_;
     int definedCount_;
 };

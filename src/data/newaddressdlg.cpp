@@ -10,8 +10,10 @@
 #include "dialogfont.h"
 
 CNewAddressDlg::CNewAddressDlg(MessageSink& messages, const int32_t* defined, int definedCount,
-                               QWidget* parent)
-    : QDialog(parent), check_(messages, defined, definedCount), field_(new QLineEdit(this)) {
+                               QWidget* parent, const AddressRange& addresses)
+    : QDialog(parent),
+      check_(messages, defined, definedCount, addresses),
+      field_(new QLineEdit(this)) {
     setWindowTitle(QString::fromUtf8("Neue Lokadresse eingeben..."));
     setObjectName(QStringLiteral("NewAddressDialog"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

@@ -20,8 +20,10 @@ public:
     static constexpr int CancelId = 2;
 
     // defined: the list of defined addresses, of which the first definedCount entries count.
+    // addresses: the range a new definition may take.
     CNewAddressDlg(MessageSink& messages, const int32_t* defined, int definedCount,
-                   QWidget* parent = nullptr);
+                   QWidget* parent = nullptr,
+                   const AddressRange& addresses = AddressRange::Velmora());
 
     // Shown in the field when the dialog opens; below 0 the field starts empty. After OK, the
     // new address.

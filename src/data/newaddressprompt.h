@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "addressrange.h"
+
 // Asks the operator for the address of a new loco definition.
 class NewAddressPrompt {
 public:
     virtual ~NewAddressPrompt() = default;
 
-    // A valid address that is not among the first definedCount entries of defined, or nothing
-    // when the operator cancelled.
-    virtual std::optional<int> AskNewAddress(const int32_t* defined, int definedCount) = 0;
+    // An address the range takes for a new definition that is not among the first
+    // definedCount entries of defined, or nothing when the operator cancelled.
+    virtual std::optional<int> AskNewAddress(const int32_t* defined, int definedCount,
+                                             const AddressRange& addresses) = 0;
 };

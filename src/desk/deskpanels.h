@@ -12,4 +12,6 @@ public:
     virtual void RedrawSpeedDisplay(int panel) = 0;
     // The selector shows the given loco: a pick that came from elsewhere than the selector.
     virtual void ShowLocoSelection(int /*panel*/, int /*address*/) {}
+    // The roster's offer changed: every selector lists the locos anew.
+    virtual void RefillLocoSelectors() {}
 };

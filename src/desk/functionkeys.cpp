@@ -21,9 +21,9 @@ std::string FunctionKeys::NoLocoText(int panel) {
 }
 
 bool FunctionKeys::Momentary(int panel, int function) const {
-    const int address = doc_.Slots[panel].Address;
-    if (address < CMovenaDoc::FirstAddress || address > CMovenaDoc::LastAddress) return false;
-    return (doc_.MomentaryFunctions[address] >> function & 1u) != 0;
+    const ThrottleSlot& slot = doc_.Slots[panel];
+    if (!slot.Occupied()) return false;
+    return (doc_.Definition(slot.Address).MomentaryFunctions >> function & 1u) != 0;
 }
 
 void FunctionKeys::Press(int panel, int function) {

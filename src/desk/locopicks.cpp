@@ -8,7 +8,7 @@
 
 namespace {
 // The other panel that drives the address; -1 when none does.
-int PanelDriving(std::span<const ThrottleSlot> slots, uint8_t address, int except) {
+int PanelDriving(std::span<const ThrottleSlot> slots, int address, int except) {
     if (address == ThrottleSlot::EmptyAddress) return -1;
     for (std::size_t k = 0; k < slots.size(); ++k) {
         if (static_cast<int>(k) != except && slots[k].Address == address) {
@@ -21,7 +21,7 @@ int PanelDriving(std::span<const ThrottleSlot> slots, uint8_t address, int excep
 
 LocoPick JudgePick(std::span<const ThrottleSlot> slots, int panel, int address) {
     LocoPick pick;
-    pick.Address = static_cast<uint8_t>(address < 1 ? 1 : address);
+    pick.Address = address == ThrottleSlot::EmptyAddress || address >= 1 ? address : 1;
     // Picking the shown loco again is how the list is left unchanged: the train runs on.
     if (pick.Address == slots[static_cast<std::size_t>(panel)].Address) return pick;
     pick.DrivingPanel = PanelDriving(slots, pick.Address, panel);
@@ -37,7 +37,7 @@ std::vector<int> DuplicatePanels(std::span<const ThrottleSlot> slots) {
                duplicates.end();
     };
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        const uint8_t address = slots[i].Address;
+        const int address = slots[i].Address;
         // A panel that gave up its loco keeps none for the panels above it.
         if (address == ThrottleSlot::EmptyAddress || givenUp(i)) continue;
         for (std::size_t j = i + 1; j < slots.size(); ++j) {

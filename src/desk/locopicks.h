@@ -22,8 +22,8 @@ struct LocoPick {
         DrivenElsewhere,
     };
     Outcome Result = Outcome::Unchanged;
-    // The address picked; an address below 1 picks loco 1.
-    uint8_t Address = 0;
+    // The address picked; an address below 1 (but the empty address) picks loco 1.
+    int Address = 0;
     // The panel that drives the loco already, for DrivenElsewhere; else -1.
     int DrivingPanel = -1;
 };

@@ -85,7 +85,8 @@ void PanelMomentum::ResetFine() {
 }
 
 MomentumTimes PanelMomentum::TimesOf(int panel) const {
-    const uint8_t address = doc_.Slots[panel].Address;
-    if (address < CMovenaDoc::FirstAddress || address > CMovenaDoc::LastAddress) return {};
-    return {doc_.Acceleration[address], doc_.Braking[address]};
+    const ThrottleSlot& slot = doc_.Slots[panel];
+    if (!slot.Occupied()) return {};
+    const LocoDefinition& loco = doc_.Definition(slot.Address);
+    return {loco.Acceleration, loco.Braking};
 }

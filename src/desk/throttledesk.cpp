@@ -306,8 +306,8 @@ void CThrottleDesk::StopLoco(int panel) {
 void CThrottleDesk::PickLoco(int panel, int address) {
     if (!ValidPanel(panel)) return;
     SelectLoco(panel, address);
-    const uint8_t driven = doc_.Slots[panel].Address;
-    if (driven != ThrottleSlot::EmptyAddress) panels_.ShowLocoSelection(panel, driven);
+    const ThrottleSlot& slot = doc_.Slots[panel];
+    if (slot.Occupied()) panels_.ShowLocoSelection(panel, slot.Address);
 }
 
 void CThrottleDesk::SelectLoco(int panel, int address) {
@@ -339,6 +339,27 @@ void CThrottleDesk::SelectLoco(int panel, int address) {
     slot.Functions = 0;
     SendLocoCommand(panel, true);
     CheckDuplicateLocos();
+}
+
+AddressDrop CThrottleDesk::UseAddressRange(const AddressRange& addresses) {
+    const AddressDrop drop = doc_.UseAddressRange(addresses);
+    for (const AddressDrop::Panel& emptied : drop.Panels) {
+        const int panel = emptied.Index;
+        if (!ValidPanel(panel)) continue;
+        // The slot is empty already: no stop can reach the old loco through a family that
+        // cannot address it. The panel starts again at rest.
+        momentum_.ForgetFine(panel);
+        momentum_.Settle(panel, {0, 1});
+        panels_.MoveSlider(panel, MaxSpeedStep);
+        SendLocoCommand(panel, true);
+        panels_.ClearLocoSelection(panel);
+    }
+    panels_.RefillLocoSelectors();
+    const std::string text = AddressDropText(drop, addresses);
+    if (!text.empty()) {
+        messages_.ShowMessage(text, "Movena", MessageIcon::Warning, MessageButtons::Ok);
+    }
+    return drop;
 }
 
 void CThrottleDesk::CheckDuplicateLocos() {

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "addressdrop.h"
+#include "addressrange.h"
 #include "deskcontrollers.h"
 #include "linksender.h"
 #include "momentumstepper.h"
-#include "stationevent.h"
 #include "panelmomentum.h"
 #include "refreshschedule.h"
+#include "stationevent.h"
 
 class CMovenaDoc;
 class CommandStationLink;
@@ -164,6 +166,12 @@ public:
     // Who the station said it is ("DCC-EX 5.6.0, MEGA, STANDARD_MOTOR_SHIELD"); empty until it
     // did on this family's line.
     const std::string& StationName() const { return stationName_; }
+    // The station family's loco addresses, at start and whenever the family changes: the
+    // roster offers and the panels drive only what the range holds. A panel whose loco it
+    // leaves out is emptied (sent emptied, nothing reaches that loco any more), the selectors
+    // list anew, and a message names every address left out; definitions are kept for the
+    // profile and offered again once a family drives them. Returns what was left out.
+    AddressDrop UseAddressRange(const AddressRange& addresses);
     int TopSpeed() const { return topSpeed_; }
     int HighestFunction() const { return highestFunction_; }
     bool SwitchesTrackPower() const { return switchesPower_; }

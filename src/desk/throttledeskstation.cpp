@@ -77,7 +77,7 @@ bool CThrottleDesk::SetFunction(int panel, int function, bool on) {
 }
 
 void CThrottleDesk::ApplyStationState(const LocoState& state) {
-    if (!state.Occupied() || state.Address > 255) return;
+    if (!state.Occupied()) return;
     int panel = -1;
     for (int k = 0; k < PanelCount && panel < 0; ++k) {
         if (doc_.Slots[k].Occupied() && doc_.Slots[k].Address == state.Address) panel = k;

@@ -136,13 +136,13 @@ void CTrainView::FillLocoSelector(int i) {
     CLocoSelector* selector = selectors_[i];
     // The listed definitions by ascending address, as the next start will show them. A
     // definition deleted in the dialog keeps its name in the tables but is no longer listed.
-    std::vector<int> listed(doc.DefinedAddresses.begin(),
-                            doc.DefinedAddresses.begin() + doc.DefinedCount);
+    std::vector<int> listed(doc.DefinedAddresses.begin(), doc.DefinedAddresses.end());
     std::sort(listed.begin(), listed.end());
     selector->ClearLocos();
     for (int a : listed) {
-        if (a > 0 && a < CMovenaDoc::AddressCount && !doc.Name[a].empty()) {
-            selector->AddLoco(a, doc.Name[a], doc.Bitmap[a]);
+        const LocoDefinition& loco = doc.Definition(a);
+        if (doc.Addresses().Holds(a) && !loco.Name.empty()) {
+            selector->AddLoco(a, loco.Name, loco.Bitmap);
         }
     }
     // A slot whose loco is not listed (never defined, or deleted) shows no item.

@@ -55,7 +55,7 @@ public:
     // Fills every selector again from the current roster after the definitions were edited.
     // The panels keep their locos and state and nothing is sent; a panel whose loco is no
     // longer defined drives it on and shows no item.
-    void RefillLocoSelectors();
+    void RefillLocoSelectors() override;
     // A move of a panel's slider; code is one of CThrottleSlider::ScrollCode.
     void OnVScroll(int code, CThrottleSlider* slider);
     // A left click at this pixel of the view; false when the click is left to the default

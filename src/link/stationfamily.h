@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "addressrange.h"
 #include "locostate.h"
 #include "stationevent.h"
 
@@ -28,6 +29,8 @@ public:
     virtual int TopSpeed() const = 0;
     // The highest function the line carries: 0 when it carries the light (F0) alone.
     virtual int HighestFunction() const { return 0; }
+    // The loco addresses the station drives; the first family's unless a family says otherwise.
+    virtual AddressRange Addresses() const { return AddressRange::Velmora(); }
     // Whether the desk can switch the station's track power.
     virtual bool SwitchesTrackPower() const { return false; }
     // Puts the slot's state on the line; with awaitAnswer, waits for the station's word on it.

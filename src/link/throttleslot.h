@@ -7,9 +7,11 @@
 
 // The state of one throttle panel.
 struct ThrottleSlot {
-    static constexpr uint8_t EmptyAddress = 255;
+    // No loco selected: a value no family drives. How a family says so on its line or in the
+    // profile is its own business.
+    static constexpr int EmptyAddress = LocoState::NoLoco;
 
-    uint8_t Address = EmptyAddress;  // 255 = no loco selected
+    int Address = EmptyAddress;
     uint8_t SpeedStep = 0;           // 0 = stop, 14 = full speed
     int Direction = 1;               // 1 = forward
     int Headlight = 1;               // 1 = on

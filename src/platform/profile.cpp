@@ -125,6 +125,16 @@ std::vector<Profile::Section> Profile::GetProfileSections(const ProfileNameSet& 
     return read;
 }
 
+std::vector<std::string> Profile::GetProfileSectionNames() const {
+    if (state_->batchDepth > 0) {
+        return state_->batchDocument ? state_->batchDocument->SectionNames()
+                                     : std::vector<std::string>();
+    }
+    std::string bytes;
+    if (ReadProfileFile(path_, bytes) != ProfileFileRead::Read) return {};
+    return ProfileDocument::Parse(bytes).SectionNames();
+}
+
 const std::string* Profile::Section::Find(std::string_view key) const {
     if (keys_.empty()) return nullptr;
     const std::string folded = FoldName(TrimBlanks(key));

@@ -59,6 +59,8 @@ public:
     };
     // One Section for each name, in the order given.
     std::vector<Section> GetProfileSections(const ProfileNameSet& sections) const;
+    // The names of the sections the file holds, folded (as names are compared), in file order.
+    std::vector<std::string> GetProfileSectionNames() const;
 
     // False when the file could not be written (see TakeWriteFailure) or a name is not one the
     // file can hold (empty, or a line break, "]" in a section or "=" in a key).

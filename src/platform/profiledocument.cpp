@@ -170,6 +170,16 @@ std::vector<ProfileDocument::KeyValues> ProfileDocument::SectionKeys(
     return keys;
 }
 
+std::vector<std::string> ProfileDocument::SectionNames() const {
+    std::vector<std::string> names;
+    for (const Section& section : sections_) {
+        if (!section.header) continue;
+        const std::string& name = section.header->foldedName;
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
+}
+
 bool ProfileDocument::SetValue(std::string_view section, std::string_view key,
                                std::string_view value) {
     return SetValues(section, {{key, std::string(value)}});

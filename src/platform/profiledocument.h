@@ -41,6 +41,8 @@ public:
     // over the document for all of them.
     using KeyValues = std::vector<std::pair<std::string, std::string>>;
     std::vector<KeyValues> SectionKeys(const ProfileNameSet& sections) const;
+    // The folded names of the sections, in file order, a name that repeats once.
+    std::vector<std::string> SectionNames() const;
 
     // Each returns true when the document changed. The names must be valid (IsValidSectionName,
     // IsValidKeyName); line breaks in a value become blanks, so a value stays one line.

@@ -29,8 +29,8 @@ RemoteClient::RemoteClient(CRemoteDesk& desk, RemoteObserver* observer)
 RemoteClient::~RemoteClient() { desk_.Detach(this); }
 
 RemoteOutcome RemoteClient::Acquire(int address, RemoteLoco* loco) {
-    if (address < CRemoteDesk::FirstAddress || address > CRemoteDesk::LastAddress) {
-        return RemoteOutcome::Refused(CRemoteDesk::AddressRefusal(address));
+    if (!desk_.Addresses().TakesNew(address)) {
+        return RemoteOutcome::Refused(CRemoteDesk::AddressRefusal(address, desk_.Addresses()));
     }
     // Sharing a loco a panel drives sends nothing, so only a pick waits for a busy desk.
     if (!Holds(address) && desk_.PanelOf(address) < 0) {
@@ -47,8 +47,8 @@ RemoteOutcome RemoteClient::AcquireInto(int panel, int address, RemoteLoco* loco
     if (panel < 0 || panel >= CThrottleDesk::PanelCount) {
         return RemoteOutcome::Refused(CRemoteDesk::PanelRefusal(panel));
     }
-    if (address < CRemoteDesk::FirstAddress || address > CRemoteDesk::LastAddress) {
-        return RemoteOutcome::Refused(CRemoteDesk::AddressRefusal(address));
+    if (!desk_.Addresses().TakesNew(address)) {
+        return RemoteOutcome::Refused(CRemoteDesk::AddressRefusal(address, desk_.Addresses()));
     }
     const int driving = desk_.PanelOf(address);
     // The desk's own selector would empty this panel and beep; a remote pick is told why

@@ -16,16 +16,15 @@ CRemoteDesk::CRemoteDesk(CThrottleDesk& desk, const CMovenaDoc& doc) : desk_(des
 CRemoteDesk::~CRemoteDesk() { desk_.RemoveListener(this); }
 
 std::vector<RosterEntry> CRemoteDesk::Roster() const {
-    std::vector<int> listed(doc_.DefinedAddresses.begin(),
-                            doc_.DefinedAddresses.begin() + std::clamp<int>(doc_.DefinedCount, 0,
-                                                                            CMovenaDoc::AddressCount));
+    std::vector<int> listed(doc_.DefinedAddresses.begin(), doc_.DefinedAddresses.end());
     std::sort(listed.begin(), listed.end());
     listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
     std::vector<RosterEntry> roster;
     for (int a : listed) {
-        if (a < FirstAddress || a > CMovenaDoc::LastAddress) continue;
-        const std::string& name = doc_.Name[a];
-        roster.push_back({a, name.empty() ? "Lok " + std::to_string(a) : name});
+        if (!Addresses().Holds(a)) continue;
+        const std::string& name = doc_.Definition(a).Name;
+        roster.push_back({a, name.empty() ? "Lok " + std::to_string(a) : name,
+                          Addresses().IsLong(a)});
     }
     return roster;
 }
@@ -35,6 +34,30 @@ std::optional<int> CRemoteDesk::AddressNamed(const std::string& name) const {
         if (entry.Name == name) return entry.Address;
     }
     return std::nullopt;
+}
+
+const AddressRange& CRemoteDesk::Addresses() const { return doc_.Addresses(); }
+
+std::string CRemoteDesk::FormRefusal(int address, bool longForm) const {
+    const AddressRange& range = Addresses();
+    if (!range.TakesNew(address)) {
+        if (longForm && !range.HasLongAddresses() &&
+            address > AddressRange::HighestShortAddress) {
+            return "Lange Adresse " + std::to_string(address) +
+                   ": diese Zentrale fährt nur kurze Adressen von " + std::to_string(range.First) +
+                   " bis " + std::to_string(range.LastNew) + ".";
+        }
+        return AddressRefusal(address, range);
+    }
+    if (!range.HasLongAddresses() || longForm == range.IsLong(address)) return {};
+    const std::string number = std::to_string(address);
+    const std::string lastShort = std::to_string(range.LastShort);
+    if (longForm) {
+        return "L" + number + " ist keine lange Adresse: 1 bis " + lastShort +
+               " fährt die Zentrale als kurze Adresse (S" + number + ").";
+    }
+    return "S" + number + " ist keine kurze Adresse: kurze Adressen gehen bis " + lastShort +
+           ", " + number + " ist lang (L" + number + ").";
 }
 
 bool CRemoteDesk::Busy() const { return !desk_.SendingEnabled(); }
@@ -65,18 +88,13 @@ bool CRemoteDesk::SwitchesTrackPower() const { return desk_.SwitchesTrackPower()
 TrackPower CRemoteDesk::Power() const { return desk_.Power(); }
 
 std::string CRemoteDesk::FunctionLabel(int address, int function) const {
-    if (address < 0 || address >= CMovenaDoc::AddressCount || function < 1 ||
-        function > CMovenaDoc::HighestFunction) {
-        return {};
-    }
-    return doc_.FunctionLabels[address][function];
+    if (function < 1 || function > CMovenaDoc::HighestFunction) return {};
+    return doc_.Definition(address).FunctionLabels[function];
 }
 
 bool CRemoteDesk::Momentary(int address, int function) const {
-    if (address < 0 || address >= CMovenaDoc::AddressCount || function < 1 || function > 31) {
-        return false;
-    }
-    return (doc_.MomentaryFunctions[address] >> function & 1u) != 0;
+    if (function < 1 || function > 31) return false;
+    return (doc_.Definition(address).MomentaryFunctions >> function & 1u) != 0;
 }
 
 RemoteOutcome CRemoteDesk::SetTrackPower(bool on) {
@@ -105,9 +123,9 @@ RemoteOutcome CRemoteDesk::StopAll() {
 
 void CRemoteDesk::Resynchronise() { ReportChanges(); }
 
-std::string CRemoteDesk::AddressRefusal(int address) {
+std::string CRemoteDesk::AddressRefusal(int address, const AddressRange& addresses) {
     return "Lokadresse " + std::to_string(address) + " gibt es hier nicht: gültig sind " +
-           std::to_string(FirstAddress) + " bis " + std::to_string(LastAddress) + ".";
+           std::to_string(addresses.First) + " bis " + std::to_string(addresses.LastNew) + ".";
 }
 
 std::string CRemoteDesk::NoPanelRefusal() {
@@ -182,7 +200,7 @@ bool CRemoteDesk::Attached(const RemoteClient* client) const {
 }
 
 int CRemoteDesk::PanelOf(int address) const {
-    if (address < FirstAddress || address > CMovenaDoc::LastAddress) return -1;
+    if (!Addresses().Holds(address)) return -1;
     for (int k = 0; k < CThrottleDesk::PanelCount; ++k) {
         if (doc_.Slots[k].Address == address) return k;
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "addressrange.h"
 #include "desklistener.h"
 #include "remoteloco.h"
 #include "stationevent.h"
@@ -21,7 +22,8 @@ class RemoteClient;
 // Rules:
 // - Acquire: a loco that a panel drives already is shared with that panel, nothing changes;
 //   otherwise it goes into the lowest empty panel as a pick in that panel's selector would
-//   put it there. No free panel, an address outside 1..98 or a busy desk refuse with a reason.
+//   put it there. No free panel, an address the station family's range does not take for a
+//   pick (1..98 on the first family, 1..10239 on DCC-EX) or a busy desk refuse with a reason.
 // - Drive: step 0..14 (or a speed of the station's range), direction, light, the functions
 //   the station carries, emergency stop, idle; each goes through the desk, which moves the
 //   panel's slider and sends the slot as for its own keys.
@@ -40,9 +42,6 @@ class RemoteClient;
 // Everything runs on the window thread. The core must outlive its clients.
 class CRemoteDesk : private DeskListener {
 public:
-    static constexpr int FirstAddress = 1;
-    static constexpr int LastAddress = 98;
-
     CRemoteDesk(CThrottleDesk& desk, const CMovenaDoc& doc);
     ~CRemoteDesk() override;
     CRemoteDesk(const CRemoteDesk&) = delete;
@@ -52,6 +51,14 @@ public:
     std::vector<RosterEntry> Roster() const;
     // The address of the listed loco with exactly this name; the lowest one if names repeat.
     std::optional<int> AddressNamed(const std::string& name) const;
+
+    // The station family's addresses.
+    const AddressRange& Addresses() const;
+    // Why an address a remote throttle names in its long or short form is refused; empty when
+    // it is taken. The first family has no long addresses: its short ones are taken in either
+    // form, as its phones always sent them. On a station with long addresses the form must
+    // fit the number (short 1..127, long above), or the station would drive another decoder.
+    std::string FormRefusal(int address, bool longForm) const;
 
     // A modal dialog holds the desk: remote throttles cannot acquire or drive now.
     bool Busy() const;
@@ -85,7 +92,7 @@ public:
     void Resynchronise();
 
     // Texts of the refusals, for front ends that check before asking.
-    static std::string AddressRefusal(int address);
+    static std::string AddressRefusal(int address, const AddressRange& addresses);
     static std::string NoPanelRefusal();
     static std::string BusyRefusal();
     static std::string NotHeldRefusal(int address);

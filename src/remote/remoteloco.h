@@ -26,6 +26,8 @@ struct RemoteLoco {
 struct RosterEntry {
     int Address = 0;
     std::string Name;  // UTF-8, never empty
+    // A long (four-digit) address, as the station sends it.
+    bool IsLong = false;
 
     bool operator==(const RosterEntry&) const = default;
 };

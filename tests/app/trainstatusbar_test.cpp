@@ -81,13 +81,15 @@ TEST_F(TrainStatusBarTest, MessagePaneStartsIdleAndShowsTheDesksText) {
     EXPECT_EQ(bar.StatusText(), "Fehler");
 }
 
-TEST_F(TrainStatusBarTest, AddressOutsideOneTo99ShowsDashesInRedOnly) {
+// No loco (the desk's empty slot, or 0) and nothing a family drives show dashes; 100 and 255
+// are locos on DCC-EX and show their numbers.
+TEST_F(TrainStatusBarTest, NoAddressShowsDashesInRedOnly) {
     struct Case {
         int slotNumber;
         int address;
         int data;
     };
-    for (const Case& c : {Case{1, 0, 0x5A}, Case{8, 255, 0xFF}, Case{3, 100, 0}}) {
+    for (const Case& c : {Case{1, 0, 0x5A}, Case{8, -1, 0xFF}, Case{3, 10240, 0}}) {
         bar.ShowSlotCommand(c.slotNumber, c.address, c.data);
         const int slot = c.slotNumber - 1;
         EXPECT_TRUE(bar.SlotPaneText(slot).startsWith('*')) << c.slotNumber;
@@ -119,6 +121,19 @@ TEST_F(TrainStatusBarTest, HeadInRedAndBitsInBlueRightAligned) {
     EXPECT_GE(blue.right(), r.right - 6);
     EXPECT_GE(blue.top(), r.top + 4);
     EXPECT_GT(blue.width(), red.width());
+}
+
+// A four-digit address fits beside the bits.
+TEST_F(TrainStatusBarTest, AFourDigitAddressAndTheBitsDoNotOverlap) {
+    bar.ShowSlotCommand(3, 1234, 0xAA);
+    EXPECT_EQ(bar.SlotPaneText(2), "123410101010");
+    const QImage image = Picture();
+    const QRect area = FillArea(bar.SlotPaneRect(2));
+    const QRect red = InkBounds(image, area, SlotHeadColor);
+    const QRect blue = InkBounds(image, area, SlotBitsColor);
+    ASSERT_FALSE(red.isEmpty());
+    ASSERT_FALSE(blue.isEmpty());
+    EXPECT_LT(red.right(), blue.left());
 }
 
 TEST_F(TrainStatusBarTest, EmptySlotPanesArePaintedWhiteOnly) {

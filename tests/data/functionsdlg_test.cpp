@@ -104,14 +104,14 @@ TEST_F(DefinitionFunctionsTest, OkTakesTheTableAsAnEditOfTheShownLoco) {
         Momentary(functions, 4)->setCheckState(Qt::Checked);
         functions.OkButton()->click();
     });
-    EXPECT_EQ(doc->FunctionLabels[3][3], "");
+    EXPECT_EQ(doc->Definition(3).FunctionLabels[3], "");
     EXPECT_EQ(dialog->Editor().ChangedMark, 1);
 
     dialog->Button(CLocoDefinitionsDlg::NextId)->click();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(doc->FunctionLabels[3][1], "Pfeife");
-    EXPECT_EQ(doc->FunctionLabels[3][3], "Horn");
-    EXPECT_EQ(doc->MomentaryFunctions[3], 1u << 4);
+    EXPECT_EQ(doc->Definition(3).FunctionLabels[1], "Pfeife");
+    EXPECT_EQ(doc->Definition(3).FunctionLabels[3], "Horn");
+    EXPECT_EQ(doc->Definition(3).MomentaryFunctions, 1u << 4);
     // The next loco shows its own functions, none.
     EditFunctions([](CFunctionsDlg& functions) {
         EXPECT_EQ(functions.Functions(), LocoFunctions());
@@ -142,8 +142,8 @@ TEST_F(DefinitionFunctionsTest, CancelEscapeAndNeinKeepTheOldValues) {
     });
     messages.answers = {MessageAnswer::No};
     dialog->Button(CLocoDefinitionsDlg::OkId)->click();
-    EXPECT_EQ(doc->FunctionLabels[3][1], "Pfeife");
-    EXPECT_EQ(doc->MomentaryFunctions[3], 1u << 2);
+    EXPECT_EQ(doc->Definition(3).FunctionLabels[1], "Pfeife");
+    EXPECT_EQ(doc->Definition(3).MomentaryFunctions, 1u << 2);
     EXPECT_EQ(dialog->Editor().Functions().Labels[1], "Pfeife");
 }
 

@@ -57,7 +57,7 @@ protected:
     }
     void Click(int id) { dialog->Button(id)->click(); }
     std::vector<int> Listed() const {
-        return {doc->DefinedAddresses.begin(), doc->DefinedAddresses.begin() + doc->DefinedCount};
+        return {doc->DefinedAddresses.begin(), doc->DefinedAddresses.end()};
     }
     // Answers the new-address dialog once it is open: types text and presses OK, or cancels.
     void AnswerNewAddress(const QString& text, bool ok = true) {
@@ -118,7 +118,7 @@ TEST_F(LocoDefinitionsDlgTest, AnEditedNameAsksBeforeMovingOnAndOkStoresIt) {
     EXPECT_EQ(messages.shown[0].title, "Movena ");
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Question);
     EXPECT_EQ(messages.shown[0].buttons, MessageButtons::YesNoCancel);
-    EXPECT_EQ(doc->Name[3], "BR 218 neu");
+    EXPECT_EQ(doc->Definition(3).Name, "BR 218 neu");
     EXPECT_EQ(Text(Id::AddressId), "7");
     // Stepping back shows the stored text and asks nothing.
     Click(Id::PreviousId);
@@ -135,12 +135,12 @@ TEST_F(LocoDefinitionsDlgTest, ACancelledQuestionKeepsTheEditsAndAsksAgain) {
     Click(Id::NextId);
     EXPECT_EQ(Text(Id::AddressId), "3");
     EXPECT_EQ(Text(Id::NameId), "Umbenannt");
-    EXPECT_EQ(doc->Name[3], "BR 218");
+    EXPECT_EQ(doc->Definition(3).Name, "BR 218");
 
     Click(Id::NextId);
     EXPECT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(Text(Id::AddressId), "7");
-    EXPECT_EQ(doc->Name[3], "Umbenannt");
+    EXPECT_EQ(doc->Definition(3).Name, "Umbenannt");
 }
 
 TEST_F(LocoDefinitionsDlgTest, OkAsksAndClosesOrStaysOpenOnCancel) {
@@ -149,13 +149,13 @@ TEST_F(LocoDefinitionsDlgTest, OkAsksAndClosesOrStaysOpenOnCancel) {
     messages.answers = {MessageAnswer::Cancel};
     Click(Id::OkId);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(doc->Kmh[3][5], 50);
+    EXPECT_EQ(doc->Definition(3).Kmh[5], 50);
     // Still edited: OK asks again and stores.
     Click(Id::OkId);
     EXPECT_EQ(messages.shown.size(), 2u);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(doc->Kmh[3][5], 55);
+    EXPECT_EQ(doc->Definition(3).Kmh[5], 55);
 }
 
 // Every way away from an edited loco asks "Änderungen speichern ?": "Ja" stores and goes on,
@@ -202,8 +202,8 @@ TEST_F(LocoDefinitionsDlgTest, EveryWayAwayFromAnEditAsksJaNeinAbbrechen) {
             ASSERT_EQ(messages.shown.size(), 1u);
             EXPECT_EQ(messages.shown[0].text, "Änderungen speichern ?");
             EXPECT_EQ(messages.shown[0].buttons, MessageButtons::YesNoCancel);
-            EXPECT_EQ(doc->Name[7], answer == MessageAnswer::Yes ? "Behalten" : "V 100");
-            EXPECT_EQ(doc->Kmh[7][0], answer == MessageAnswer::Yes ? 9 : 0);
+            EXPECT_EQ(doc->Definition(7).Name, answer == MessageAnswer::Yes ? "Behalten" : "V 100");
+            EXPECT_EQ(doc->Definition(7).Kmh[0], answer == MessageAnswer::Yes ? 9 : 0);
 
             const bool leaves = way == Way::CloseBox || way == Way::Escape || way == Way::Ok;
             if (answer == MessageAnswer::Cancel) {
@@ -218,7 +218,7 @@ TEST_F(LocoDefinitionsDlgTest, EveryWayAwayFromAnEditAsksJaNeinAbbrechen) {
                 EXPECT_EQ(Text(Id::AddressId), way == Way::Next ? "12" : "3");
                 // Back on 7: it shows what the document holds, and nothing asks.
                 Click(way == Way::Next ? Id::PreviousId : Id::NextId);
-                EXPECT_EQ(Text(Id::NameId), doc->Name[7]);
+                EXPECT_EQ(Text(Id::NameId), doc->Definition(7).Name);
                 EXPECT_EQ(messages.shown.size(), 1u);
             }
         }
@@ -241,7 +241,7 @@ TEST_F(LocoDefinitionsDlgTest, NeinBeforeACancelledNeueLokShowsTheStoredLoco) {
     Click(Id::NewLocoId);
     EXPECT_EQ(Text(Id::AddressId), "3");
     EXPECT_EQ(Text(Id::NameId), "BR 218");
-    EXPECT_EQ(doc->Name[3], "BR 218");
+    EXPECT_EQ(doc->Definition(3).Name, "BR 218");
     EXPECT_EQ(dialog->Editor().ChangedMark, 0);
 }
 
@@ -250,7 +250,7 @@ TEST_F(LocoDefinitionsDlgTest, ReturnInAFieldIsOk) {
     Type(Id::BitmapId, "br218");
     QTest::keyClick(dialog->Field(Id::BitmapId), Qt::Key_Return);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(doc->Bitmap[3], "br218");
+    EXPECT_EQ(doc->Definition(3).Bitmap, "br218");
 }
 
 TEST_F(LocoDefinitionsDlgTest, SpeedFieldsTakeWholeNumbersFromZeroTo999) {
@@ -258,8 +258,8 @@ TEST_F(LocoDefinitionsDlgTest, SpeedFieldsTakeWholeNumbersFromZeroTo999) {
     Type(Id::SpeedIds[1], " 45 ");
     Type(Id::SpeedIds[14], "160");
     Click(Id::NextId);
-    EXPECT_EQ(doc->Kmh[3][1], 45);
-    EXPECT_EQ(doc->Kmh[3][14], 160);
+    EXPECT_EQ(doc->Definition(3).Kmh[1], 45);
+    EXPECT_EQ(doc->Definition(3).Kmh[14], 160);
     // Control 1029 is step 14.
     Click(Id::PreviousId);
     EXPECT_EQ(dialog->findChild<QLineEdit*>("control1029")->text(), "160");
@@ -282,13 +282,13 @@ TEST_F(LocoDefinitionsDlgTest, MomentumFieldsShowAskAndRefuseLikeTheOthers) {
               "Geben Sie bei Bremsen (s) eine Zeit von 0 bis 60 Sekunden mit höchstens einer "
               "Nachkommastelle ein (z. B. 2,8) !");
     EXPECT_EQ(Text(Id::AddressId), "3");
-    EXPECT_EQ(doc->Acceleration[3], 28);
-    EXPECT_EQ(doc->Braking[3], 140);
+    EXPECT_EQ(doc->Definition(3).Acceleration, 28);
+    EXPECT_EQ(doc->Definition(3).Braking, 140);
 
     Type(Id::BrakingId, " ");
     Click(Id::NextId);
-    EXPECT_EQ(doc->Acceleration[3], 45);
-    EXPECT_EQ(doc->Braking[3], 0);
+    EXPECT_EQ(doc->Definition(3).Acceleration, 45);
+    EXPECT_EQ(doc->Definition(3).Braking, 0);
     EXPECT_EQ(Text(Id::AccelerationId), "0");
     Click(Id::PreviousId);
     EXPECT_EQ(Text(Id::AccelerationId), "4,5");
@@ -309,13 +309,13 @@ TEST_F(LocoDefinitionsDlgTest, AKmhThatIsNoWholeNumberFromZeroTo999IsRefusedAndS
         EXPECT_EQ(messages.shown[1].text, "Geben Sie bei St. 3 eine ganze Zahl von 0 bis 999 (km/h) ein !");
         EXPECT_EQ(Text(Id::AddressId), "3");
         EXPECT_EQ(Text(Id::NameId), "Neu");
-        EXPECT_EQ(doc->Name[3], "BR 218");
-        EXPECT_EQ(doc->Kmh[3][3], 30);
+        EXPECT_EQ(doc->Definition(3).Name, "BR 218");
+        EXPECT_EQ(doc->Definition(3).Kmh[3], 30);
         Type(Id::SpeedIds[3], "33");
         Click(Id::OkId);
         EXPECT_FALSE(dialog->isVisible());
-        EXPECT_EQ(doc->Kmh[3][3], 33);
-        EXPECT_EQ(doc->Name[3], "Neu");
+        EXPECT_EQ(doc->Definition(3).Kmh[3], 33);
+        EXPECT_EQ(doc->Definition(3).Name, "Neu");
     }
 }
 
@@ -335,7 +335,7 @@ TEST_F(LocoDefinitionsDlgTest, NeueLokAppendsANeverDefinedAddressWithEmptyTextsA
 
     Type(Id::NameId, "Testlok");
     Click(Id::OkId);
-    EXPECT_EQ(doc->Name[20], "Testlok");
+    EXPECT_EQ(doc->Definition(20).Name, "Testlok");
 }
 
 // "Neue Lok" dropped the shown loco's unstored edits without asking. It asks first: OK stores them,
@@ -350,7 +350,7 @@ TEST_F(LocoDefinitionsDlgTest, NeueLokDroppedTheShownLocosEdits) {
     AnswerNewAddress("20");
     Click(Id::NewLocoId);
     EXPECT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(doc->Name[3], "Erst fragen");
+    EXPECT_EQ(doc->Definition(3).Name, "Erst fragen");
     EXPECT_EQ(Listed(), (std::vector<int>{3, 7, 12, 20}));
     EXPECT_EQ(Text(Id::AddressId), "20");
 }
@@ -400,11 +400,11 @@ TEST_F(LocoDefinitionsDlgTest, AnEmptyRosterShowsNothingAndStoresNothing) {
     Click(Id::DeleteId);
     EXPECT_EQ(messages.beeps, 3);
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(doc->DefinedCount, 0);
+    EXPECT_EQ(doc->DefinedCount(), 0);
     Click(Id::OkId);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(doc->Name[0], "");
+    EXPECT_EQ(doc->Definition(0).Name, "");
 
     // "Neue Lok" still works and unlocks the fields.
     Open("");
@@ -418,11 +418,11 @@ TEST_F(LocoDefinitionsDlgTest, DeletingTheLastDefinitionLeavesTheEmptyRoster) {
     Open(Definition(9, "Einzige"));
     Type(Id::NameId, "Geändert");
     Click(Id::DeleteId);
-    EXPECT_EQ(doc->DefinedCount, 0);
+    EXPECT_EQ(doc->DefinedCount(), 0);
     EXPECT_EQ(Text(Id::AddressId), "");
     EXPECT_FALSE(dialog->Field(Id::NameId)->isEnabled());
     // The pending edit went with the definition; the tables keep its values.
     Click(Id::OkId);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(doc->Name[9], "Einzige");
+    EXPECT_EQ(doc->Definition(9).Name, "Einzige");
 }

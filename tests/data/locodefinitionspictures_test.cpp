@@ -186,5 +186,5 @@ TEST_F(DefinitionsPictureTest, BildWaehlenPutsTheNameIntoTheField) {
     chooser.answers = {images + "V100.JPG"};
     choose->click();
     dialog->Button(Id::NextId)->click();
-    EXPECT_EQ(doc->Bitmap[3], "V100.JPG");
+    EXPECT_EQ(doc->Definition(3).Bitmap, "V100.JPG");
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ protected:
     void WriteProfile(const std::string& text) const { WriteBytes(path_, text); }
     std::string ReadProfile() const { return ReadBytes(path_); }
     static std::vector<int> Listed(const CMovenaDoc& doc) {
-        return {doc.DefinedAddresses.begin(), doc.DefinedAddresses.begin() + doc.DefinedCount};
+        return {doc.DefinedAddresses.begin(), doc.DefinedAddresses.end()};
     }
     // Writes a definition section with a name and km/h = 10 × step.
     static std::string Definition(int address, const std::string& name) {
@@ -42,15 +43,15 @@ TEST_F(MovenaDocTest, EmptyProfileGivesDefaultsAndWritesNothing) {
     Profile profile(path_);
     CMovenaDoc doc(profile);
 
-    EXPECT_EQ(doc.DefinedCount, 0);
+    EXPECT_EQ(doc.DefinedCount(), 0);
     EXPECT_TRUE(doc.ScrollTrack);
     EXPECT_TRUE(doc.SwitchRefresh);
     EXPECT_EQ(doc.SwitchRefreshMilliSecs, 1000);
     EXPECT_EQ(doc.GameportRefreshMilliSecs, 100);
     for (int a = 1; a <= 99; ++a) {
-        EXPECT_TRUE(doc.Name[a].empty());
-        EXPECT_TRUE(doc.Bitmap[a].empty());
-        for (int n = 0; n < 15; ++n) ASSERT_EQ(doc.Kmh[a][n], n) << "address " << a;
+        EXPECT_TRUE(doc.Definition(a).Name.empty());
+        EXPECT_TRUE(doc.Definition(a).Bitmap.empty());
+        for (int n = 0; n < 15; ++n) ASSERT_EQ(doc.Definition(a).Kmh[n], n) << "address " << a;
     }
     for (int i = 0; i < 8; ++i) {
         EXPECT_FALSE(doc.Slots[i].Occupied());
@@ -77,29 +78,93 @@ TEST_F(MovenaDocTest, SettingsOtherThanOneAreOff) {
     EXPECT_EQ(doc.GameportRefreshMilliSecs, 40);
 }
 
-// Loc2=999 drove address 231 and Loc8=150 address 150, locos the roster cannot hold; a missing
-// key drove the panel's own number. Only a roster address is driven now, anything else is empty.
-TEST_F(MovenaDocTest, ASelectionOutsideTheRosterLoadsAsAnEmptyPanel) {
+// Loc2=999 drove address 231 and Loc8=150 address 150, locos the first family's roster cannot
+// hold; a missing key drove the panel's own number. Only an address the family drives is driven
+// now, anything else is empty; DCC-EX drives 255 and long addresses and marks an empty panel 0.
+TEST_F(MovenaDocTest, ASelectionOutsideTheFamilysRangeLoadsAsAnEmptyPanel) {
+    constexpr int Free = ThrottleSlot::EmptyAddress;
     struct Case {
         const char* stored;
-        int address;
+        int firstFamily;
+        int dccEx;
     };
-    const Case cases[] = {{"1", 1},     {"98", 98},   {"99", 99},   {"0", 255},
-                          {"-4", 255},  {"255", 255}, {"300", 255}, {"256", 255},
-                          {"999", 255}, {"150", 255}, {"100", 255}, {"abc", 255}};
+    const Case cases[] = {
+        {"1", 1, 1},          {"98", 98, 98},       {"99", 99, 99},         {"0", Free, Free},
+        {"-4", Free, Free},   {"255", Free, 255},   {"300", Free, 300},     {"256", Free, 256},
+        {"999", Free, 999},   {"150", Free, 150},   {"100", Free, 100},     {"abc", Free, Free},
+        {"1234", Free, 1234}, {"10239", Free, 10239}, {"10240", Free, Free},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         WriteProfile(std::string("[LastSelection]\nLoc2=4\nLoc3=") + c.stored + "\n");
-        Profile profile(path_);
-        CMovenaDoc doc(profile);
-        EXPECT_EQ(doc.Slots[2].Address, c.address);
-        EXPECT_EQ(doc.Slots[1].Address, 4);
-        // A key that is missing leaves its panel empty.
-        EXPECT_FALSE(doc.Slots[0].Occupied());
+        for (const auto& [range, address] :
+             {std::pair{AddressRange::Velmora(), c.firstFamily},
+              std::pair{AddressRange::DccEx(), c.dccEx}}) {
+            Profile profile(path_);
+            CMovenaDoc doc(profile, range);
+            EXPECT_EQ(doc.Slots[2].Address, address) << range.Last;
+            EXPECT_EQ(doc.Slots[1].Address, 4);
+            // A key that is missing leaves its panel empty.
+            EXPECT_FALSE(doc.Slots[0].Occupied());
+        }
     }
 }
 
-// Km/h values the display cannot show were loaded as they stood and written back at close.
+// A roster made on DCC-EX and opened on the first family: nothing of it is lost, the addresses
+// the family cannot drive are neither offered nor driven, and the drop names them.
+TEST_F(MovenaDocTest, DefinitionsOutsideTheRangeAreKeptAsideAndComeBackWithTheFamily) {
+    const std::string roster = Definition(3, "Köf") + Definition(1234, "V 200") +
+                               Definition(255, "Ae 6/6") + "[LocDef_4000]\nBitmap=x\n" +
+                               "[LastSelection]\nLoc1=1234\nLoc2=3\n";
+    WriteProfile(roster);
+    {
+        Profile profile(path_);
+        CMovenaDoc doc(profile, AddressRange::Velmora());
+        EXPECT_EQ(Listed(doc), (std::vector<int>{3}));
+        EXPECT_EQ(doc.AsideAddresses(), (std::vector<int32_t>{255, 1234}));
+        EXPECT_FALSE(doc.Slots[0].Occupied());
+        EXPECT_EQ(doc.Slots[1].Address, 3);
+        EXPECT_EQ(doc.AppendDefined(1234), 0);
+        // The first call after the load says what the load left out, once.
+        const AddressDrop drop = doc.UseAddressRange(AddressRange::Velmora());
+        EXPECT_EQ(drop.Definitions, (std::vector<int>{255, 1234}));
+        EXPECT_EQ(drop.Panels, (std::vector<AddressDrop::Panel>{{0, 1234}}));
+        EXPECT_EQ(AddressDropText(drop, AddressRange::Velmora()),
+                  "Diese Zentrale fährt nur die Lokadressen 1 bis 99. Die Lokdefinitionen 255, "
+                  "1234 werden nicht angeboten; sie bleiben im Profil erhalten. Regler 1 "
+                  "(Lok 1234) ist jetzt leer.");
+        EXPECT_TRUE(doc.UseAddressRange(AddressRange::Velmora()).Empty());
+
+        // Back on DCC-EX they are offered again, in their place.
+        EXPECT_TRUE(doc.UseAddressRange(AddressRange::DccEx()).Empty());
+        EXPECT_EQ(Listed(doc), (std::vector<int>{3, 255, 1234}));
+        EXPECT_TRUE(doc.AsideAddresses().empty());
+        EXPECT_EQ(doc.UseAddressRange(AddressRange::Velmora()).Definitions,
+                  (std::vector<int>{255, 1234}));
+        ASSERT_TRUE(doc.OnCloseDocument());
+    }
+    // Every definition is still there, the one without a name untouched.
+    const std::string saved = ReadProfile();
+    EXPECT_NE(saved.find("[LocDef_4000]\nBitmap=x\n"), std::string::npos) << saved;
+    Profile profile(path_);
+    CMovenaDoc doc(profile, AddressRange::DccEx());
+    EXPECT_EQ(Listed(doc), (std::vector<int>{3, 255, 1234}));
+    EXPECT_EQ(doc.Definition(1234).Name, "V 200");
+    EXPECT_EQ(doc.Definition(1234).Kmh[14], 140);
+    EXPECT_TRUE(doc.UseAddressRange(AddressRange::DccEx()).Empty());
+}
+
+// Only the section names the close writes are definitions: two digits at least, no more.
+TEST_F(MovenaDocTest, DefinitionSectionsAreFoundByTheirExactNames) {
+    WriteProfile("[LocDef_7]\nName=A\n[LocDef_007]\nName=B\n[locdef_08]\nName=C\n"
+                 "[LocDef_0128]\nName=D\n[LocDef_128]\nName=E\n[LocDef_10240]\nName=F\n"
+                 "[LocDef_00]\nName=G\n[LocDef_12x]\nName=H\n");
+    Profile profile(path_);
+    CMovenaDoc doc(profile, AddressRange::DccEx());
+    EXPECT_EQ(Listed(doc), (std::vector<int>{8, 128}));
+    EXPECT_EQ(doc.Definition(128).Name, "E");
+}
+
 TEST_F(MovenaDocTest, KmhOutsideTheDisplayReadsAsTheNearestValueItShows) {
     WriteProfile(
         "[LocDef_04]\nName=Lok\nSpeedStep_1=-5\nSpeedStep_2=99999\nSpeedStep_3=999\n"
@@ -107,11 +172,11 @@ TEST_F(MovenaDocTest, KmhOutsideTheDisplayReadsAsTheNearestValueItShows) {
     Profile profile(path_);
     {
         CMovenaDoc doc(profile);
-        EXPECT_EQ(doc.Kmh[4][1], 0);
-        EXPECT_EQ(doc.Kmh[4][2], 999);
-        EXPECT_EQ(doc.Kmh[4][3], 999);
-        EXPECT_EQ(doc.Kmh[4][4], 0);
-        EXPECT_EQ(doc.Kmh[4][5], 5);
+        EXPECT_EQ(doc.Definition(4).Kmh[1], 0);
+        EXPECT_EQ(doc.Definition(4).Kmh[2], 999);
+        EXPECT_EQ(doc.Definition(4).Kmh[3], 999);
+        EXPECT_EQ(doc.Definition(4).Kmh[4], 0);
+        EXPECT_EQ(doc.Definition(4).Kmh[5], 5);
         ASSERT_TRUE(doc.OnCloseDocument());
     }
     EXPECT_EQ(profile.GetProfileInt("LocDef_04", "SpeedStep_1", -1), 0);
@@ -132,17 +197,17 @@ TEST_F(MovenaDocTest, DefinitionsAreListedAscendingAndOnlyWithAName) {
     CMovenaDoc doc(profile);
 
     EXPECT_EQ(Listed(doc), (std::vector<int>{3, 12}));
-    EXPECT_EQ(doc.Name[3], "Köf II");
-    EXPECT_EQ(doc.Bitmap[3], "pic3");
-    EXPECT_EQ(doc.Kmh[3][4], 40);
-    EXPECT_EQ(doc.Kmh[3][5], 5);
-    EXPECT_EQ(doc.Kmh[3][6], 0);
-    EXPECT_EQ(doc.Kmh[12][14], 140);
+    EXPECT_EQ(doc.Definition(3).Name, "Köf II");
+    EXPECT_EQ(doc.Definition(3).Bitmap, "pic3");
+    EXPECT_EQ(doc.Definition(3).Kmh[4], 40);
+    EXPECT_EQ(doc.Definition(3).Kmh[5], 5);
+    EXPECT_EQ(doc.Definition(3).Kmh[6], 0);
+    EXPECT_EQ(doc.Definition(12).Kmh[14], 140);
     // Unlisted, but its values are held all the same.
-    EXPECT_TRUE(doc.Name[7].empty());
-    EXPECT_EQ(doc.Bitmap[7], "v100");
-    EXPECT_EQ(doc.Kmh[7][14], 120);
-    EXPECT_EQ(doc.Kmh[7][13], 13);
+    EXPECT_TRUE(doc.Definition(7).Name.empty());
+    EXPECT_EQ(doc.Definition(7).Bitmap, "v100");
+    EXPECT_EQ(doc.Definition(7).Kmh[14], 120);
+    EXPECT_EQ(doc.Definition(7).Kmh[13], 13);
 }
 
 TEST_F(MovenaDocTest, ListOperationsKeepOrderAndTables) {
@@ -154,8 +219,8 @@ TEST_F(MovenaDocTest, ListOperationsKeepOrderAndTables) {
 
     doc.RemoveDefinedAt(1);
     EXPECT_EQ(Listed(doc), (std::vector<int>{3, 12, 20}));
-    EXPECT_EQ(doc.Name[7], "B");
-    EXPECT_EQ(doc.Kmh[7][2], 20);
+    EXPECT_EQ(doc.Definition(7).Name, "B");
+    EXPECT_EQ(doc.Definition(7).Kmh[2], 20);
 
     EXPECT_EQ(doc.AppendDefined(5), 1);
     EXPECT_EQ(Listed(doc), (std::vector<int>{3, 12, 20, 5}));
@@ -182,12 +247,12 @@ TEST_F(MovenaDocTest, CloseLeavesExactlyTheListedDefinitions) {
         CMovenaDoc doc(profile);
         doc.RemoveDefinedAt(1);  // address 7
         doc.AppendDefined(5);
-        doc.Name[5] = "Neue Lok";
-        doc.Kmh[5][14] = 160;
+        doc.EditDefinition(5)->Name = "Neue Lok";
+        doc.EditDefinition(5)->Kmh[14] = 160;
         doc.AppendDefined(40);  // added in the dialog and left without a name
-        doc.Kmh[40][1] = 9;
+        doc.EditDefinition(40)->Kmh[1] = 9;
         doc.Slots[0].Address = 12;
-        doc.Slots[7].Address = 255;
+        doc.Slots[7].Address = ThrottleSlot::EmptyAddress;
         EXPECT_TRUE(doc.OnCloseDocument());
     }
 
@@ -205,11 +270,11 @@ TEST_F(MovenaDocTest, CloseLeavesExactlyTheListedDefinitions) {
 
     CMovenaDoc next(profile);
     EXPECT_EQ(Listed(next), (std::vector<int>{3, 5, 12, 20}));
-    EXPECT_EQ(next.Name[5], "Neue Lok");
-    EXPECT_EQ(next.Kmh[5][14], 160);
-    EXPECT_EQ(next.Kmh[5][13], 13);
-    EXPECT_EQ(next.Kmh[3][13], 130);
-    EXPECT_EQ(next.Bitmap[20], "pic20");
+    EXPECT_EQ(next.Definition(5).Name, "Neue Lok");
+    EXPECT_EQ(next.Definition(5).Kmh[14], 160);
+    EXPECT_EQ(next.Definition(5).Kmh[13], 13);
+    EXPECT_EQ(next.Definition(3).Kmh[13], 130);
+    EXPECT_EQ(next.Definition(20).Bitmap, "pic20");
     EXPECT_EQ(next.Slots[0].Address, 12);
     EXPECT_FALSE(next.Slots[7].Occupied());
 }
@@ -225,9 +290,9 @@ TEST_F(MovenaDocTest, TheFirstSectionAndTheFirstKeyOfANameCount) {
         Profile profile(path_);
         CMovenaDoc doc(profile);
         EXPECT_EQ(Listed(doc), (std::vector<int>{5}));
-        EXPECT_EQ(doc.Name[5], "Erste");
-        EXPECT_EQ(doc.Kmh[5][3], 33);
-        EXPECT_EQ(doc.Kmh[5][4], 4);
+        EXPECT_EQ(doc.Definition(5).Name, "Erste");
+        EXPECT_EQ(doc.Definition(5).Kmh[3], 33);
+        EXPECT_EQ(doc.Definition(5).Kmh[4], 4);
         EXPECT_TRUE(doc.OnCloseDocument());
     }
     const std::string written = ReadProfile();
@@ -237,9 +302,9 @@ TEST_F(MovenaDocTest, TheFirstSectionAndTheFirstKeyOfANameCount) {
 
     Profile profile(path_);
     CMovenaDoc next(profile);
-    EXPECT_EQ(next.Name[5], "Erste");
-    EXPECT_EQ(next.Kmh[5][3], 33);
-    EXPECT_EQ(next.Kmh[5][4], 4);
+    EXPECT_EQ(next.Definition(5).Name, "Erste");
+    EXPECT_EQ(next.Definition(5).Kmh[3], 33);
+    EXPECT_EQ(next.Definition(5).Kmh[4], 4);
 }
 
 TEST_F(MovenaDocTest, CloseOfAnEmptyProfileWritesOnlyTheSelection) {
@@ -292,11 +357,11 @@ TEST_F(MovenaDocTest, MomentumTimesLoadLimitedAndAreWrittenOnlyWhereSet) {
             int32_t braking;
         } loaded[] = {{3, 28, 14}, {4, 0, 600}, {5, 0, 0}, {6, 600, 0}, {9, 50, 0}, {20, 0, 0}};
         for (const auto& l : loaded) {
-            EXPECT_EQ(doc.Acceleration[l.address], l.acceleration) << l.address;
-            EXPECT_EQ(doc.Braking[l.address], l.braking) << l.address;
+            EXPECT_EQ(doc.Definition(l.address).Acceleration, l.acceleration) << l.address;
+            EXPECT_EQ(doc.Definition(l.address).Braking, l.braking) << l.address;
         }
         doc.RemoveDefinedAt(1);  // address 4, with its limited braking time
-        doc.Braking[5] = 7;
+        doc.EditDefinition(5)->Braking = 7;
         ASSERT_TRUE(doc.OnCloseDocument());
     }
     Profile profile(path_);
@@ -337,19 +402,19 @@ TEST_F(MovenaDocTest, FunctionLabelsAndLatchingLoadAndAreWrittenOnlyWhereSet) {
     {
         Profile profile(path_);
         CMovenaDoc doc(profile);
-        EXPECT_EQ(doc.FunctionLabels[3][1], "Pfeife");
-        EXPECT_EQ(doc.FunctionLabels[3][2], "Glocke");
-        EXPECT_EQ(doc.FunctionLabels[3][28], "Kupplung");
-        EXPECT_EQ(doc.FunctionLabels[3][3], "");
-        EXPECT_EQ(doc.MomentaryFunctions[3], 1u << 1 | 1u << 28);
-        EXPECT_EQ(doc.MomentaryFunctions[4], 1u << 5);
-        EXPECT_EQ(doc.Kmh[3][14], 140);
-        EXPECT_EQ(doc.FunctionLabels[7][1], "");
-        EXPECT_EQ(doc.MomentaryFunctions[7], 0u);
+        EXPECT_EQ(doc.Definition(3).FunctionLabels[1], "Pfeife");
+        EXPECT_EQ(doc.Definition(3).FunctionLabels[2], "Glocke");
+        EXPECT_EQ(doc.Definition(3).FunctionLabels[28], "Kupplung");
+        EXPECT_EQ(doc.Definition(3).FunctionLabels[3], "");
+        EXPECT_EQ(doc.Definition(3).MomentaryFunctions, 1u << 1 | 1u << 28);
+        EXPECT_EQ(doc.Definition(4).MomentaryFunctions, 1u << 5);
+        EXPECT_EQ(doc.Definition(3).Kmh[14], 140);
+        EXPECT_EQ(doc.Definition(7).FunctionLabels[1], "");
+        EXPECT_EQ(doc.Definition(7).MomentaryFunctions, 0u);
 
-        doc.FunctionLabels[3][2].clear();
-        doc.MomentaryFunctions[3] |= 1u << 7;
-        doc.MomentaryFunctions[3] &= ~(1u << 28);
+        doc.EditDefinition(3)->FunctionLabels[2].clear();
+        doc.EditDefinition(3)->MomentaryFunctions |= 1u << 7;
+        doc.EditDefinition(3)->MomentaryFunctions &= ~(1u << 28);
         doc.RemoveDefinedAt(1);  // address 4
         ASSERT_TRUE(doc.OnCloseDocument());
     }
@@ -391,7 +456,7 @@ TEST_F(MovenaDocTest, SpeedKmhOutsideTheTablesShowsTheStep) {
                           {255, 7, 7}, {99, 4, 4},    {12, 16, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "address " << c.address << " step " << c.step);
-        doc.Slots[4].Address = static_cast<uint8_t>(c.address);
+        doc.Slots[4].Address = c.address;
         doc.Slots[4].SpeedStep = static_cast<uint8_t>(c.step);
         EXPECT_EQ(doc.SpeedKmh(4), c.kmh);
     }

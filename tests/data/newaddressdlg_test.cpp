@@ -20,9 +20,9 @@ const char* const NotInteger = "Bitte eine ganze Zahl eingeben.";
 
 class NewAddressDlgTest : public ::testing::Test {
 protected:
-    void Open(int entered = -1) {
-        dialog = std::make_unique<CNewAddressDlg>(messages, defined.data(),
-                                                  static_cast<int>(defined.size()));
+    void Open(int entered = -1, const AddressRange& range = AddressRange::Velmora()) {
+        dialog = std::make_unique<CNewAddressDlg>(
+            messages, defined.data(), static_cast<int>(defined.size()), nullptr, range);
         dialog->EnteredAddress = entered;
         dialog->show();
     }
@@ -83,6 +83,31 @@ TEST_F(NewAddressDlgTest, ANonNumberAfterARefusedAddressIsRefusedForThatAddressA
     EXPECT_EQ(Messages(), (std::vector<std::string>{Used, NotInteger, Used}));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->EnteredAddress, 7);
+}
+
+// On DCC-EX a new loco takes any address from 1 to 10239, and the messages name that range.
+TEST_F(NewAddressDlgTest, OnDccExANewLocoTakesAnAddressUpTo10239) {
+    const std::string range = "Gültige Lokadressen liegen im Bereich von 1 bis 10239 !";
+    const std::string empty = "Geben Sie eine gültige Lokadresse im Bereich von 1 bis 10239 ein !";
+    defined.push_back(1234);
+    struct Case {
+        const char* text;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {{"99", {}},        {"255", {}},        {"1235", {}},
+                          {"10239", {}},     {"10240", {range}}, {"0", {range}},
+                          {"1234", {Used}},  {"", {empty}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        messages.shown.clear();
+        Open(-1, AddressRange::DccEx());
+        Ok(c.text);
+        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(dialog->isVisible(), !c.messages.empty());
+        if (c.messages.empty()) {
+            EXPECT_EQ(dialog->EnteredAddress, std::stoi(c.text));
+        }
+    }
 }
 
 TEST_F(NewAddressDlgTest, AFreeAddressClosesWithOk) {

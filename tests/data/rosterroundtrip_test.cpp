@@ -26,14 +26,14 @@ struct Roster {
 
 Roster RosterOf(const CMovenaDoc& doc) {
     Roster roster;
-    for (int p = 0; p < doc.DefinedCount; ++p) {
+    for (int p = 0; p < doc.DefinedCount(); ++p) {
         const int a = doc.DefinedAddresses[p];
         roster.listed.push_back(a);
-        roster.names.push_back(doc.Name[a]);
-        roster.pictures.push_back(doc.Bitmap[a]);
-        roster.kmh.push_back(doc.Kmh[a]);
-        roster.functionLabels.push_back(doc.FunctionLabels[a]);
-        roster.momentary.push_back(doc.MomentaryFunctions[a]);
+        roster.names.push_back(doc.Definition(a).Name);
+        roster.pictures.push_back(doc.Definition(a).Bitmap);
+        roster.kmh.push_back(doc.Definition(a).Kmh);
+        roster.functionLabels.push_back(doc.Definition(a).FunctionLabels);
+        roster.momentary.push_back(doc.Definition(a).MomentaryFunctions);
     }
     for (int i = 0; i < CMovenaDoc::SlotCount; ++i) roster.panels[i] = doc.Slots[i].Address;
     return roster;
@@ -135,6 +135,33 @@ TEST(RosterRoundTrip, AWrittenProfileIsReadAndWrittenBackUnchanged) {
     }
 }
 
+// A DCC-EX profile as the close writes it comes back byte for byte: a four-digit section, a
+// panel on loco 1234 and empty panels stored as 0, not 255.
+TEST(RosterRoundTrip, ADccExProfileWithALongAddressIsWrittenBackUnchanged) {
+    std::string long1234 = "[LocDef_1234]\nName=V 200\nBitmap=v200\n";
+    std::string short3 = "[LocDef_03]\nName=K\xC3\xB6" "f\nBitmap=koef\n";
+    for (int n = 0; n < 15; ++n) {
+        long1234 += "SpeedStep_" + std::to_string(n) + "=" + std::to_string(10 * n) + "\n";
+        short3 += "SpeedStep_" + std::to_string(n) + "=" + std::to_string(2 * n) + "\n";
+    }
+    const std::string file = "[System]\nStation=DCC-EX\n[LastSelection]\nLoc1=0\nLoc2=1234\n"
+                             "Loc3=3\nLoc4=0\nLoc5=0\nLoc6=0\nLoc7=0\nLoc8=0\n" +
+                             short3 + long1234 + "F2=Horn\nF2Latch=0\n";
+    TempFolder folder;
+    const std::string path = folder.File("Movena.ini");
+    WriteBytes(path, file);
+    {
+        Profile profile(path);
+        CMovenaDoc doc(profile, AddressRange::DccEx());
+        EXPECT_FALSE(doc.Slots[0].Occupied());
+        EXPECT_EQ(doc.Slots[1].Address, 1234);
+        EXPECT_EQ(doc.DefinedAddresses, (std::vector<int32_t>{3, 1234}));
+        EXPECT_EQ(doc.Definition(1234).FunctionLabels[2], "Horn");
+        ASSERT_TRUE(doc.OnCloseDocument());
+    }
+    EXPECT_EQ(ReadBytes(path), file);
+}
+
 TEST(RosterRoundTrip, AUtf8ProfileStaysUtf8AfterTheCloseDeletedItsUtf8Lines) {
     TempFolder folder;
     const std::string path = folder.File("Movena.ini");
@@ -142,7 +169,7 @@ TEST(RosterRoundTrip, AUtf8ProfileStaysUtf8AfterTheCloseDeletedItsUtf8Lines) {
     {
         Profile profile(path);
         CMovenaDoc doc(profile);
-        EXPECT_EQ(doc.Name[5],
+        EXPECT_EQ(doc.Definition(5).Name,
                   "Lok \xC5\xA0koda \xC5\x98"
                   "ada");
         ASSERT_TRUE(doc.OnCloseDocument());
@@ -161,13 +188,13 @@ TEST(RosterRoundTrip, ALeadingNulKeepsTheLocoListedAndItsPanel) {
     {
         Profile profile(path);
         CMovenaDoc doc(profile);
-        ASSERT_EQ(doc.DefinedCount, 1);
+        ASSERT_EQ(doc.DefinedCount(), 1);
         ASSERT_TRUE(doc.OnCloseDocument());
     }
     Profile profile(path);
     CMovenaDoc doc(profile);
-    ASSERT_EQ(doc.DefinedCount, 1);
-    EXPECT_EQ(doc.Name[8], "\0Lok"s);
+    ASSERT_EQ(doc.DefinedCount(), 1);
+    EXPECT_EQ(doc.Definition(8).Name, "\0Lok"s);
     EXPECT_EQ(doc.Slots[1].Address, 8);
 }
 

@@ -50,11 +50,13 @@ public:
     void ShowLocoSelection(int panel, int address) override {
         shownSelections.emplace_back(panel, address);
     }
+    void RefillLocoSelectors() override { ++refills; }
 
     std::vector<std::pair<int, int>> sliderMoves;
     std::vector<std::pair<int, int>> shownSelections;
     std::vector<int> clearedSelections;
     std::vector<int> redraws;
+    int refills = 0;
 };
 
 // Gameport readings set by the test; each poll is counted with its centring flag.

@@ -18,8 +18,10 @@
 
 using Packet = std::vector<uint8_t>;
 
-// The slot address of a panel that drives no loco.
+// The first family's mark of a panel that drives no loco, in the profile and on the wire.
 constexpr int Empty = 255;
+// The slot of a panel that drives no loco.
+constexpr int EmptySlot = ThrottleSlot::EmptyAddress;
 
 // The loco packet the desk sends for one slot.
 inline Packet LocoPacket(int slot, int address, int speedByte) {

@@ -16,7 +16,7 @@ constexpr int Free = ThrottleSlot::EmptyAddress;
 std::array<ThrottleSlot, 4> Slots(const std::array<int, 4>& addresses) {
     std::array<ThrottleSlot, 4> slots{};
     for (std::size_t k = 0; k < slots.size(); ++k) {
-        slots[k].Address = static_cast<uint8_t>(addresses[k]);
+        slots[k].Address = addresses[k];
     }
     return slots;
 }

@@ -35,7 +35,7 @@ TEST(RefreshSchedule, TheLongestWaitingDueOccupiedSlotGoesFirstTheLowestOfEquals
     for (const Case& c : cases) {
         std::array<ThrottleSlot, 3> slots{};
         for (std::size_t k = 0; k < slots.size(); ++k) {
-            slots[k].Address = static_cast<uint8_t>(c.addresses[k]);
+            slots[k].Address = c.addresses[k];
         }
         EXPECT_EQ(schedule.Next(slots, c.lastSend, c.now), c.next) << c.what;
     }

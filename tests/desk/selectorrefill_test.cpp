@@ -74,9 +74,9 @@ protected:
     void EditRoster() {
         doc->RemoveDefinedAt(1);
         doc->AppendDefined(20);
-        doc->Name[20] = "Testlok";
+        doc->EditDefinition(20)->Name = "Testlok";
         doc->AppendDefined(5);
-        doc->Name[5] = "Rangierlok";
+        doc->EditDefinition(5)->Name = "Rangierlok";
         doc->AppendDefined(9);
     }
     const std::vector<std::string> EditedNames{"BR 218", "Rangierlok", "E 44", "Köf", "Testlok"};

@@ -75,7 +75,7 @@ TEST_F(StopAllTest, StopsEveryOccupiedSlotInSlotOrderAndTheRefreshCycleGoesOn) {
     EXPECT_EQ(status.notices, std::vector<std::string>{"Alle Loks angehalten (3 Loks)"});
     for (int k = 0; k < 8; ++k) {
         if (k != 0 && k != 2 && k != 4) {
-            EXPECT_EQ(doc->Slots[k].Address, Empty);
+            EXPECT_EQ(doc->Slots[k].Address, EmptySlot);
         }
     }
 

@@ -66,6 +66,36 @@ protected:
     std::unique_ptr<CThrottleDesk> desk;
 };
 
+// Switched to a family that cannot drive a panel's loco, the panel is emptied and the station
+// told so (its slot as 255), the selectors list anew and a message names the address; the
+// definition comes back with the family that drives it.
+TEST_F(ThrottleDeskTest, AFamilyThatCannotDriveAPanelsLocoEmptiesThePanelAndSaysSo) {
+    Start("[LocDef_03]\nName=A\n[LocDef_1234]\nName=V 200\n" +
+          Selection({3, Empty, Empty, Empty, Empty, Empty, Empty, Empty}));
+    // Offered again at once: nothing to tell.
+    EXPECT_TRUE(desk->UseAddressRange(AddressRange::DccEx()).Empty());
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(doc->DefinedAddresses, (std::vector<int32_t>{3, 1234}));
+    desk->PickLoco(1, 1234);
+    ASSERT_EQ(doc->Slots[1].Address, 1234);
+    panels.clearedSelections.clear();
+    const int refills = panels.refills;
+    const std::size_t mark = serial.Packets().size();
+
+    const AddressDrop drop = desk->UseAddressRange(AddressRange::Velmora());
+    EXPECT_EQ(drop.Definitions, std::vector<int>{1234});
+    EXPECT_EQ(drop.Panels, (std::vector<AddressDrop::Panel>{{1, 1234}}));
+    EXPECT_FALSE(doc->Slots[1].Occupied());
+    EXPECT_EQ(doc->Slots[0].Address, 3);
+    EXPECT_EQ(PacketsSince(mark), std::vector<Packet>{LocoPacket(1, Empty, 0x70)});
+    EXPECT_EQ(panels.clearedSelections, std::vector<int>{1});
+    EXPECT_EQ(panels.refills, refills + 1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("Regler 2 (Lok 1234) ist jetzt leer"), std::string::npos)
+        << messages.shown[0].text;
+    EXPECT_EQ(doc->DefinedAddresses, std::vector<int32_t>{3});
+}
+
 TEST_F(ThrottleDeskTest, WithoutOccupiedSlotsTheTimersAlternateAndOnlyBlink) {
     Start(Selection({Empty, Empty, Empty, Empty, Empty, Empty, Empty, Empty}));
     ASSERT_EQ(timers.OnlyArmed(), Activity);
@@ -299,7 +329,7 @@ TEST_F(ThrottleDeskTest, DuplicatesFromTheProfileAreEmptiedAtStart) {
     EXPECT_EQ(panels.clearedSelections, (std::vector<int>{3, 6, 5}));
     EXPECT_EQ(panels.redraws, (std::vector<int>{3, 6, 5}));
     EXPECT_EQ(messages.beeps, 3);
-    const std::array<int, 8> kept = {3, 9, Empty, Empty, Empty, Empty, Empty, Empty};
+    const std::array<int, 8> kept = {3, 9, EmptySlot, EmptySlot, EmptySlot, EmptySlot, EmptySlot, EmptySlot};
     for (int k = 0; k < 8; ++k) EXPECT_EQ(doc->Slots[k].Address, kept[k]) << "slot " << k;
 }
 
@@ -396,7 +426,7 @@ TEST_F(ThrottleDeskTest, SelectionOfADrivenLocoEmptiesTheHigherSlot) {
         messages.beeps = 0;
         const std::size_t mark = serial.Packets().size();
         panels.clearedSelections.clear();
-        doc->Slots[c.selectedPanel].Address = static_cast<uint8_t>(c.address);
+        doc->Slots[c.selectedPanel].Address = c.address;
         desk->CheckDuplicateLocos();
         EXPECT_EQ(messages.beeps, 1);
         EXPECT_EQ(PacketsSince(mark), std::vector<Packet>{LocoPacket(c.emptied, Empty, 0x70)});
@@ -412,7 +442,7 @@ TEST_F(ThrottleDeskTest, CardReadingsReachTheirSlotsOnlyWhenTheyDiffer) {
     EXPECT_EQ(card.settingsLoads, 1);
     // A reading equal to the slot sends nothing, even for a slot never sent.
     for (int k = 0; k < 8; ++k) {
-        if (k != 2) doc->Slots[k].Address = static_cast<uint8_t>(20 + k);
+        if (k != 2) doc->Slots[k].Address = 20 + k;
     }
     clock.Advance(1050);  // the first poll after start: every occupied slot is due
     for (int k = 0; k < 8; ++k) desk->ApplyControllerReading(k, 1, 1, 0);

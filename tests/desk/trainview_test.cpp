@@ -162,7 +162,7 @@ TEST_F(TrainViewTest, InitialUpdateStartsTheCycleWithEveryOccupiedSlotDue) {
 TEST_F(TrainViewTest, AnEmptyProfileLeavesEveryPanelEmpty) {
     Start("");
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(Slot(i).Address, Empty);
+        EXPECT_EQ(Slot(i).Address, EmptySlot);
         EXPECT_EQ(view->Selector(i)->LocoCount(), 0);
         EXPECT_EQ(view->Selector(i)->currentIndex(), -1);
     }
@@ -172,7 +172,7 @@ TEST_F(TrainViewTest, TwoSlotsWithOneLocoInTheProfileEmptyTheHigherAtStart) {
     Start(Definitions() + "[LastSelection]\nLoc1=5\nLoc4=5\n");
     // The start-up check ran before Forget; look at what it left.
     EXPECT_EQ(Slot(0).Address, 5);
-    EXPECT_EQ(Slot(3).Address, Empty);
+    EXPECT_EQ(Slot(3).Address, EmptySlot);
     EXPECT_EQ(view->Selector(0)->currentIndex(), 1);
     EXPECT_EQ(view->Selector(3)->currentIndex(), -1);
 }
@@ -256,7 +256,7 @@ TEST_F(TrainViewTest, FunctionKeysSwitchTheSelectedPanelsLoco) {
     sender = std::make_unique<LinkSender>(link, clock);
     sender->SetFamily(family);
     StartDefault();
-    doc->MomentaryFunctions[3] = 1u << 2;
+    doc->EditDefinition(3)->MomentaryFunctions = 1u << 2;
     view->Desk().UseStationRange(126, 28, true);
     CThrottleDesk& desk = view->Desk();
 
@@ -534,7 +534,7 @@ TEST_F(TrainViewTest, TheJoystickCommandTogglesTheFlagAndItsCheckMark) {
 
 TEST_F(TrainViewTest, SelectingALocoStopsTheOldOneAndStartsTheNewOneAtTheBottom) {
     StartDefault();
-    Slot(2).Address = Empty;  // loco 7 is free
+    Slot(2).Address = EmptySlot;  // loco 7 is free
     Slot(1).Direction = 0;
     Slot(1).Headlight = 0;
     QTest::keyClick(view->Slider(1), Qt::Key_Home);  // full speed
@@ -554,7 +554,7 @@ TEST_F(TrainViewTest, SelectingALocoStopsTheOldOneAndStartsTheNewOneAtTheBottom)
 // Up (or Home, or a held key) sped that loco up. Keys in a closed selector stay with it.
 TEST_F(TrainViewTest, KeysInAClosedSelectorNeverRaiseAStep) {
     StartDefault();
-    Slot(2).Address = Empty;  // loco 7 is free
+    Slot(2).Address = EmptySlot;  // loco 7 is free
     CLocoSelector* selector = view->Selector(1);
     selector->setFocus();
     for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Home, Qt::Key_Down,
@@ -615,7 +615,7 @@ TEST_F(TrainViewTest, PickingTheLocoOfAnotherPanelStoppedIt) {
                                        LocoPacket(c.picking, Empty, Base | Fwd | Lit)}));
         EXPECT_EQ(messages.beeps, 1);
         EXPECT_EQ(selector->currentIndex(), -1);
-        EXPECT_EQ(Slot(c.picking).Address, Empty);
+        EXPECT_EQ(Slot(c.picking).Address, EmptySlot);
         EXPECT_EQ(Slot(c.driving).SpeedStep, 6);
         EXPECT_EQ(view->Selector(c.driving)->currentIndex(), c.driving == 0 ? 0 : 2);
         // Picked by a key in the closed selector: the keys stay with the selector.
@@ -637,7 +637,7 @@ TEST_F(TrainViewTest, TheWheelOverAClosedSelectorSwitchedLocos) {
     EXPECT_EQ(Focus(), view->Slider(0));
 
     // With the keyboard focus the wheel works the list, as its keys do.
-    Slot(2).Address = Empty;  // loco 7 is free
+    Slot(2).Address = EmptySlot;  // loco 7 is free
     selector->setFocus();
     QWheelEvent again(at, selector->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -799,7 +799,7 @@ TEST_F(TrainViewTest, MomentumSliderShowsTheTargetAndTheDisplayTheWalk) {
     std::string roster = Definitions();
     roster.insert(roster.find("Name=Drei\n") + 10, "Acceleration=28\nBraking=14\n");
     Start(roster + Selection);
-    ASSERT_EQ(doc->Acceleration[3], 28) << roster;
+    ASSERT_EQ(doc->Definition(3).Acceleration, 28) << roster;
     QTest::keyClick(view.get(), Qt::Key_1);
     QTest::keyClick(view->Slider(0), Qt::Key_Home);
     EXPECT_EQ(view->Slider(0)->value(), 0);

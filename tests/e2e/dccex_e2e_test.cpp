@@ -15,8 +15,14 @@ namespace {
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
 
-// Loco 3 in panel 1, loco 7 in panel 2, on a DCC-EX station that boots 0.3 s after the port
-// opens.
+std::string Joined(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + " ";
+    return text;
+}
+
+// Loco 3 in panel 1, loco 7 in panel 2, the others empty (0: 255 is a loco on DCC-EX), on a
+// DCC-EX station that boots 0.3 s after the port opens.
 class DccExE2e : public ::testing::Test {
 protected:
     void Start(const std::string& script, const std::string& more = "",
@@ -27,8 +33,9 @@ protected:
         ASSERT_FALSE(device.empty());
         run.WriteProfile("[System]\nStation=DCC-EX\nCommDevice=" + device +
                          "\n[LocDef_03]\nName=BR 218\n[LocDef_07]\nName=V 100\n"
-                         "[LastSelection]\nLoc1=3\nLoc2=7\nLoc3=255\nLoc4=255\nLoc5=255\n"
-                         "Loc6=255\nLoc7=255\nLoc8=255\n" + more);
+                         "[LastSelection]\nLoc1=3\nLoc2=7\nLoc3=0\nLoc4=0\nLoc5=0\n"
+                         "Loc6=0\nLoc7=0\nLoc8=0\n" +
+                         more);
         run.StartDesk(script);
     }
     // The commands the station received, in order.
@@ -45,8 +52,8 @@ protected:
         do {
             const Lines lines = Received();
             if (lines.size() > after &&
-                std::find(lines.begin() + static_cast<std::ptrdiff_t>(after), lines.end(),
-                          line) != lines.end()) {
+                std::find(lines.begin() + static_cast<std::ptrdiff_t>(after), lines.end(), line) !=
+                    lines.end()) {
                 return true;
             }
             std::this_thread::sleep_for(50ms);
@@ -75,8 +82,10 @@ protected:
 // The desk waits for the station's banner, then drives in the desk's steps (× 9), switches
 // the light as F0, and stops everything with <!> and each loco's stop.
 TEST_F(DccExE2e, KeysLightAndStopAllOnTheLine) {
-    Start("5000 key 1;5200 key Up;5300 key Up;5400 key Up;6000 key L;7000 key Escape;"
-          "8500 dump " + run.DumpPath().string() + ";60000 close");
+    Start(
+        "5000 key 1;5200 key Up;5300 key Up;5400 key Up;6000 key L;7000 key Escape;"
+        "8500 dump " +
+        run.DumpPath().string() + ";60000 close");
     ASSERT_TRUE(WireCarries("<t 3 27 1>", 0, 30s));
     const Lines boot = Received();
     // Nothing went out before the station said who it is; then it was asked for its state.
@@ -97,8 +106,7 @@ TEST_F(DccExE2e, KeysLightAndStopAllOnTheLine) {
     }
     // The station acknowledges nothing, so no stop counts as unacknowledged.
     std::this_thread::sleep_for(2500ms);
-    EXPECT_NE(Dump().find("notice \"Alle Loks angehalten (2 Loks)\""), std::string::npos)
-        << Dump();
+    EXPECT_NE(Dump().find("notice \"Alle Loks angehalten (2 Loks)\""), std::string::npos) << Dump();
     EXPECT_EQ(run.TerminateDesk(), 0);
 }
 
@@ -126,8 +134,8 @@ TEST_F(DccExE2e, FeedbackRebootAndPower) {
 // the station reports of its loco.
 TEST_F(DccExE2e, APhoneDrivesFineSwitchesAndHearsTheStation) {
     const int port = FreeLoopbackPort();
-    Start("60000 close", "[WiThrottle]\nEnabled=1\nPort=" + std::to_string(port) +
-                             "\nHeartbeatSeconds=10\n");
+    Start("60000 close",
+          "[WiThrottle]\nEnabled=1\nPort=" + std::to_string(port) + "\nHeartbeatSeconds=10\n");
     ASSERT_TRUE(WireCarries("<s>", 0, 30s));
     PhoneClient phone;
     ASSERT_TRUE(phone.Connect(port, 60s));
@@ -193,4 +201,37 @@ TEST_F(DccExE2e, TheDialogReadsAndWritesOnTheProgrammingTrack) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
     }
     EXPECT_EQ(run.TerminateDesk(), 0);
+}
+
+// A four-digit address: picked on the desk from its selector, driven by its keys, taken and
+// driven by a phone as L1234; the desk keeps it in the profile under its own section and an
+// empty panel as 0.
+TEST_F(DccExE2e, ALongAddressIsPickedDrivenAndSharedWithAPhone) {
+    const int port = FreeLoopbackPort();
+    // End in panel 3's selector picks the roster's last loco, 1234; the slider's Up keys drive it.
+    Start(
+        "5000 focus selector9003;5200 key End;5600 focus slider9403;5800 key Up;6000 key Up;"
+        "7000 dump " +
+            run.DumpPath().string() + ";60000 close",
+        "[LocDef_1234]\nName=V 200\n[WiThrottle]\nEnabled=1\nPort=" + std::to_string(port) +
+            "\nHeartbeatSeconds=10\n");
+    ASSERT_TRUE(WireCarries("<t 1234 18 1>", 0, 30s)) << Dump() << Joined(Received());
+
+    PhoneClient phone;
+    ASSERT_TRUE(phone.Connect(port, 60s));
+    phone.Send("NTesthandy");
+    // The roster tells the long address by its L.
+    ASSERT_TRUE(phone.WaitFor("RL3]\\[BR 218}|{3}|{S]\\[V 100}|{7}|{S]\\[V 200}|{1234}|{L", 20s));
+    phone.Send("MT+L1234<;>L1234");
+    ASSERT_TRUE(phone.WaitFor("MT+L1234<;>", 20s));
+    phone.Send("MTAL1234<;>V63");
+    EXPECT_TRUE(WireCarries("<t 1234 63 1>", 0, 15s));
+    EXPECT_EQ(run.TerminateDesk(), 0);
+
+    std::ifstream in(run.Folder() / "Movena.ini");
+    std::stringstream profile;
+    profile << in.rdbuf();
+    EXPECT_NE(profile.str().find("Loc3=1234"), std::string::npos) << profile.str();
+    EXPECT_NE(profile.str().find("Loc4=0"), std::string::npos) << profile.str();
+    EXPECT_NE(profile.str().find("[LocDef_1234]\nName=V 200"), std::string::npos) << profile.str();
 }

@@ -33,13 +33,13 @@ std::string Rewritten(const std::string& value) {
 }
 
 void ExpectSameRoster(const CMovenaDoc& a, const CMovenaDoc& b) {
-    Check(a.DefinedCount == b.DefinedCount);
-    for (int p = 0; p < a.DefinedCount; ++p) {
+    Check(a.DefinedCount() == b.DefinedCount());
+    for (int p = 0; p < a.DefinedCount(); ++p) {
         const int address = a.DefinedAddresses[p];
         Check(address == b.DefinedAddresses[p]);
-        Check(Rewritten(a.Name[address]) == b.Name[address]);
-        Check(Rewritten(a.Bitmap[address]) == b.Bitmap[address]);
-        Check(a.Kmh[address] == b.Kmh[address]);
+        Check(Rewritten(a.Definition(address).Name) == b.Definition(address).Name);
+        Check(Rewritten(a.Definition(address).Bitmap) == b.Definition(address).Bitmap);
+        Check(a.Definition(address).Kmh == b.Definition(address).Kmh);
     }
     for (int i = 0; i < CMovenaDoc::SlotCount; ++i) Check(a.Slots[i].Address == b.Slots[i].Address);
 }

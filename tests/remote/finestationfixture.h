@@ -37,9 +37,9 @@ struct RecordingFamily : StationFamily {
 // "Pfeife" acts only while pressed and whose F1 "Sound" latches; panel 3 drives 15.
 struct FineRemoteWorld : RemoteDeskWorld {
     FineRemoteWorld() {
-        doc->FunctionLabels[3][1] = "Sound";
-        doc->FunctionLabels[3][2] = "Pfeife";
-        doc->MomentaryFunctions[3] = 1u << 2;
+        doc->EditDefinition(3)->FunctionLabels[1] = "Sound";
+        doc->EditDefinition(3)->FunctionLabels[2] = "Pfeife";
+        doc->EditDefinition(3)->MomentaryFunctions = 1u << 2;
         sender.SetFamily(family);
         desk->UseSender(sender);
         desk->UseStationRange(family.TopSpeed(), family.HighestFunction(),

@@ -56,9 +56,9 @@ TEST_F(RemoteDeskTest, AcquireOfALocoAPanelDrivesSharesItAndSendsNothing) {
 TEST_F(RemoteDeskTest, RefusalsSayWhyAndChangeNothing) {
     RemoteClient phone(*remote, nullptr);
     for (int address : {0, 99, 100, 10000, -3}) {
-        EXPECT_EQ(phone.Acquire(address).Refusal, CRemoteDesk::AddressRefusal(address));
+        EXPECT_EQ(phone.Acquire(address).Refusal, CRemoteDesk::AddressRefusal(address, AddressRange::Velmora()));
     }
-    EXPECT_EQ(CRemoteDesk::AddressRefusal(99),
+    EXPECT_EQ(CRemoteDesk::AddressRefusal(99, AddressRange::Velmora()),
               "Lokadresse 99 gibt es hier nicht: gültig sind 1 bis 98.");
 
     sendEnabled = 0;
@@ -66,7 +66,7 @@ TEST_F(RemoteDeskTest, RefusalsSayWhyAndChangeNothing) {
     sendEnabled = 1;
 
     for (int k = 0; k < 8; ++k) {
-        if (!doc->Slots[k].Occupied()) doc->Slots[k].Address = static_cast<uint8_t>(40 + k);
+        if (!doc->Slots[k].Occupied()) doc->Slots[k].Address = 40 + k;
     }
     EXPECT_EQ(phone.Acquire(7).Refusal, CRemoteDesk::NoPanelRefusal());
     EXPECT_EQ(phone.SetStep(3, 5).Refusal, CRemoteDesk::NotHeldRefusal(3));
@@ -230,7 +230,7 @@ TEST_F(RemoteDeskTest, ADroppedClientStopsOnlyWhatNobodyElseDroveSince) {
 // A dropped client's stop goes out while a dialog holds the desk too; a loco taken anew is
 // the client's to stop, and momentum does not count as anyone driving.
 TEST_F(RemoteDeskTest, ADropStopsEvenWhileBusyAndAMomentumWalkIsNoOnesDriving) {
-    doc->Acceleration[7] = 14;
+    doc->EditDefinition(7)->Acceleration = 14;
     RemoteClient phone(*remote, nullptr);
     ASSERT_TRUE(phone.Acquire(7).Done());
     ASSERT_TRUE(phone.SetStep(7, 14).Done());
@@ -329,8 +329,8 @@ TEST_F(RemoteDeskTest, DroppedStopsEveryHeldLocoAndKeepsDirectionAndLight) {
 // step at a time on the desk's ticks, its holders are told the target once, not every step on
 // the way, and an emergency stop does not wait for the walk.
 TEST_F(RemoteDeskTest, ARemoteStepIsTheTargetAndItsEmergencyStopDoesNotWait) {
-    doc->Acceleration[3] = 14;  // 1.4 s from 0 to 14 and back: a step every 100 ms
-    doc->Braking[3] = 14;
+    doc->EditDefinition(3)->Acceleration = 14;  // 1.4 s from 0 to 14 and back: a step every 100 ms
+    doc->EditDefinition(3)->Braking = 14;
     RecordingObserver panelSide;
     RemoteClient other(*remote, &panelSide);
     RemoteClient phone(*remote, nullptr);

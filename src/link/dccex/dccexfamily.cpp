@@ -47,8 +47,9 @@ StationFamily::Outcome DccExFamily::SendState(CommandStationLink& link, int slot
     (void)slot;
     (void)awaitAnswer;
     Outcome outcome;
-    // An empty panel is nothing to a station that has no slots of its own.
-    if (!state.Occupied() || state.Address < 1) {
+    // An empty panel is nothing to a station that has no slots of its own; nor is an address
+    // it would refuse.
+    if (!state.Occupied() || !Addresses().Holds(state.Address)) {
         outcome.sentTick = link.Ticks();
         return outcome;
     }

@@ -52,6 +52,7 @@ public:
     int TopSpeed() const override { return MaxSpeed; }
     int HighestFunction() const override { return MaxFunction; }
     bool SwitchesTrackPower() const override { return true; }
+    AddressRange Addresses() const override { return AddressRange::DccEx(); }
     Outcome SendState(CommandStationLink& link, int slot, const LocoState& state,
                       bool awaitAnswer) override;
     uint8_t StatusByte(const LocoState& state) const override;

@@ -18,7 +18,9 @@ int Build(const LocoState& state, int slotNumber, uint8_t* packet) {
     packet[1] = 0xFF;
     packet[2] = 0x03;
     packet[3] = static_cast<uint8_t>(number);
-    packet[4] = state.Occupied() ? static_cast<uint8_t>(state.Address) : EmptyAddress;
+    // An address the byte cannot hold goes out as "no loco": cut short it would be another's.
+    const bool fits = state.Occupied() && state.Address >= 0 && state.Address < EmptyAddress;
+    packet[4] = fits ? static_cast<uint8_t>(state.Address) : EmptyAddress;
     packet[5] = SpeedByte(state);
     packet[6] = 0x00;
     return 1;

@@ -19,6 +19,7 @@ public:
                              uint32_t timeoutMs = VersionTimeoutMs);
 
     int TopSpeed() const override { return MaxSpeedStep; }
+    AddressRange Addresses() const override { return AddressRange::Velmora(); }
     Outcome SendState(CommandStationLink& link, int slot, const LocoState& state,
                       bool awaitAnswer) override;
     uint8_t StatusByte(const LocoState& state) const override;

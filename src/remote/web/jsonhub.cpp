@@ -28,7 +28,7 @@ void JsonHub::SetRailroad(const QString& railroad) {
 bool JsonHub::Busy() const { return remote_.Busy(); }
 
 JsonStation JsonHub::Station() const {
-    return {remote_.HighestFunction(), remote_.SwitchesTrackPower()};
+    return {remote_.HighestFunction(), remote_.SwitchesTrackPower(), remote_.Addresses()};
 }
 
 WebStation JsonHub::StationForGreeting() const {

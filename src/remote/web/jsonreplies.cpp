@@ -78,7 +78,7 @@ QJsonObject RosterEntryData(const WebRosterLoco& loco) {
     return QJsonObject{
         {"name", QString::fromStdString(loco.Name)},
         {"address", QString::number(loco.Address)},
-        {"isLongAddress", false},
+        {"isLongAddress", loco.IsLong},
         {"road", ""},
         {"number", ""},
         {"mfg", ""},

@@ -207,8 +207,7 @@ void ReadPanelFields(FieldReader& fields, JsonRequest& request, const JsonStatio
         fields.Integer("panel", JsonRequest::FirstPanel, JsonRequest::LastPanel);
     if (panel) request.Panel = *panel - JsonRequest::FirstPanel;
     if (request.Verb != Method::Post && request.Verb != Method::Put) return;
-    request.Address =
-        fields.Integer("address", JsonRequest::FirstAddress, JsonRequest::LastAddress);
+    request.Address = fields.Integer("address", station.Addresses.First, station.Addresses.Last);
     request.Step = fields.Integer("step", 0, JsonRequest::MaxStep);
     request.Forward = fields.Flag("forward");
     request.Light = fields.Flag("light");
@@ -234,6 +233,30 @@ void ReadPowerFields(FieldReader& fields, JsonRequest& request, const JsonStatio
     request.PowerState = state;
 }
 
+// "isLongAddress" may come with an address: it must say what the address is, short (1..127)
+// or long, where the station has long addresses at all; elsewhere it must be false.
+void ReadLongAddressFlag(FieldReader& fields, const JsonRequest& request,
+                         const AddressRange& addresses) {
+    const std::optional<bool> isLong = fields.Flag("isLongAddress");
+    if (!isLong) return;
+    if (!addresses.HasLongAddresses()) {
+        if (*isLong) {
+            fields.Fail("isLongAddress", "muss false sein: diese Zentrale kennt nur kurze Adressen");
+        }
+        return;
+    }
+    if (!request.Address || *isLong == addresses.IsLong(*request.Address)) return;
+    const std::string number = std::to_string(*request.Address);
+    const std::string lastShort = std::to_string(addresses.LastShort);
+    fields.Fail("isLongAddress",
+                QString::fromStdString(*isLong ? "ist true, aber " + number +
+                                                     " ist eine kurze Adresse (1 bis " +
+                                                     lastShort + ")"
+                                               : "ist false, aber " + number +
+                                                     " ist eine lange Adresse (über " +
+                                                     lastShort + ")"));
+}
+
 void ReadThrottleFields(FieldReader& fields, JsonRequest& request, const JsonStation& station) {
     if (RefuseMissingFunctions(fields, station.HighestFunction)) return;
     ReadFunctions(fields, request, 1, station.HighestFunction);
@@ -244,12 +267,9 @@ void ReadThrottleFields(FieldReader& fields, JsonRequest& request, const JsonSta
         fields.Fail("throttle", "nennt einen anderen Regler als \"name\"");
     }
     request.Name = name.isEmpty() ? throttle : name;
-    request.Address =
-        fields.Integer("address", JsonRequest::FirstAddress, JsonRequest::LastAddress);
+    request.Address = fields.Integer("address", station.Addresses.First, station.Addresses.Last);
     request.RosterName = fields.Text("rosterEntry", JsonRequest::MaxRosterNameLength);
-    if (fields.Flag("isLongAddress").value_or(false)) {
-        fields.Fail("isLongAddress", "muss false sein: diese Zentrale kennt nur kurze Adressen");
-    }
+    ReadLongAddressFlag(fields, request, station.Addresses);
     const std::optional<double> speed = fields.Speed("speed");
     request.EmergencyStop = speed == EmergencyStopSpeed;
     if (!request.EmergencyStop) request.Speed = speed;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <variant>
 
+#include "addressrange.h"
+
 // One message of a JSON client, read and checked: every field the handler acts on is of the
 // right kind and within its range, so nothing after this point guesses. The shape is
 // {"type": …, "method": …, "data": {…}, "id": …}; keys a message does not need are ignored, as
@@ -20,8 +22,6 @@ struct JsonRequest {
     // The limits of the fields, shared with the replies and the page.
     static constexpr int FirstPanel = 1;  // panels count 1..8 in messages, as on the desk
     static constexpr int LastPanel = 8;
-    static constexpr int FirstAddress = 1;
-    static constexpr int LastAddress = 99;
     static constexpr int MaxStep = 14;
     static constexpr int MaxNameLength = 64;
     static constexpr int MaxRosterNameLength = 255;
@@ -78,6 +78,8 @@ inline constexpr int Off = 4;
 struct JsonStation {
     int HighestFunction = 0;
     bool SwitchesPower = false;
+    // The loco addresses a message may name.
+    AddressRange Addresses = AddressRange::Velmora();
 };
 
 // A message refused before it reached the desk: the code tells its kind, the text (German)

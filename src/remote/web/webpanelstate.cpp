@@ -7,10 +7,8 @@
 #include "throttledesk.h"
 
 std::string LocoDisplayName(const CMovenaDoc& doc, int address) {
-    if (address >= CMovenaDoc::FirstAddress && address <= CMovenaDoc::LastAddress &&
-        !doc.Name[address].empty()) {
-        return doc.Name[address];
-    }
+    const std::string& name = doc.Definition(address).Name;
+    if (doc.Addresses().Holds(address) && !name.empty()) return name;
     return "Lok " + std::to_string(address);
 }
 
@@ -26,22 +24,19 @@ WebPanelState ReadPanelState(const CThrottleDesk& desk, const CMovenaDoc& doc, i
         state.Address = slot.Address;
         state.Name = LocoDisplayName(doc, slot.Address);
         state.Kmh = desk.SpeedKmh(panel);
-        // The roster's tables reach the listed addresses only.
-        const bool listed = slot.Address < CMovenaDoc::AddressCount;
+        const LocoDefinition& loco = doc.Definition(slot.Address);
         const int highest = std::min(highestFunction, CMovenaDoc::HighestFunction);
         if (highest > 0) state.Functions.push_back({0, "Licht", false, state.Light});
         for (int n = 1; n <= highest; ++n) {
-            state.Functions.push_back(
-                {n, listed ? doc.FunctionLabels[slot.Address][n] : std::string(),
-                 listed && (doc.MomentaryFunctions[slot.Address] >> n & 1u) != 0,
-                 (slot.Functions >> n & 1u) != 0});
+            state.Functions.push_back({n, loco.FunctionLabels[n],
+                                       (loco.MomentaryFunctions >> n & 1u) != 0,
+                                       (slot.Functions >> n & 1u) != 0});
         }
     }
     return state;
 }
 
-std::vector<WebRosterLoco> ReadRoster(const std::vector<RosterEntry>& roster,
-                                      const CMovenaDoc& doc,
+std::vector<WebRosterLoco> ReadRoster(const std::vector<RosterEntry>& roster, const CMovenaDoc& doc,
                                       const std::function<bool(int address)>& hasPicture,
                                       int highestFunction) {
     const int highest = std::min(highestFunction, CMovenaDoc::HighestFunction);
@@ -50,6 +45,7 @@ std::vector<WebRosterLoco> ReadRoster(const std::vector<RosterEntry>& roster,
         WebRosterLoco loco;
         loco.Address = entry.Address;
         loco.Name = entry.Name;
+        loco.IsLong = entry.IsLong;
         loco.HasPicture = hasPicture && hasPicture(entry.Address);
         uint32_t on = 0;
         for (const ThrottleSlot& slot : doc.Slots) {
@@ -58,14 +54,12 @@ std::vector<WebRosterLoco> ReadRoster(const std::vector<RosterEntry>& roster,
                 on = slot.Functions;
             }
         }
-        if (entry.Address >= 0 && entry.Address < CMovenaDoc::AddressCount) {
-            std::copy(doc.Kmh[entry.Address].begin(), doc.Kmh[entry.Address].end(),
-                      loco.Kmh.begin());
-            for (int n = 1; n <= highest; ++n) {
-                loco.Functions.push_back({n, doc.FunctionLabels[entry.Address][n],
-                                          (doc.MomentaryFunctions[entry.Address] >> n & 1u) != 0,
-                                          (on >> n & 1u) != 0});
-            }
+        const LocoDefinition& definition = doc.Definition(entry.Address);
+        std::copy(definition.Kmh.begin(), definition.Kmh.end(), loco.Kmh.begin());
+        for (int n = 1; n <= highest; ++n) {
+            loco.Functions.push_back({n, definition.FunctionLabels[n],
+                                      (definition.MomentaryFunctions >> n & 1u) != 0,
+                                      (on >> n & 1u) != 0});
         }
         locos.push_back(std::move(loco));
     }

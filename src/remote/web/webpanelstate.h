@@ -41,6 +41,7 @@ struct WebPanelState {
 struct WebRosterLoco {
     int Address = 0;
     std::string Name;
+    bool IsLong = false;
     bool HasPicture = false;
     // The light as its panel has it; off for a loco no panel drives (nothing to tell).
     bool Light = false;

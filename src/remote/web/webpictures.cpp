@@ -14,12 +14,12 @@ WebPictures::WebPictures(const CMovenaDoc& doc, QString imagesFolder)
     : doc_(doc), imagesFolder_(std::move(imagesFolder)) {}
 
 QString WebPictures::File(int address) const {
-    if (address < CMovenaDoc::FirstAddress || address > CMovenaDoc::LastAddress) return {};
-    const auto listed = doc_.DefinedAddresses.begin() +
-                        std::clamp<int>(doc_.DefinedCount, 0, CMovenaDoc::AddressCount);
-    if (std::find(doc_.DefinedAddresses.begin(), listed, address) == listed) return {};
-    if (doc_.Bitmap[address].empty()) return {};
-    return FindPictureFile(imagesFolder_, QString::fromStdString(doc_.Bitmap[address]));
+    if (!doc_.Addresses().Holds(address)) return {};
+    const std::vector<int32_t>& listed = doc_.DefinedAddresses;
+    if (std::find(listed.begin(), listed.end(), address) == listed.end()) return {};
+    const std::string& bitmap = doc_.Definition(address).Bitmap;
+    if (bitmap.empty()) return {};
+    return FindPictureFile(imagesFolder_, QString::fromStdString(bitmap));
 }
 
 bool WebPictures::Has(int address) const { return !File(address).isEmpty(); }

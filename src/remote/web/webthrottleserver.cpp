@@ -159,7 +159,7 @@ HttpAnswer WebThrottleServer::Answer(const HttpRequestHead& head) {
     }
     if (path == "/throttle.js") return FileAnswer("text/javascript; charset=utf-8", "throttle.js");
     if (path == "/throttle.css") return FileAnswer("text/css; charset=utf-8", "throttle.css");
-    static const QRegularExpression picture(R"(^/roster/(\d{1,3})/image$)");
+    static const QRegularExpression picture(R"(^/roster/(\d{1,5})/image$)");
     const QRegularExpressionMatch match = picture.match(QString::fromLatin1(path));
     if (match.hasMatch()) {
         const QByteArray png = pictures_ ? pictures_(match.captured(1).toInt()) : QByteArray();

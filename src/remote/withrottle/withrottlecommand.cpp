@@ -5,8 +5,9 @@
 
 namespace {
 constexpr std::string_view Separator = "<;>";
-// Larger numbers are not worth telling apart: every one of them is out of range.
-constexpr int NumberCeiling = 10000;
+// Larger numbers are not worth telling apart: every one of them lies above every decoder
+// address (10239 the highest) and is out of range.
+constexpr int NumberCeiling = 100000;
 
 // A run of decimal digits, capped at NumberCeiling; nothing for empty or other text.
 std::optional<int> Number(std::string_view text) {

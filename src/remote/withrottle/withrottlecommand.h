@@ -51,6 +51,6 @@ struct WiThrottleCommand {
 
     static WiThrottleCommand Parse(std::string_view line);
     // "S3" or "L3" to 3; -1 for anything else. Numbers beyond any decoder address are kept
-    // as 10000 so they are refused, never wrapped.
+    // beyond it so they are refused, never wrapped.
     static int AddressOfKey(std::string_view key);
 };

@@ -52,7 +52,7 @@ void WiThrottleSession::Greet() {
     std::string list = "RL" + std::to_string(roster.size());
     for (const RosterEntry& entry : roster) {
         list += std::string(EntryMark) + FieldText(entry.Name) + std::string(FieldMark) +
-                std::to_string(entry.Address) + std::string(FieldMark) + "S";
+                std::to_string(entry.Address) + std::string(FieldMark) + (entry.IsLong ? "L" : "S");
     }
     Send(list);
     Send(PowerLine());
@@ -283,6 +283,10 @@ void WiThrottleSession::OnAcquire(const WiThrottleCommand& command) {
             return;
         }
         address = *named;
+    } else if (const std::string refused = desk_.FormRefusal(address, command.key.front() == 'L');
+               !refused.empty()) {
+        Refuse(refused);
+        return;
     }
     const RemoteOutcome outcome = client_->Acquire(address);
     if (!outcome.Done()) {

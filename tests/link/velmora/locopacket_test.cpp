@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "throttleslot.h"
+
 namespace {
 using Packet = LocoPacket::Bytes;
 
@@ -62,3 +64,19 @@ TEST(LocoCommandRefusal, SlotNumberOutside0To9WritesNothing) {
     }
 }
 }  // namespace
+
+// An empty panel goes out as the station's own "no loco", 255, whatever the desk calls it; an
+// address the byte cannot hold goes out so too, never cut short to another loco's (1234 would
+// drive 210).
+TEST(LocoCommandAddress, AnEmptyPanelAndAnAddressBeyondTheByteGoOutAs255) {
+    const ThrottleSlot empty;
+    Packet packet{};
+    ASSERT_EQ(LocoPacket::Build(empty.State(), 0, packet.data()), 1);
+    EXPECT_EQ(packet[4], 0xFF);
+    for (const int address : {255, 256, 466, 1234, 10239}) {
+        LocoState state;
+        state.Address = address;
+        ASSERT_EQ(LocoPacket::Build(state, 0, packet.data()), 1);
+        EXPECT_EQ(packet[4], 0xFF) << address;
+    }
+}

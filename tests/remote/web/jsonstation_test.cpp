@@ -56,6 +56,38 @@ TEST_F(JsonStationTest, TheGreetingAndThePanelsTellWhatTheStationCarries) {
     EXPECT_EQ(keys[1].toObject()["lockable"], true);
 }
 
+// On DCC-EX the roster says which address is long, a throttle takes a four-digit one, and an
+// isLongAddress that contradicts the address is refused whole.
+TEST_F(JsonStationTest, LongAddressesOnDccEx) {
+    desk->UseAddressRange(AddressRange::DccEx());
+    doc->EditDefinition(1234)->Name = "V 200";
+    ASSERT_EQ(doc->AppendDefined(1234), 1);
+    browser.Ask(R"({"type":"roster"})");
+    const QJsonArray roster = QJsonDocument::fromJson(browser.sent.back()).array();
+    ASSERT_EQ(roster.size(), 4);
+    EXPECT_EQ(DataOf(roster[0].toObject())["isLongAddress"], false);
+    EXPECT_EQ(DataOf(roster[3].toObject())["address"], "1234");
+    EXPECT_EQ(DataOf(roster[3].toObject())["isLongAddress"], true);
+
+    const QJsonObject taken = browser
+        .Ask(R"({"type":"throttle","data":{"name":"t","address":1234,"isLongAddress":true,
+                 "speed":0.5}})")
+        .back();
+    EXPECT_EQ(DataOf(taken)["address"], 1234);
+    EXPECT_EQ(family.Last(1).Address, 1234);
+    EXPECT_EQ(family.Last(1).Speed, 63);
+
+    const QJsonObject wrong =
+        script.Ask(R"({"type":"throttle","data":{"name":"s","address":3,"isLongAddress":true}})")
+            .back();
+    EXPECT_EQ(wrong["type"], "error");
+    EXPECT_EQ(DataOf(wrong)["message"],
+              "\"isLongAddress\" ist true, aber 3 ist eine kurze Adresse (1 bis 127).");
+    const QJsonObject beyond =
+        script.Ask(R"({"type":"throttle","data":{"name":"s","address":10240}})").back();
+    EXPECT_EQ(beyond["type"], "error");
+}
+
 // A throttle's speed is a fraction of the 126 and comes back as the speed set; F1..F28 switch
 // and are reported to every client; a function beyond F28 is refused whole.
 TEST_F(JsonStationTest, AThrottleSetsAnyFineSpeedAndTheFunctions) {

@@ -76,7 +76,7 @@ TEST_F(WiThrottleSessionTest, GreetingNamesVersionServerRosterPowerWebPortAndHea
 
 TEST_F(WiThrottleSessionTest, AConversationOfOnePhone) {
     Phone phone(*remote);
-    const std::string refused = "HM" + CRemoteDesk::AddressRefusal(99);
+    const std::string refused = "HM" + CRemoteDesk::AddressRefusal(99, AddressRange::Velmora());
     Run(phone, {
                    {"NAnnas Handy", {"*10"}},
                    {"HUa1b2c3", {}},
@@ -369,13 +369,54 @@ TEST(WiThrottleLineReaderTest, ALineLongerThanFourKibibytesMarksTheStreamOverlon
 TEST(WiThrottleCommandTest, KeysNameShortAndLongAddressesAlike) {
     EXPECT_EQ(WiThrottleCommand::AddressOfKey("S3"), 3);
     EXPECT_EQ(WiThrottleCommand::AddressOfKey("L98"), 98);
-    EXPECT_EQ(WiThrottleCommand::AddressOfKey("L99999999999"), 10000);
+    EXPECT_EQ(WiThrottleCommand::AddressOfKey("L10239"), 10239);
+    EXPECT_EQ(WiThrottleCommand::AddressOfKey("L99999999999"), 100000);
     EXPECT_EQ(WiThrottleCommand::AddressOfKey("X3"), -1);
     EXPECT_EQ(WiThrottleCommand::AddressOfKey("S"), -1);
 }
 
 // A station with 126 speeds, F0..F28 and a power switch (finestationfixture.h): loco 3 in
 // panel 1 has F1 "Sound" (latching) and F2 "Pfeife" (momentary).
+// On DCC-EX the roster tells a long address by its L, a phone takes and drives L1234, and a
+// key whose form does not fit its number is refused with the reason; the first family refuses
+// a long address with its own.
+TEST(WiThrottleLongAddress, PhonesTakeLongAddressesOnDccExAndAreToldWhyNotElsewhere) {
+    FineRemoteWorld world;
+    Phone first(*world.remote);
+    EXPECT_EQ(first.Say("MT+L1234<;>L1234"),
+              Lines{"HMLange Adresse 1234: diese Zentrale fährt nur kurze Adressen von 1 bis 98."});
+
+    world.desk->UseAddressRange(AddressRange::DccEx());
+    world.doc->EditDefinition(1234)->Name = "V 200";
+    ASSERT_EQ(world.doc->AppendDefined(1234), 1);
+    Phone phone(*world.remote, 0, {.Name = "Movena", .HeartbeatSeconds = 10});
+    phone.session.Greet();
+    const Lines greeting = phone.Taken();
+    ASSERT_GE(greeting.size(), 4U);
+    EXPECT_EQ(greeting[3], "RL4]\\[BR 218}|{3}|{S]\\[V 100}|{7}|{S]\\[E 44}|{12}|{S"
+                           "]\\[V 200}|{1234}|{L");
+
+    const Lines taken = phone.Say("MT+L1234<;>L1234");
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken.front(), "MT+L1234<;>");
+    EXPECT_EQ(taken.back(), "MTAL1234<;>s1");
+    EXPECT_EQ(phone.Say("MTAL1234<;>V63"), Lines{});
+    EXPECT_EQ(world.family.Last(1).Address, 1234);
+    EXPECT_EQ(world.family.Last(1).Speed, 63);
+
+    const Exchange refusals[] = {
+        {"MT+L3<;>L3",
+         {"HML3 ist keine lange Adresse: 1 bis 127 fährt die Zentrale als kurze Adresse (S3)."}},
+        {"MT+S1234<;>S1234",
+         {"HMS1234 ist keine kurze Adresse: kurze Adressen gehen bis 127, 1234 ist lang "
+          "(L1234)."}},
+        {"MT+L10240<;>L10240", {"HMLokadresse 10240 gibt es hier nicht: gültig sind 1 bis 10239."}},
+    };
+    for (const Exchange& e : refusals) EXPECT_EQ(phone.Say(e.in), e.out) << e.in;
+    // By its roster name the phone uses the roster's own key.
+    EXPECT_EQ(phone.Say("MS+L1234<;>EV 200").front(), "MS+L1234<;>");
+}
+
 class WiThrottleFineSessionTest : public ::testing::Test, protected FineRemoteWorld {
 protected:
     void Run(Phone& phone, const std::vector<Exchange>& exchanges) {
