@@ -143,7 +143,7 @@ TEST_F(JsonStationTest, APanelSwitchesFunctionsAndHearsTheStation) {
 // A panel's km/h is the one its display shows: a speed between two of the desk's steps lies
 // between their values, not at the step above.
 TEST_F(JsonStationTest, APanelsKmhLiesBetweenTheStepsAtAFineSpeed) {
-    for (int step = 0; step < 15; ++step) doc->Kmh[3][step] = step * 10;
+    for (int step = 0; step < 15; ++step) doc->EditDefinition(3)->Kmh[step] = step * 10;
     const struct {
         int speed;
         int kmh;
