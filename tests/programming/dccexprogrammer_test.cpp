@@ -314,13 +314,15 @@ TEST_F(SimulatedStation, AStoppedReadsLateResultIsNobodysAndTheStationRefusesMea
 }
 
 TEST_F(SimulatedStation, ATimeOutEndsTheWaitAndItsLateResultIsDropped) {
-    Start({"--prog-time", "20", "--cv", "3=20"});  // a read takes 200 ms
+    // A read takes 1 s, twenty times the wait: even a line's thread held off the processor for
+    // a while on a busy machine finds the time out before the answer.
+    Start({"--prog-time", "100", "--cv", "3=20"});
     desk.programmer.SetTimeouts(50, 50);
     const Result late = desk.Run(Request::ReadCv(3));
     EXPECT_EQ(late.outcome, Outcome::TimedOut);
     EXPECT_FALSE(late.value.has_value());
     EXPECT_EQ(late.timeoutMs, 50U);
-    std::this_thread::sleep_for(250ms);
+    std::this_thread::sleep_for(1200ms);
     desk.programmer.SetTimeouts(5000, 5000);
     Control("cv 3=22");
     std::this_thread::sleep_for(50ms);
