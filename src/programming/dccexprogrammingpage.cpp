@@ -16,28 +16,28 @@ using Request = DccExProgrammingRequest;
 
 // The page and its controls in dialog units of the dialog's font; the dialog's status line and
 // its "Schließen" follow below.
-const QRect PageArea(0, 0, 160, 190);
-const QRect MethodLineArea(7, 6, 146, 18);
-const QRect ProgrammingTrackArea(7, 28, 72, 10);
-const QRect MainTrackArea(81, 28, 76, 10);
+const QRect PageArea(0, 0, 180, 190);
+const QRect MethodLineArea(7, 6, 166, 18);
+const QRect ProgrammingTrackArea(7, 28, 78, 10);
+const QRect MainTrackArea(88, 28, 85, 10);
 const QRect LocoLabelArea(7, 43, 22, 8);
-const QRect LocoListArea(30, 41, 123, 12);
+const QRect LocoListArea(30, 41, 143, 12);
 const QRect CvNumberLabelArea(7, 60, 32, 8);
 const QRect CvNumberArea(40, 58, 36, 12);
 const QRect BitLabelArea(88, 60, 20, 8);
 const QRect BitArea(110, 58, 20, 12);
 const QRect ValueLabelArea(7, 75, 32, 8);
 const QRect ValueArea(40, 73, 36, 12);
-const QRect ReadCvArea(7, 90, 70, 12);
-const QRect WriteCvArea(83, 90, 70, 12);
-const QRect ReadBitArea(7, 105, 70, 12);
-const QRect WriteBitArea(83, 105, 70, 12);
+const QRect ReadCvArea(7, 90, 80, 12);
+const QRect WriteCvArea(93, 90, 80, 12);
+const QRect ReadBitArea(7, 105, 80, 12);
+const QRect WriteBitArea(93, 105, 80, 12);
 const QRect AddressLabelArea(7, 125, 32, 8);
 const QRect AddressArea(40, 123, 36, 12);
-const QRect ReadAddressArea(7, 139, 70, 12);
-const QRect WriteAddressArea(83, 139, 70, 12);
-const QRect MainWarningArea(7, 155, 146, 18);
-const QRect BusyArea(7, 176, 146, 8);
+const QRect ReadAddressArea(7, 139, 80, 12);
+const QRect WriteAddressArea(93, 139, 80, 12);
+const QRect MainWarningArea(7, 155, 166, 18);
+const QRect BusyArea(7, 176, 166, 8);
 
 QString ControlName(int id) { return QString("control%1").arg(id); }
 

@@ -15,11 +15,10 @@
 
 #include "commandstationlink.h"
 #include "dccexprogrammingpage.h"
-#include "linksender.h"
-#include "steadytickclock.h"
-
 #include "dialogunits.h"
+#include "linksender.h"
 #include "programmingmodes.h"
+#include "steadytickclock.h"
 #include "unsignedfieldexchange.h"
 
 namespace {
@@ -45,6 +44,10 @@ const QRect ProgressArea(7, 179, 146, 11);
 const QRect StatusArea(7, 193, 146, 19);
 // "Abbrechen" takes the place of "Schließen" while a read runs.
 const QRect CloseArea(44, 216, 70, 16);
+// A DCC-EX station's page is wider (its track choice reads whole side by side), and its
+// outcomes say more (what the station does meanwhile): four lines, the foot lower by two.
+constexpr int DccExMoreWidth = 20;
+constexpr int DccExStatusMoreHeight = 17;
 
 const auto& ModeItems = ProgrammingModeItems;
 
@@ -100,7 +103,17 @@ void CProgrammingDlg::UseDccEx(const DccExProgrammingSetup& setup) {
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (std::find(std::begin(kept), std::end(kept), child) == std::end(kept)) child->hide();
     }
-    dccExPage_ = new DccExProgrammingPage(*this, DialogBaseUnits(font()), *sender_, setup);
+    const QSize base = DialogBaseUnits(font());
+    status_->setGeometry(DialogUnitsToPixels(
+        StatusArea.adjusted(0, 0, DccExMoreWidth, DccExStatusMoreHeight), base));
+    for (QPushButton* button : {closeButton_, cancelButton_}) {
+        button->setGeometry(DialogUnitsToPixels(
+            CloseArea.translated(DccExMoreWidth / 2, DccExStatusMoreHeight), base));
+    }
+    setFixedSize(
+        DialogUnitsToPixels(DialogArea.adjusted(0, 0, DccExMoreWidth, DccExStatusMoreHeight), base)
+            .size());
+    dccExPage_ = new DccExProgrammingPage(*this, base, *sender_, setup);
     connect(dccExPage_, &DccExProgrammingPage::Status, status_, &QLabel::setText);
     connect(dccExPage_, &DccExProgrammingPage::Busy, this, [this](bool busy) {
         // As during a read: nothing but Escape, Pause and "Abbrechen" while the station works.
