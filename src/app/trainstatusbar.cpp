@@ -65,7 +65,7 @@ CTrainStatusBar::CTrainStatusBar(QWidget* parent)
       body_(new QWidget(this)),
       message_(new QLabel(QString::fromUtf8(IdleText), body_)),
       paneStrip_(new QWidget(body_)),
-      station_(new QLabel(body_)),
+      station_(new WholeTextLabel(body_)),
       paneFont_(MakePaneFont()),
       messageFont_(message_->font()),
       statusText_(QString::fromUtf8(IdleText)) {
@@ -121,10 +121,10 @@ void CTrainStatusBar::UpdateActivity(int changes, int slot) {
 }
 
 void CTrainStatusBar::ShowStation(const std::string& text) {
-    station_->setText(QString::fromStdString(text));
+    station_->SetWholeText(QString::fromStdString(text));
 }
 
-QString CTrainStatusBar::StationText() const { return station_->text(); }
+QString CTrainStatusBar::StationText() const { return station_->WholeText(); }
 
 void CTrainStatusBar::ShowNotice(const std::string& text) {
     showMessage(QString::fromStdString(text), NoticeMs);

@@ -10,6 +10,7 @@
 #include "answerwatch.h"
 #include "deskstatus.h"
 #include "statuspanes.h"
+#include "wholetextlabel.h"
 
 class QLabel;
 
@@ -76,7 +77,7 @@ private:
     QLabel* message_;
     // Keeps the room for the painted panes in the bar's layout; paints nothing itself.
     QWidget* paneStrip_;
-    QLabel* station_;
+    WholeTextLabel* station_;
     QFont paneFont_;
     QFont messageFont_;  // at scale 1
     double scale_ = 1.0;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QtTest/QTest>
@@ -79,6 +80,22 @@ TEST_F(TrainStatusBarTest, MessagePaneStartsIdleAndShowsTheDesksText) {
     EXPECT_EQ(bar.StatusText(), "Bereit");
     bar.SetStatusText("Fehler");
     EXPECT_EQ(bar.StatusText(), "Fehler");
+}
+
+// The station pane shows the station's name whole, or nothing where the window is too narrow
+// for it: never the name's last characters, which read as something else.
+TEST_F(TrainStatusBarTest, TheStationPaneShowsTheNameWholeOrNotAtAll) {
+    bar.ShowStation("DCC-EX 5.6.0");
+    const auto* pane = bar.findChild<QLabel*>(QStringLiteral("stationPane"));
+    ASSERT_NE(pane, nullptr);
+    // The smallest desk leaves the pane a sliver beside the slot panes; a wide one, room.
+    for (const auto& [width, shown] :
+         {std::pair{1100, "DCC-EX 5.6.0"}, std::pair{640, ""}, std::pair{1100, "DCC-EX 5.6.0"}}) {
+        bar.resize(width, bar.height());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane->text(), shown) << width;
+        EXPECT_EQ(bar.StationText(), "DCC-EX 5.6.0");
+    }
 }
 
 // No loco (the desk's empty slot, or 0) and nothing a family drives show dashes; 100 and 255
