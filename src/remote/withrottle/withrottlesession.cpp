@@ -196,8 +196,10 @@ std::string WiThrottleSession::StoppedAllText() {
 }
 
 std::string WiThrottleSession::LostText(int address, int panel) {
-    return "Lok " + std::to_string(address) + " ist abgegeben: in Regler " +
-           std::to_string(panel + 1) + " wurde am Pult eine andere Lok gewählt.";
+    // The panel may have taken another loco, or none: a loco it drove twice, or one the
+    // station now on the line cannot drive.
+    return "Lok " + std::to_string(address) + " ist abgegeben: Regler " +
+           std::to_string(panel + 1) + " am Pult fährt sie nicht mehr.";
 }
 
 std::string WiThrottleSession::UnknownNameText() {
