@@ -221,10 +221,10 @@ void CStationSwitch::Switched(const StationChoice& choice, std::shared_ptr<Stati
 
     // The roster and the panels follow the new family's addresses: a panel on a loco it cannot
     // drive is emptied, with a message, before the panels' states are sent again below.
-    if (desk != nullptr && desk->View() != nullptr && lineFamily_ != nullptr) {
-        desk->View()->Desk().UseAddressRange(lineFamily_->Addresses());
-    } else if (desk != nullptr && desk->View() != nullptr) {
-        desk->View()->Desk().UseAddressRange(app_.Sender().FirstFamily().Addresses());
+    if (desk != nullptr && desk->View() != nullptr) {
+        const StationFamily& onLine =
+            lineFamily_ != nullptr ? *lineFamily_ : app_.Sender().FirstFamily();
+        desk->View()->Desk().UseAddressRange(onLine.Addresses());
     }
 
     if (!opened) {

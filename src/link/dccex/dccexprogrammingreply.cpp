@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -14,6 +15,30 @@ constexpr int MaxCv = 1024;
 // Programming values are bytes, or a negative failure code.
 std::optional<int> ResultValue(std::string_view word) {
     return ParseDccExNumber(word, INT_MIN, 255);
+}
+
+// What follows a CV in a result: "value" (the CV's byte) or "bit value" (one bit's 0 or 1);
+// the value may be a failure code instead.
+bool TakeCvResult(int cv, std::span<const std::string_view> rest, DccExStationEvent& event) {
+    if (rest.empty() || rest.size() > 2) return false;
+    const auto value = ResultValue(rest.back());
+    if (!value) return false;
+    if (rest.size() == 2) {
+        const auto bit = ParseDccExNumber(rest[0], 0, 7);
+        if (!bit || *value > 1) return false;
+        event.Bit = *bit;
+    }
+    event.Cv = cv;
+    event.Value = *value;
+    event.What = rest.size() == 2 ? Kind::CvBitValue : Kind::CvValue;
+    return true;
+}
+
+// "cv value" or "cv bit value", the CV first among the words.
+bool TakeCvResult(std::span<const std::string_view> words, DccExStationEvent& event) {
+    if (words.empty()) return false;
+    const auto cv = ParseDccExNumber(words[0], 0, MaxCv);
+    return cv && TakeCvResult(*cv, words.subspan(1), event);
 }
 
 // <r...> and <w...>: every programming result form.
@@ -34,24 +59,7 @@ bool DecodeResult(const DccExTokens& tokens, DccExStationEvent& event) {
         event.Echo = true;
         event.Echo1 = *n1;
         event.Echo2 = *n2;
-        event.Cv = *cv;
-        if (words.size() == 2) {
-            const auto value = ResultValue(words[1]);
-            if (!value) return false;
-            event.Value = *value;
-            event.What = Kind::CvValue;
-            return true;
-        }
-        if (words.size() == 3) {
-            const auto bit = ParseDccExNumber(words[1], 0, 7);
-            const auto value = ResultValue(words[2]);
-            if (!bit || !value || *value > 1) return false;
-            event.Bit = *bit;
-            event.Value = *value;
-            event.What = Kind::CvBitValue;
-            return true;
-        }
-        return false;
+        return TakeCvResult(*cv, std::span(words).subspan(1), event);
     }
     if (tokens.Opcode == 'r' && words.size() == 3 && DccExUpper(words[0]) == "LONG" &&
         DccExUpper(words[2]) == "UNSUPPORTED") {
@@ -80,13 +88,7 @@ bool DecodeResult(const DccExTokens& tokens, DccExStationEvent& event) {
     if (words.size() == 2) {
         // <r cv value> after a write (and after a read, as some docs print it); <w cv value>
         // after a write, as others print it.
-        const auto cv = ParseDccExNumber(words[0], 0, MaxCv);
-        const auto value = ResultValue(words[1]);
-        if (!cv || !value) return false;
-        event.Cv = *cv;
-        event.Value = *value;
-        event.What = Kind::CvValue;
-        return true;
+        return TakeCvResult(words, event);
     }
     if (tokens.Opcode == 'r' && words.size() == 3) {
         const auto cab = ParseDccExNumber(words[0], 1, MaxCab);
@@ -102,29 +104,9 @@ bool DecodeResult(const DccExTokens& tokens, DccExStationEvent& event) {
     return false;
 }
 
+// <v cv value> after a CV read, <v cv bit value> after a bit read.
 bool DecodeVerify(const DccExTokens& tokens, DccExStationEvent& event) {
-    const auto& words = tokens.Words;
-    if (words.size() == 2) {
-        const auto cv = ParseDccExNumber(words[0], 0, MaxCv);
-        const auto value = ResultValue(words[1]);
-        if (!cv || !value) return false;
-        event.Cv = *cv;
-        event.Value = *value;
-        event.What = Kind::CvValue;
-        return true;
-    }
-    if (words.size() == 3) {
-        const auto cv = ParseDccExNumber(words[0], 0, MaxCv);
-        const auto bit = ParseDccExNumber(words[1], 0, 7);
-        const auto value = ResultValue(words[2]);
-        if (!cv || !bit || !value || *value > 1) return false;
-        event.Cv = *cv;
-        event.Bit = *bit;
-        event.Value = *value;
-        event.What = Kind::CvBitValue;
-        return true;
-    }
-    return false;
+    return TakeCvResult(tokens.Words, event);
 }
 
 }  // namespace
